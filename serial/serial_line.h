@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tempovik {
+
+// The two send operations of the serial link, as the logger dialogue sees them.
+// The dialogue never looks at the results; they exist for the link's own callers and tests.
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+
+  // Writes `count` bytes from `data`. Returns the number written, negated when the
+  // output time-out gave up part-way, and 0 when the port is closed.
+  virtual std::int32_t SendBytes(const char* data, std::int32_t count) = 0;
+
+  // Sends every byte of `text`; true when all of them were written. An empty text is
+  // trivially sent.
+  bool SendText(std::string_view text) {
+    const auto length = static_cast<std::int32_t>(text.size());
+    return SendBytes(text.data(), length) == length;
+  }
+};
+
+}  // namespace tempovik
