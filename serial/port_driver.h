@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace tempovik {
+
+// Which of the four configured serial devices the driver uses.
+enum class TComPortNumber { pnCOM1, pnCOM2, pnCOM3, pnCOM4 };
+
+enum class TComPortStopBits { sb1BITS, sb1HALFBITS, sb2BITS };
+
+// The serial driver's operations and the two settings that change while the program runs.
+// The Qt driver implements it; the port-choice and start-up logic use it.
+class PortDriver {
+ public:
+  virtual ~PortDriver() = default;
+
+  // Opens the device of `ComPort` with the line settings; true when open afterwards.
+  // Already open: true, nothing else happens.
+  virtual bool OpenPort() = 0;
+  virtual void ClosePort() = 0;
+  virtual bool IsPortOpen() const = 0;
+
+  // Ignored while the port is open.
+  virtual void SetComPort(TComPortNumber port) = 0;
+  virtual TComPortNumber ComPort() const = 0;
+
+  // Applied at once when the port is open.
+  virtual void SetComPortStopBits(TComPortStopBits stop_bits) = 0;
+  virtual TComPortStopBits ComPortStopBits() const = 0;
+
+  // The system's reason why the last OpenPort failed ("No such file or directory", ...).
+  virtual std::string LastOpenError() const = 0;
+};
+
+}  // namespace tempovik
