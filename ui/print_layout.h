@@ -18,7 +18,7 @@ class PrintFailure : public std::runtime_error {
 // printer's own resolution.
 struct PrintFont {
   std::string face;
-  int point_size = 10;
+  double point_size = 10;
   bool bold = false;
   bool italic = false;
   bool underline = false;

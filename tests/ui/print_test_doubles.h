@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,7 +34,9 @@ class FakeCanvas : public PrintCanvas {
   int PageWidth() const override { return page_width_; }
   int PageHeight() const override { return page_height_; }
   void SelectFont(const PrintFont& font) override {
-    log_.push_back("font " + font.face + " " + std::to_string(font.point_size));
+    std::ostringstream text;
+    text << "font " << font.face << " " << font.point_size;
+    log_.push_back(text.str());
   }
   int CharHeight() const override { return kCharHeight; }
   int AverageCharWidth() const override { return kCharWidth; }
