@@ -42,9 +42,7 @@ void CaptionLabel::SetCaption(const QString& caption) {
 
 QString CaptionLabel::ShownText() const { return WithoutAccessMarks(caption_).text; }
 
-qreal CaptionLabel::TabStopDistance() const {
-  return 8 * QFontMetricsF(font()).averageCharWidth();
-}
+qreal CaptionLabel::TabStopDistance() const { return 8 * QFontMetricsF(font()).averageCharWidth(); }
 
 namespace {
 
@@ -89,8 +87,8 @@ void CaptionLabel::paintEvent(QPaintEvent* /*event*/) {
   if (fit_ == Fit::Centred) x = (width() - layout.lineAt(0).naturalTextWidth()) / 2;
   QPainter painter(this);
   painter.setClipRect(rect());
-  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::WindowText));
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
   layout.draw(&painter, QPointF(x, 0));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/kvtint.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -104,7 +105,8 @@ Tkvtint::Tkvtint(KvtintParts parts, QWidget* parent)
           .connect_port = [this] { port_choice_.ConnectPort(); },
           .use_port_devices = std::move(parts.use_port_devices),
           .default_directory = parts.default_directory,
-      }) {
+      }),
+      printing_(this, *this) {
   setObjectName(QStringLiteral("kvtint"));
   setWindowTitle(QStringLiteral("Tempovik Interface v3.1"));
   setWindowIcon(WindowIcon());
@@ -161,23 +163,38 @@ void Tkvtint::BuildTopPanel(QWidget& panel) {
     CaptionLabel** target;
   };
   const Field fields[] = {
-      {"SerialBox", {6, 6, 72, 46}, "Serial", "SerialLabel", {6, 19, 59, 20},
-       "Shows serial number read from Tempovik", &SerialLabel},
-      {"TimeDateBox", {83, 6, 148, 46}, "Tempovik Time/Date", "TimeDateLabel", {6, 19, 136, 20},
-       "Shows time and date of Tempovik clock", &TimeDateLabel},
-      {"UnitsGroupBox", {237, 6, 58, 46}, "Units", "UnitsLabel", {6, 19, 46, 20},
-       "Shows Celsius or Fahrenheit read from Tempovik", &UnitsLabel},
+      {"SerialBox",
+       {6, 6, 72, 46},
+       "Serial",
+       "SerialLabel",
+       {6, 19, 59, 20},
+       "Shows serial number read from Tempovik",
+       &SerialLabel},
+      {"TimeDateBox",
+       {83, 6, 148, 46},
+       "Tempovik Time/Date",
+       "TimeDateLabel",
+       {6, 19, 136, 20},
+       "Shows time and date of Tempovik clock",
+       &TimeDateLabel},
+      {"UnitsGroupBox",
+       {237, 6, 58, 46},
+       "Units",
+       "UnitsLabel",
+       {6, 19, 46, 20},
+       "Shows Celsius or Fahrenheit read from Tempovik",
+       &UnitsLabel},
   };
   for (const Field& field : fields) {
-    *field.target = FramedLabel(&panel, field.frame, field.frame_geometry,
-                                QLatin1StringView(field.caption), field.label,
-                                field.label_geometry);
+    *field.target =
+        FramedLabel(&panel, field.frame, field.frame_geometry, QLatin1StringView(field.caption),
+                    field.label, field.label_geometry);
     SetHint(*(*field.target)->parentWidget(), QLatin1StringView(field.hint), true);
     SetHint(**field.target, QLatin1StringView(field.hint), true);
   }
 
-  auto* ComGroup = Place(new QGroupBox(QStringLiteral("COM port"), &panel), "ComGroup",
-                         {301, 6, 148, 46});
+  auto* ComGroup =
+      Place(new QGroupBox(QStringLiteral("COM port"), &panel), "ComGroup", {301, 6, 148, 46});
   SetHint(*ComGroup, QStringLiteral("Selects serial port for Tempovik connection"), true);
   // Children of the panel drawn over the frame: the panel's only radio buttons, one group.
   struct Port {
@@ -193,11 +210,13 @@ void Tkvtint::BuildTopPanel(QWidget& panel) {
       {"Com3RadioButton", {384, 26, 25, 20}, "3", "Sets COM3 as interface port", &Com3RadioButton},
       {"Com4RadioButton", {420, 26, 25, 20}, "4", "Sets COM4 as interface port", &Com4RadioButton},
   };
+  auto* port_group = new QButtonGroup(&panel);
   for (const Port& port : ports) {
     *port.target =
         Place(new QRadioButton(QLatin1StringView(port.caption), &panel), port.name, port.geometry);
     SetHint(**port.target, QLatin1StringView(port.hint), true);
     (*port.target)->raise();
+    port_group->addButton(*port.target);
   }
   Com2RadioButton->setChecked(true);
 }
@@ -205,8 +224,7 @@ void Tkvtint::BuildTopPanel(QWidget& panel) {
 void Tkvtint::BuildLeftPanel(QWidget& panel) {
   Settimebutton = Button(&panel, "Settimebutton", {13, 0, 104, 26}, QStringLiteral("Set &Time"),
                          QStringLiteral("Sets Tempovik clock from computer"));
-  ClearNotepad = Button(&panel, "ClearNotepad", {13, 32, 104, 26},
-                        QStringLiteral("Clea&r Notepad"),
+  ClearNotepad = Button(&panel, "ClearNotepad", {13, 32, 104, 26}, QStringLiteral("Clea&r Notepad"),
                         QStringLiteral("Clears all data from display window"));
   QFont small_bold = ClearNotepad->font();
   small_bold.setPixelSize(13);
@@ -221,9 +239,9 @@ void Tkvtint::BuildLeftPanel(QWidget& panel) {
       Button(&panel, "StationButton", {13, 96, 104, 26}, QStringLiteral("Set &Stations"),
              QStringLiteral("Sets number of stations (per set) for this Tempovik"));
   StationButton->setEnabled(false);
-  SetButton = Button(
-      &panel, "SetButton", {13, 128, 104, 24}, QStringLiteral("Set S&ets"),
-      QStringLiteral("Sets number of sets of stations in use OR number of alpha stations"));
+  SetButton =
+      Button(&panel, "SetButton", {13, 128, 104, 24}, QStringLiteral("Set S&ets"),
+             QStringLiteral("Sets number of sets of stations in use OR number of alpha stations"));
   SetButton->setEnabled(false);
 
   // The labels of this panel have no hint of their own; VersionLabel shows no tip itself,
@@ -233,8 +251,8 @@ void Tkvtint::BuildLeftPanel(QWidget& panel) {
   SetHint(*VersionLabel->parentWidget(), QStringLiteral("Shows Tempovik firmware version"), true);
   CapacityLabel = FramedLabel(&panel, "CapacityBox", {13, 224, 104, 41},
                               QStringLiteral("Memory size"), "CapacityLabel", {8, 16, 89, 17});
-  SetHint(*CapacityLabel->parentWidget(),
-          QStringLiteral("Shows total memory data record capacity"), true);
+  SetHint(*CapacityLabel->parentWidget(), QStringLiteral("Shows total memory data record capacity"),
+          true);
   SetHint(*CapacityLabel, QString(), true);
   StationsLabel = FramedLabel(&panel, "StationBox", {13, 272, 104, 41},
                               QStringLiteral("Sets:Stations"), "StationsLabel", {8, 16, 89, 17});
@@ -263,20 +281,23 @@ void Tkvtint::BuildHiddenControls(QWidget& client, const std::string& default_di
   StationEdit->setEnabled(false);
   SetHint(*StationEdit, QStringLiteral("Enter up to 4 digits for stations"), true);
 
-  CheckBox1 = Place(new QCheckBox(QStringLiteral("Accept"), &client), "CheckBox1",
-                    {376, 200, 81, 25});
+  CheckBox1 =
+      Place(new QCheckBox(QStringLiteral("Accept"), &client), "CheckBox1", {376, 200, 81, 25});
   SetHint(*CheckBox1, QStringLiteral("Click here to accept number of stations"), true);
 
-  SetListBox = Place(new PickList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
-                                  kListRowHeight, &client),
-                     "SetListBox", {264, 104, 25, 169});
-  SetGroup = Place(new QGroupBox(QStringLiteral("Set type"), &client), "SetGroup",
-                   {296, 120, 129, 81});
+  SetListBox = Place(
+      new PickList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, kListRowHeight, &client),
+      "SetListBox", {264, 104, 25, 169});
+  SetGroup =
+      Place(new QGroupBox(QStringLiteral("Set type"), &client), "SetGroup", {296, 120, 129, 81});
   // The window's only radio buttons, a pair of their own drawn over the frame.
   alphaButton = Place(new QRadioButton(QStringLiteral("Alphabetic"), &client), "alphaButton",
                       {312, 144, 100, 17});
   NumerButton = Place(new QRadioButton(QStringLiteral("Numeric"), &client), "NumerButton",
                       {312, 168, 100, 17});
+  auto* set_type_group = new QButtonGroup(&client);
+  set_type_group->addButton(alphaButton);
+  set_type_group->addButton(NumerButton);
 
   // Each later control lies above the earlier ones, all above the notepad and the panels.
   for (QWidget* control : std::initializer_list<QWidget*>{
@@ -341,9 +362,9 @@ void Tkvtint::BuildMenu() {
                          QStringLiteral("Prepares to read date in dd/mm/yyyy format"), true);
   mmdd1 = add_check_item(Options1, "mmdd1", QStringLiteral("&Month/Date"),
                          QStringLiteral("Prepares to read date in mm/dd/yyyy format"), false);
-  N1stopbit1 = add_check_item(Options1, "N1stopbit1", QStringLiteral("&1 stop bit"),
-                              QStringLiteral("Special setting in case of USB comms problems"),
-                              false);
+  N1stopbit1 =
+      add_check_item(Options1, "N1stopbit1", QStringLiteral("&1 stop bit"),
+                     QStringLiteral("Special setting in case of USB comms problems"), false);
   N2stopbits1 = add_check_item(Options1, "N2stopbits1", QStringLiteral("&2 stop bits"),
                                QStringLiteral("Normal setting"), true);
 }
@@ -401,6 +422,13 @@ void Tkvtint::BindEvents() {
   connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
   connect(SelectAll1, &QAction::triggered, this, [this] { SelectAll1Click(); });
   connect(SetFont1, &QAction::triggered, this, [this] { SetFont1Click(); });
+  connect(PrinterSetup1, &QAction::triggered, this, [this] { printing_.PrinterSetup1Click(); });
+  connect(Print1, &QAction::triggered, this,
+          [this] { printing_.Print1Click(Memo1Font(), Memo1FontColor()); });
+  connect(Print2columns1, &QAction::triggered, this,
+          [this] { printing_.Print2columns1Click(Memo1Font(), Memo1FontColor()); });
+  connect(Print3columns1, &QAction::triggered, this,
+          [this] { printing_.Print3columns1Click(Memo1Font(), Memo1FontColor()); });
   connect(Recovermemory1, &QAction::triggered, this, [this] { dialogue_.Recovermemory1Click(); });
 
   // A click on an option item does not move its check mark; its handler does.
@@ -565,16 +593,15 @@ void Tkvtint::SetChecked(RadioButton button, bool checked) {
     return;
   }
   // A button of an exclusive group is unchecked only with the group rule lifted.
-  radio->setAutoExclusive(false);
+  QButtonGroup* group = radio->group();
+  group->setExclusive(false);
   radio->setChecked(false);
-  radio->setAutoExclusive(true);
+  group->setExclusive(true);
 }
 
 bool Tkvtint::IsMenuChecked(MenuItem item) const { return MenuItemOf(item)->isChecked(); }
 
-void Tkvtint::SetMenuChecked(MenuItem item, bool checked) {
-  MenuItemOf(item)->setChecked(checked);
-}
+void Tkvtint::SetMenuChecked(MenuItem item, bool checked) { MenuItemOf(item)->setChecked(checked); }
 
 std::string Tkvtint::Edit1Text() const { return ToBytes(Edit1->text()); }
 

@@ -11,6 +11,7 @@
 #include "serial/port_driver.h"
 #include "serial/serial_line.h"
 #include "settings/startup.h"
+#include "ui/print_menu_handlers.h"
 #include "ui/window_interface.h"
 
 class QAction;
@@ -119,6 +120,7 @@ class Tkvtint : public QMainWindow, public WindowInterface {
   Dialogue dialogue_;
   PortChoice port_choice_;
   Startup startup_;
+  PrintMenuHandlers printing_;
   bool shown_ = false;
 
   // Top panel.

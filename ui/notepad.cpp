@@ -130,7 +130,8 @@ void Notepad::changeEvent(QEvent* event) {
 }
 
 void Notepad::ForgetRowsFrom(int position) {
-  const auto first_changed = static_cast<std::size_t>(document()->findBlock(position).blockNumber());
+  const auto first_changed =
+      static_cast<std::size_t>(document()->findBlock(position).blockNumber());
   if (rows_through_block_.size() > first_changed) rows_through_block_.resize(first_changed);
 }
 
