@@ -4,10 +4,12 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -53,15 +55,25 @@ Notepad::Notepad(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void Notepad::AppendLine(const QString& line) {
+  const bool showing_the_end = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+  // Added lines are not the operator's edits to undo; keeping them would also grow the undo
+  // history with every record of a long read-out.
+  document()->setUndoRedoEnabled(false);
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
-  cursor.beginEditBlock();
   if (!cursor.block().text().isEmpty()) cursor.insertBlock();
   cursor.insertText(line);
   cursor.insertBlock();
-  cursor.endEditBlock();
-  // The caret follows the newest line, so the read-out stays in view.
-  setTextCursor(cursor);
+  document()->setUndoRedoEnabled(true);
+  // A read-out stays in view unless the operator has scrolled back to read. Lines that
+  // arrive together scroll the view once, when the window next handles its events.
+  if (showing_the_end && !end_scroll_pending_) {
+    end_scroll_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      end_scroll_pending_ = false;
+      verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    });
+  }
 }
 
 bool Notepad::ReplaceLastLine(const QString& old_line, const QString& new_line) {
@@ -130,9 +142,12 @@ void Notepad::changeEvent(QEvent* event) {
 }
 
 void Notepad::ForgetRowsFrom(int position) {
-  const auto first_changed =
-      static_cast<std::size_t>(document()->findBlock(position).blockNumber());
-  if (rows_through_block_.size() > first_changed) rows_through_block_.resize(first_changed);
+  // Text added after the counted blocks changes no count.
+  if (position >= counted_end_) return;
+  const QTextBlock first_changed = document()->findBlock(position);
+  const auto kept = static_cast<std::size_t>(first_changed.blockNumber());
+  if (rows_through_block_.size() > kept) rows_through_block_.resize(kept);
+  counted_end_ = first_changed.position();
 }
 
 qreal Notepad::LineWidth() const {
@@ -157,6 +172,7 @@ void Notepad::CountRows() const {
     LayOut(layout, block, *document(), width);
     rows_through_block_.push_back(TotalRows() + layout.lineCount());
   }
+  counted_end_ = document()->characterCount();
 }
 
 int Notepad::TotalRows() const {

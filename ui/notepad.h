@@ -49,8 +49,11 @@ class Notepad : public QPlainTextEdit {
   qreal LineWidth() const;
   int TotalRows() const;
 
+  bool end_scroll_pending_ = false;
   // Rows through block i, for the blocks counted so far.
   mutable std::vector<int> rows_through_block_;
+  // Where the text after the counted blocks starts.
+  mutable int counted_end_ = 0;
   mutable qreal counted_width_ = -1;
   mutable QFont counted_font_;
   mutable qreal counted_tab_stop_ = -1;

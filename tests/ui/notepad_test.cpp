@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -124,6 +125,19 @@ TEST_F(NotepadTest, LastLineIsReplacedOnlyWhenItMatches) {
         << c.name;
     EXPECT_EQ(notepad.WholeText(), c.text_after) << c.name;
   }
+}
+
+TEST_F(NotepadTest, ViewFollowsNewLinesUnlessScrolledBack) {
+  QScrollBar& rows = *notepad.verticalScrollBar();
+  for (int i = 0; i < 100; ++i) notepad.AppendLine(QString::number(i));
+  QCoreApplication::processEvents();
+  ASSERT_GT(rows.maximum(), 0);
+  EXPECT_EQ(rows.value(), rows.maximum());
+
+  rows.setValue(0);
+  notepad.AppendLine(QStringLiteral("while reading back"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rows.value(), 0);
 }
 
 TEST_F(NotepadTest, LeftButtonPressInTheTextIsAClick) {

@@ -1,0 +1,115 @@
+// The notepad under a long read-out: appending 100,000 record lines must cost the same per
+// line at the end as at the start, the display rows of all of them are counted for
+// printing, and saving them must take well under 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <ctime>
+#include <memory>
+
+#include "ui/notepad.h"
+#include "ui/notepad_file.h"
+
+namespace {
+
+constexpr int kSlice = 10000;
+
+QString RecordLine(int i) {
+  return QStringLiteral("%1:%2\t21/03/2004\t%3.%4")
+      .arg(10 + i % 14)
+      .arg(10 + i % 50)
+      .arg(15 + i % 20)
+      .arg(i % 10);
+}
+
+// A notepad of the window's size, shown, holding `lines` record lines.
+std::unique_ptr<tempovik::Notepad> NotepadWith(int lines) {
+  auto notepad = std::make_unique<tempovik::Notepad>(nullptr);
+  notepad->resize(444, 322);
+  notepad->show();
+  for (int i = 0; i < lines; ++i) notepad->AppendLine(RecordLine(i));
+  QCoreApplication::processEvents();
+  return notepad;
+}
+
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// One read-out of 100,000 lines into one notepad, timed in slices of 10,000: the counters
+// give the first and the last slice's processor time and their ratio.
+void BM_AppendHundredThousandLines(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto notepad = NotepadWith(0);
+    state.ResumeTiming();
+    double first_slice = 0;
+    double last_slice = 0;
+    for (int slice = 0; slice < 10; ++slice) {
+      const double start = ThreadCpuMilliseconds();
+      for (int i = slice * kSlice; i < (slice + 1) * kSlice; ++i) {
+        notepad->AppendLine(RecordLine(i));
+      }
+      QCoreApplication::processEvents();  // the window repaints between polls
+      const double spent = ThreadCpuMilliseconds() - start;
+      if (slice == 0) first_slice = spent;
+      last_slice = spent;
+    }
+    state.counters["first_10k_ms"] = first_slice;
+    state.counters["last_10k_ms"] = last_slice;
+    state.counters["last_over_first"] = last_slice / first_slice;
+    state.PauseTiming();
+    notepad.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AppendHundredThousandLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Counting the display rows of 100,000 lines, then reading every row, as printing does.
+void BM_CountAndReadEveryRowOfHundredThousandLines(benchmark::State& state) {
+  auto notepad = NotepadWith(10 * kSlice);
+  for (auto _ : state) {
+    notepad->AppendLine(QStringLiteral("one more"));  // the counts start afresh at the end only
+    const int rows = notepad->LineCount();
+    for (int i = 0; i < rows; ++i) benchmark::DoNotOptimize(notepad->Line(i));
+  }
+}
+BENCHMARK(BM_CountAndReadEveryRowOfHundredThousandLines)->Unit(benchmark::kMillisecond);
+
+// The first count after a font change lays out every line once.
+void BM_CountRowsAfterFontChange(benchmark::State& state) {
+  auto notepad = NotepadWith(10 * kSlice);
+  QFont font = notepad->font();
+  for (auto _ : state) {
+    font.setPointSize(font.pointSize() == 10 ? 11 : 10);
+    notepad->setFont(font);
+    benchmark::DoNotOptimize(notepad->LineCount());
+  }
+}
+BENCHMARK(BM_CountRowsAfterFontChange)->Unit(benchmark::kMillisecond);
+
+void BM_SaveHundredThousandLines(benchmark::State& state) {
+  auto notepad = NotepadWith(10 * kSlice);
+  const QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("qz.txt"));
+  for (auto _ : state) {
+    if (tempovik::WriteNotepadFile(path, notepad->WholeText().toLatin1())) {
+      state.SkipWithError("save failed");
+    }
+  }
+}
+BENCHMARK(BM_SaveHundredThousandLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
