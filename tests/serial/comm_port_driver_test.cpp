@@ -15,11 +15,11 @@
 namespace tempovik {
 namespace {
 
+using serial_testing::PtyPair;
+using serial_testing::RecordingWindow;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::PtyPair;
-using testing::RecordingWindow;
 using ::testing::SizeIs;
 
 constexpr int kWaitMs = 3000;
