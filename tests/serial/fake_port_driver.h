@@ -5,7 +5,7 @@
 
 #include "serial/port_driver.h"
 
-namespace tempovik::testing {
+namespace tempovik::serial_testing {
 
 // A port driver that opens or fails as the test says and logs every call to the same
 // log as the recording window, so that the order across both shows.
@@ -50,4 +50,4 @@ class FakePortDriver : public PortDriver {
   TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;
 };
 
-}  // namespace tempovik::testing
+}  // namespace tempovik::serial_testing

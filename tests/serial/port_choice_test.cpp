@@ -13,10 +13,10 @@
 namespace tempovik {
 namespace {
 
+using serial_testing::FakePortDriver;
+using serial_testing::RecordingWindow;
 using ::testing::ElementsAre;
-using testing::FakePortDriver;
 using ::testing::HasSubstr;
-using testing::RecordingWindow;
 
 class PortChoiceTest : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 
 #include "ui/window_interface.h"
 
-namespace tempovik::testing {
+namespace tempovik::serial_testing {
 
 // Writes one line per window operation to a log that tests compare with the expected
 // one, and keeps just enough state (captions, enabled controls, notepad lines) for
@@ -132,4 +132,4 @@ class RecordingWindow : public WindowInterface {
   std::vector<std::string> lines_;
 };
 
-}  // namespace tempovik::testing
+}  // namespace tempovik::serial_testing
