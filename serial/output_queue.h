@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace tempovik {
+
+// The part of an open serial device that sending needs: a bounded queue of bytes waiting
+// to go out, and a blocking wait for some of them to leave. The Qt driver adapts its port
+// to it; tests use a scripted fake, so that the time-out path runs without a stuck device.
+class OutputQueue {
+ public:
+  enum class WaitResult { Progress, TimedOut, Failed };
+
+  virtual ~OutputQueue() = default;
+
+  // Bytes still waiting to leave.
+  virtual std::int64_t Pending() const = 0;
+  // Appends up to `count` bytes; returns how many were taken, 0 or less when the device
+  // takes none.
+  virtual std::int64_t Enqueue(const char* data, std::int64_t count) = 0;
+  // Blocks until some pending bytes have gone out, at most `timeout_ms`.
+  virtual WaitResult WaitForBytesWritten(int timeout_ms) = 0;
+  // Drops what still waits, so that a send given up on never goes out later.
+  virtual void DiscardPending() = 0;
+};
+
+// Milliseconds from any fixed start; never goes back.
+using MonotonicClock = std::function<std::int64_t()>;
+
+// Writes `count` bytes through `queue`, keeping at most `queue_size` bytes waiting, and
+// blocks until all of them have left. Gives up when nothing has left for `timeout_ms`, or
+// at once when the device fails; it then discards what still waits and returns the number
+// of bytes that had left, negated. Returns `count` on success and 0 for `count` <= 0.
+std::int32_t SendWithTimeout(OutputQueue& queue, const char* data, std::int32_t count,
+                             std::int64_t queue_size, int timeout_ms, const MonotonicClock& clock);
+
+}  // namespace tempovik
