@@ -1,0 +1,78 @@
+#include "ui/print_menu_handlers.h"
+
+#include <QAbstractPrintDialog>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QWidget>
+
+#include "ui/qt_print_canvas.h"
+
+namespace tempovik {
+
+namespace {
+
+constexpr double kScreenPixelsPerPoint = 96.0 / 72.0;
+
+}  // namespace
+
+PrintFont PrintFontFromNotepad(const QFont& font, const QColor& colour) {
+  PrintFont print_font;
+  print_font.face = font.family().toStdString();
+  print_font.point_size =
+      font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() / kScreenPixelsPerPoint;
+  print_font.bold = font.bold();
+  print_font.italic = font.italic();
+  print_font.underline = font.underline();
+  print_font.strikeout = font.strikeOut();
+  print_font.rgb = colour.rgb() & 0xFFFFFFu;
+  return print_font;
+}
+
+QtPrinter::QtPrinter(QWidget* dialog_parent) : dialog_parent_(dialog_parent) {}
+
+// While a job is being produced its printer's settings cannot change; a dialog opened then
+// works on a copy that is thrown away, and the command reports "Printing in progress".
+bool QtPrinter::ShowPrinterSetupDialog() {
+  QPrinter spare_printer(QPrinter::HighResolution);
+  QPrinter& target = printer_.paintingActive() ? spare_printer : printer_;
+  QPageSetupDialog dialog(&target, dialog_parent_);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPrinter::ShowPrintDialog() {
+  QPrinter spare_printer(QPrinter::HighResolution);
+  QPrinter& target = printer_.paintingActive() ? spare_printer : printer_;
+  QPrintDialog dialog(&target, dialog_parent_);
+  // Printer choice and copies; to a file as well, for machines without a printer.
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                    QAbstractPrintDialog::PrintCollateCopies);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<PrintCanvas> QtPrinter::StartJob() {
+  printer_.setDocName(QString());
+  return std::make_unique<QtPrintCanvas>(printer_, [] { QCoreApplication::processEvents(); });
+}
+
+PrintMenuHandlers::PrintMenuHandlers(QWidget* dialog_parent, WindowInterface& window)
+    : printer_(dialog_parent), commands_(window, printer_) {}
+
+void PrintMenuHandlers::PrinterSetup1Click() { commands_.PrinterSetup1Click(); }
+
+void PrintMenuHandlers::Print1Click(const QFont& notepad_font, const QColor& notepad_colour) {
+  commands_.Print1Click(PrintFontFromNotepad(notepad_font, notepad_colour));
+}
+
+void PrintMenuHandlers::Print2columns1Click(const QFont& notepad_font,
+                                            const QColor& notepad_colour) {
+  commands_.Print2columns1Click(PrintFontFromNotepad(notepad_font, notepad_colour));
+}
+
+void PrintMenuHandlers::Print3columns1Click(const QFont& notepad_font,
+                                            const QColor& notepad_colour) {
+  commands_.Print3columns1Click(PrintFontFromNotepad(notepad_font, notepad_colour));
+}
+
+}  // namespace tempovik
