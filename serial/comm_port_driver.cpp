@@ -260,14 +260,23 @@ std::int32_t TCommPortDriver::SendBytes(const char* data, std::int32_t count) {
 }
 
 // Without this the port stays open on a dead device, and QSerialPort reports the failure
-// again on every turn of the event loop.
+// again on every turn of the event loop. Its error text is not used: after a hang-up it
+// names whichever call failed last ("Inappropriate ioctl for device").
 void TCommPortDriver::HandlePortError(QSerialPort::SerialPortError error) {
-  if (error != QSerialPort::ReadError && error != QSerialPort::WriteError &&
-      error != QSerialPort::ResourceError) {
-    return;
+  std::string reason;
+  switch (error) {
+    // A hang-up or an unplugged adapter shows as either of these.
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+      reason = "device no longer available";
+      break;
+    case QSerialPort::WriteError:
+      reason = "writing to the device failed";
+      break;
+    default:
+      return;
   }
   if (!IsPortOpen()) return;
-  const std::string reason = ToStd(port_.errorString());
   if (sending_) {
     if (!loss_during_send_) loss_during_send_ = reason;
     return;

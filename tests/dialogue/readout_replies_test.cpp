@@ -93,7 +93,25 @@ struct RecordCase {
   bool asks_next;  // "O" sent for the next record
 };
 
-TEST_F(DialogueTest, RecordReplies) {
+class RecordReplyTest : public DialogueTest {
+ protected:
+  // Each case is the first record reply of an empty notepad.
+  void CheckRecordReplies(const std::vector<RecordCase>& cases) {
+    for (const RecordCase& c : cases) {
+      window.memo.clear();
+      dialogue.RecordCount = 0;
+      dialogue.PromptRecord();
+      TakeSent();
+      Receive(c.reply);
+      EXPECT_EQ(window.Lines(), c.lines) << Quoted(c.reply);
+      EXPECT_EQ(window.captions[Label::UnitsLabel], c.unit) << Quoted(c.reply);
+      EXPECT_EQ(window.captions[Label::Label1], c.status) << Quoted(c.reply);
+      EXPECT_EQ(TakeSent(), c.asks_next ? Lines{"O"} : Lines{}) << Quoted(c.reply);
+    }
+  }
+};
+
+TEST_F(RecordReplyTest, RecordReplies) {
   const std::vector<RecordCase> cases = {
       {"No.\r\n", {}, "", "Searching for data,please wait..", false},
       {"NO records\r\n", {}, "", "Searching for data,please wait..", false},
@@ -108,17 +126,7 @@ TEST_F(DialogueTest, RecordReplies) {
       {"14:05 21/03/0A 21.5C\r\n", {}, "C", "Searching for data,please wait..", true},
       {"14:05 21/03/04\r\n", {"14:05\t21/03/2004\t"}, "", "1 Records Found", false},
   };
-  for (const RecordCase& c : cases) {
-    window.memo.clear();
-    dialogue.RecordCount = 0;
-    dialogue.PromptRecord();
-    TakeSent();
-    Receive(c.reply);
-    EXPECT_EQ(window.Lines(), c.lines) << Quoted(c.reply);
-    EXPECT_EQ(window.captions[Label::UnitsLabel], c.unit) << Quoted(c.reply);
-    EXPECT_EQ(window.captions[Label::Label1], c.status) << Quoted(c.reply);
-    EXPECT_EQ(TakeSent(), c.asks_next ? Lines{"O"} : Lines{}) << Quoted(c.reply);
-  }
+  CheckRecordReplies(cases);
 }
 
 TEST_F(DialogueTest, EndOfRecordsReportsTheCount) {
@@ -138,7 +146,7 @@ TEST_F(DialogueTest, EndOfRecordsReportsTheCount) {
   }
 }
 
-TEST_F(DialogueTest, TemperaturesBelowZeroKeepTheirSign) {
+TEST_F(RecordReplyTest, TemperaturesBelowZeroKeepTheirSign) {
   const std::vector<RecordCase> cases = {
       {"14:05 21/03/04 -05.2C\r\n", {"14:05\t21/03/2004\t-05.2"}, "C", "1 Records Found", true},
       {"14:40 21/03/04 -12.5F 3 1\r\n",
@@ -153,16 +161,7 @@ TEST_F(DialogueTest, TemperaturesBelowZeroKeepTheirSign) {
       {"14:05 21/03/04 - 05.2C\r\n", {"14:05\t21/03/2004\t05.2"}, "C", "1 Records Found", true},
       {"14:05 21/03/04 -\r\n", {"14:05\t21/03/2004\t"}, "", "1 Records Found", false},
   };
-  for (const RecordCase& c : cases) {
-    window.memo.clear();
-    dialogue.RecordCount = 0;
-    dialogue.PromptRecord();
-    TakeSent();
-    Receive(c.reply);
-    EXPECT_EQ(window.Lines(), c.lines) << Quoted(c.reply);
-    EXPECT_EQ(window.captions[Label::UnitsLabel], c.unit) << Quoted(c.reply);
-    EXPECT_EQ(TakeSent(), c.asks_next ? Lines{"O"} : Lines{}) << Quoted(c.reply);
-  }
+  CheckRecordReplies(cases);
 }
 
 // Runs a read-out whose records arrive as `chunks`, and gives the notepad and the count.
