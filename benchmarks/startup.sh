@@ -38,21 +38,24 @@ def run_once(argv):
     elapsed_ms = (time.perf_counter() - start) * 1000
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{argv[0]} failed with {status}")
-    return elapsed_ms, usage.ru_maxrss / 1024  # kB to MB
+    cpu_ms = (usage.ru_utime + usage.ru_stime) * 1000
+    return elapsed_ms, cpu_ms, usage.ru_maxrss / 1024  # kB to MB
 
-samples = {name: ([], []) for name in programs}
+samples = {name: ([], [], []) for name in programs}
 for name, argv in programs.items():  # one warm-up run each fills the file caches
     run_once(argv)
 for _ in range(runs):
     for name, argv in programs.items():
-        elapsed, peak = run_once(argv)
-        samples[name][0].append(elapsed)
-        samples[name][1].append(peak)
+        for sample, value in zip(samples[name], run_once(argv)):
+            sample.append(value)
 
-medians = {name: (statistics.median(t), statistics.median(m)) for name, (t, m) in samples.items()}
-print(f"{'program':<20}{'median ms':>12}{'min ms':>10}{'peak RSS MB':>14}")
-for name, (times, peaks) in samples.items():
-    print(f"{name:<20}{medians[name][0]:>12.1f}{min(times):>10.1f}{medians[name][1]:>14.1f}")
+# The CPU time is steadier than the wall time on a shared machine.
+medians = {name: [statistics.median(s) for s in series] for name, series in samples.items()}
+print(f"{'program':<20}{'median ms':>10}{'min ms':>8}{'CPU ms':>8}{'peak RSS MB':>13}")
+for name, (times, _, _) in samples.items():
+    wall, cpu, peak = medians[name]
+    print(f"{name:<20}{wall:>10.1f}{min(times):>8.1f}{cpu:>8.1f}{peak:>13.1f}")
 ours, base = medians["tempovik"], medians["minimal Qt window"]
-print(f"ratio: time {ours[0] / base[0]:.2f}x, memory {ours[1] / base[1]:.2f}x ({runs} runs each)")
+print(f"ratio: time {ours[0] / base[0]:.2f}x (CPU {ours[1] / base[1]:.2f}x), "
+      f"memory {ours[2] / base[2]:.2f}x ({runs} runs each)")
 PY
