@@ -1,0 +1,89 @@
+// Cost of the dialogue per received chunk over a whole read-out of 10,000 records, with
+// fakes that do no more than keep the notepad.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogue/dialogue.h"
+
+namespace tempovik {
+namespace {
+
+class CountingLine : public SerialLine {
+ public:
+  std::int32_t SendBytes(const char*, std::int32_t count) override {
+    ++sends;
+    return count;
+  }
+  long sends = 0;
+};
+
+class NotepadOnlyWindow : public WindowInterface {
+ public:
+  void SetCaption(Label, std::string_view) override {}
+  void SetEnabled(Control, bool) override {}
+  void SetVisible(Control, bool) override {}
+  int ItemIndex(ListBox) const override { return -1; }
+  void SetItemIndex(ListBox, int) override {}
+  std::string StationEditText() const override { return "    "; }
+  void ClearStationEdit() override {}
+  void FocusStationEdit() override {}
+  bool IsChecked(RadioButton) const override { return false; }
+  void SetChecked(RadioButton, bool) override {}
+  bool IsMenuChecked(MenuItem) const override { return false; }
+  void SetMenuChecked(MenuItem, bool) override {}
+  std::string Edit1Text() const override { return {}; }
+  void SetEdit1Text(std::string_view) override {}
+  void Memo1Clear() override { memo.clear(); }
+  void Memo1AppendLine(std::string_view line) override { memo.append(line).append("\r\n"); }
+  bool Memo1ReplaceLastLine(std::string_view, std::string_view) override { return false; }
+  int Memo1LineCount() const override { return 0; }
+  std::string Memo1Line(int) const override { return {}; }
+  std::string Memo1Text() const override { return memo; }
+  bool AskConfirmation(std::string_view) override { return false; }
+  void ShowMessage(MessageKind, std::string_view, std::string_view) override {}
+  std::string memo;
+};
+
+std::vector<std::string> ReadoutChunks(int records) {
+  std::vector<std::string> chunks = {"417\r\n", "09:41 15/06/04\r\n"};
+  for (int i = 0; i < records; ++i) {
+    const int minute = i % 60;
+    const int hour = (i / 60) % 24;
+    std::string record = (hour < 10 ? "0" : "") + std::to_string(hour) + ":" +
+                         (minute < 10 ? "0" : "") + std::to_string(minute) + " 21/03/04 " +
+                         (i % 7 == 0 ? "-0" : "2") + std::to_string(i % 10) + ".5C\r\n";
+    chunks.push_back(std::move(record));
+  }
+  chunks.push_back("No records\r\n");
+  chunks.push_back("E12:05 500\r\n");
+  chunks.push_back("a3:25\r\n");
+  return chunks;
+}
+
+void BM_ReadoutOf10000Records(benchmark::State& state) {
+  const std::vector<std::string> chunks = ReadoutChunks(10'000);
+  for (auto _ : state) {
+    NotepadOnlyWindow window;
+    CountingLine line;
+    Dialogue dialogue(window, line, [] { return LocalDateTime{}; });
+    dialogue.Getdata();
+    for (const std::string& chunk : chunks) {
+      dialogue.Comm1Rx(chunk.data(), static_cast<std::int32_t>(chunk.size()));
+    }
+    benchmark::DoNotOptimize(window.memo.data());
+    if (dialogue.RecordCount != 10'000) state.SkipWithError("read-out did not complete");
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(chunks.size()));
+  state.counters["ns_per_chunk"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * static_cast<std::int64_t>(chunks.size())),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadoutOf10000Records)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tempovik
+
+BENCHMARK_MAIN();

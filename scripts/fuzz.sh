@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Fuzzes the logger dialogue with libFuzzer under AddressSanitizer and UBSan.
+#   scripts/fuzz.sh [seconds]     default 60; the corpus is kept in build-fuzz/corpus
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+scripts/install-deps.sh
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTEMPOVIK_GUI=OFF -DTEMPOVIK_FUZZ=ON \
+  -DTEMPOVIK_SANITIZE=ON -DTEMPOVIK_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz --target dialogue_fuzzer
+
+corpus=build-fuzz/corpus
+mkdir -p "$corpus"
+
+# Seeds: a whole read-out, a station setting and a clock setting, in the fuzzer's script
+# format (opcode 0: a chunk of <length> bytes; 8: Read/Start; 12: a Set button; 13: a list
+# pick; 15 0: Set Time).
+chunk() { printf '\000'; printf "\\$(printf '%03o' "${#1}")"; printf '%s' "$1"; }
+{
+  printf '\010'
+  for reply in $'417\r\n' $'09:41 15/06/04\r\n' $'14:05 21/03/04 21.5C\r\n' $'14:35 21/03/' \
+               $'04 -02.0C\r\n' $'14:40 21/03/04 19.5F 12 7\r\n' $'No records\r\n' \
+               $'E12:05 500\r\n' $'a3:25\r\n'; do
+    chunk "$reply"
+  done
+} >"$corpus/seed-readout"
+{
+  printf '\010'; chunk $'417\r\n'; chunk $'09:41 15/06/04\r\n'; chunk $'No records\r\n'
+  chunk $'E12:05 500\r\n'; chunk $'a3:25\r\n'
+  printf '\014\000\015\305'
+  for prompt in $'Sets 0-9\r\n' $'Number stations\r\n' $'stored OK\r\n' $'a4:25\r\n'; do
+    chunk "$prompt"
+  done
+} >"$corpus/seed-stations"
+{
+  printf '\017\000'
+  for prompt in $'Enter hours\r\n' $'Enter minutes\r\n' $'Enter date\r\n' $'Enter month\r\n' \
+                $'Enter year\r\n' $'time stored\r\n'; do
+    chunk "$prompt"
+  done
+} >"$corpus/seed-clock"
+
+build-fuzz/fuzz/dialogue_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  "$corpus" 2>&1 | tail -n 12
