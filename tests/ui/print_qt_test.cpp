@@ -117,6 +117,15 @@ TEST_F(PrintQtTest, PrinterFontPointSizeFollowsPrinterResolution) {
   EXPECT_NEAR(static_cast<double>(high) / low, 4.0, 0.2);
 }
 
+TEST_F(PrintQtTest, UnwritablePdfFileShowsErrorBox) {
+  window.lines = {"line"};
+  QPrinter printer(QPrinter::HighResolution);
+  PrintToPdf(printer, dir.filePath("missing-folder/out.pdf"));
+  ConfirmingPrinter confirming(printer);
+  PrintCommands(window, confirming).Print1Click(kMonoFont);
+  EXPECT_EQ(log, (EventLog{"error 'The printer cannot start a print job.'"}));
+}
+
 TEST(PrintFontFromNotepadTest, TakesFaceStyleColourAndPoints) {
   QFont font("DejaVu Serif");
   font.setPixelSize(16);
