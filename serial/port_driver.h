@@ -9,6 +9,9 @@ enum class TComPortNumber { pnCOM1, pnCOM2, pnCOM3, pnCOM4 };
 
 enum class TComPortStopBits { sb1BITS, sb1HALFBITS, sb2BITS };
 
+// Why the last OpenPort failed, as far as the operator can do something about it.
+enum class PortOpenError { None, NoSuchDevice, Busy, PermissionDenied, Other };
+
 // The serial driver's operations and the two settings that change while the program runs.
 // The Qt driver implements it; the port-choice and start-up logic use it.
 class PortDriver {
@@ -31,6 +34,10 @@ class PortDriver {
 
   // The system's reason why the last OpenPort failed ("No such file or directory", ...).
   virtual std::string LastOpenError() const = 0;
+  virtual PortOpenError LastOpenErrorKind() const { return PortOpenError::Other; }
+
+  // The group that owns the device of `ComPort` ("dialout"); empty when unknown.
+  virtual std::string DeviceGroup() const { return {}; }
 };
 
 }  // namespace tempovik
