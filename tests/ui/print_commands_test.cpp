@@ -82,10 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
                  5,
                  {"            L0  |  L1", "            L2  |  L3", "            L4  |  "}},
         RowsCase{PrintColumns::Three, 5, {"  L0  |  L1  |  L2", "  L3  |  L4  |  "}},
+        RowsCase{PrintColumns::One,
+                 6,
+                 {"            L0", "            L1", "            L2", "            L3",
+                  "            L4", "            L5"}},
         RowsCase{PrintColumns::Two,
                  6,
                  {"            L0  |  L1", "            L2  |  L3", "            L4  |  L5"}},
-        RowsCase{PrintColumns::Three, 6, {"  L0  |  L1  |  L2", "  L3  |  L4  |  L5"}}));
+        RowsCase{PrintColumns::Three, 6, {"  L0  |  L1  |  L2", "  L3  |  L4  |  L5"}}),
+    [](const ::testing::TestParamInfo<RowsCase>& param) {
+      return std::to_string(static_cast<int>(param.param.columns)) + "Columns" +
+             std::to_string(param.param.line_count) + "Lines";
+    });
 
 TEST_F(PrintCommandsTest, EmptyNotepadShowsNothingToPrintWithoutDialog) {
   for (PrintColumns columns : {PrintColumns::One, PrintColumns::Two, PrintColumns::Three}) {

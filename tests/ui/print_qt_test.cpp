@@ -117,6 +117,15 @@ TEST_F(PrintQtTest, PrinterFontPointSizeFollowsPrinterResolution) {
   EXPECT_NEAR(static_cast<double>(high) / low, 4.0, 0.2);
 }
 
+TEST_F(PrintQtTest, UnwritablePdfFileShowsErrorBox) {
+  window.lines = {"line"};
+  QPrinter printer(QPrinter::HighResolution);
+  PrintToPdf(printer, dir.filePath("missing-folder/out.pdf"));
+  ConfirmingPrinter confirming(printer);
+  PrintCommands(window, confirming).Print1Click(kMonoFont);
+  EXPECT_EQ(log, (EventLog{"error 'The printer cannot start a print job.'"}));
+}
+
 TEST(PrintFontFromNotepadTest, TakesFaceStyleColourAndPoints) {
   QFont font("DejaVu Serif");
   font.setPixelSize(16);
@@ -159,6 +168,93 @@ TEST_F(PrintQtTest, MenuHandlerPrintsThroughConfirmedDialog) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].simplified(), "first line | second line");
   EXPECT_EQ(rows[1].simplified(), "third |");
+}
+
+// Events that wait while pages go out are handled, as the serial link's polls would be:
+// here one empties the notepad, and the rows still to come print as separators only.
+TEST_F(PrintQtTest, EventsHandledBetweenPagesSeeNotepadEmptied) {
+  constexpr int kLines = 200;
+  for (int i = 0; i < kLines; ++i) {
+    window.lines.push_back("line" + std::to_string(i));
+  }
+  PrintMenuHandlers handlers(nullptr, window);
+  const QString path = dir.filePath("emptied.pdf");
+  PrintToPdf(handlers.printer().printer(), path);
+
+  bool handled_while_printing = false;
+  QTimer confirm;
+  QObject::connect(&confirm, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialog->accept();
+      QTimer::singleShot(0, [&] {
+        handled_while_printing = handlers.IsPrinting();
+        window.Memo1Clear();
+      });
+    }
+  });
+  confirm.start(50);
+  handlers.Print2columns1Click(QFont("DejaVu Sans Mono", 10), Qt::black);
+  confirm.stop();
+
+  EXPECT_TRUE(handled_while_printing);
+  const std::vector<QString> pages = PdfPages(path);
+  ASSERT_GE(pages.size(), 2u);
+  int row = 0;
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    for (const QString& text : pages[page].split('\n')) {
+      if (text.trimmed().isEmpty()) {
+        continue;
+      }
+      const QString expected =
+          page == 0 ? QString("line%1 | line%2").arg(2 * row).arg(2 * row + 1) : QString("|");
+      EXPECT_EQ(text.simplified(), expected) << "page " << page << " row " << row;
+      ++row;
+    }
+  }
+  EXPECT_EQ(row, kLines / 2);
+}
+
+TEST_F(PrintQtTest, DialogsConfirmedWhilePrintingLeaveJobUnchanged) {
+  constexpr int kLines = 100;
+  for (int i = 0; i < kLines; ++i) {
+    window.lines.push_back("line" + std::to_string(i));
+  }
+  PrintMenuHandlers handlers(nullptr, window);
+  const QString path = dir.filePath("busy.pdf");
+  PrintToPdf(handlers.printer().printer(), path);
+  const QFont font("DejaVu Sans Mono", 10);
+
+  bool nested_started = false;
+  QTimer confirm;
+  QObject::connect(&confirm, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialog->accept();
+      if (!nested_started) {
+        nested_started = true;
+        QTimer::singleShot(0, [&] {
+          handlers.PrinterSetup1Click();
+          handlers.Print3columns1Click(font, Qt::black);
+        });
+      }
+    }
+  });
+  confirm.start(50);
+  handlers.Print1Click(font, Qt::black);
+  confirm.stop();
+
+  EXPECT_EQ(log, (EventLog{"error 'Printing in progress.'", "error 'Printing in progress.'"}));
+  QStringList rows;
+  for (const QString& page : PdfPages(path)) {
+    for (const QString& text : page.split('\n')) {
+      if (!text.trimmed().isEmpty()) {
+        rows.push_back(text.simplified());
+      }
+    }
+  }
+  ASSERT_EQ(rows.size(), kLines);
+  for (int i = 0; i < kLines; ++i) {
+    EXPECT_EQ(rows[i], QString("line%1").arg(i));
+  }
 }
 
 }  // namespace
