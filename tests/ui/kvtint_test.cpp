@@ -471,6 +471,9 @@ TEST_F(KvtintTest, NotepadCommandsClearSelectAllAndCopy) {
   QTest::mouseClick(Control("ClearNotepad"), Qt::LeftButton);
   EXPECT_EQ(window.Memo1Text(), "");
   EXPECT_EQ(window.Memo1LineCount(), 0);
+  // Emptying the notepad does not stop the read-out either.
+  window.Comm1Rx("09:41 15/06/04\r\n", 16);
+  EXPECT_EQ(bench.line.sent, "#27NTO");
 }
 
 TEST_F(KvtintTest, FontIsChosenWithItsColourOrLeftAsItWas) {
@@ -508,11 +511,14 @@ class KvtintSaveTest : public KvtintTest {
       offered = dialog.selectedFiles().value(0);
       // Typed by the operator into the dialog's name field.
       dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-      AnswerNextModal([](QWidget& question) {
-        if (auto* box = qobject_cast<QMessageBox*>(&question)) {
-          box->button(QMessageBox::Yes)->click();
-        }
-      });
+      const QString file = QFileInfo(name).suffix().isEmpty() ? name + ".txt" : name;
+      asked_to_replace = false;
+      if (QFileInfo::exists(file)) {
+        AnswerNextModal<QMessageBox>([this](QMessageBox& question) {
+          asked_to_replace = true;
+          question.button(QMessageBox::Yes)->click();
+        });
+      }
       static_cast<QDialog&>(dialog).accept();
     });
     Item("SaveAs1").trigger();
@@ -525,6 +531,7 @@ class KvtintSaveTest : public KvtintTest {
 
   QTemporaryDir folder;
   QString offered;
+  bool asked_to_replace = false;
 };
 
 TEST_F(KvtintSaveTest, SavesTheWholeTextByteForByteAndOffersThePathNextTime) {
@@ -542,7 +549,31 @@ TEST_F(KvtintSaveTest, SavesTheWholeTextByteForByteAndOffersThePathNextTime) {
   window.Memo1Clear();
   SaveAs(folder.filePath(QStringLiteral("records.txt")));
   EXPECT_EQ(offered, folder.filePath(QStringLiteral("records.txt")));
+  EXPECT_TRUE(asked_to_replace);
   EXPECT_EQ(ContentOf(QStringLiteral("records.txt")), QByteArray());
+}
+
+TEST_F(KvtintSaveTest, FailedWriteShowsTheErrorAndKeepsTheOldFile) {
+  SaveAs(folder.filePath(QStringLiteral("qz.txt")));
+  window.Memo1AppendLine(std::string(5000, 'r'));
+  QString error;
+  {
+    const testing::FileSizeLimit full_disk(1000);
+    AnswerNextModal<QFileDialog>([&error](QFileDialog& dialog) {
+      // The replace question first, then the error box.
+      AnswerNextModal<QMessageBox>([&error](QMessageBox& question) {
+        AnswerNextModal<QMessageBox>([&error](QMessageBox& failure) {
+          error = failure.text();
+          failure.button(QMessageBox::Ok)->click();
+        });
+        question.button(QMessageBox::Yes)->click();
+      });
+      static_cast<QDialog&>(dialog).accept();
+    });
+    Item("SaveAs1").trigger();
+  }
+  EXPECT_EQ(error, QStringLiteral("Stream write error."));
+  EXPECT_EQ(ContentOf(QStringLiteral("qz.txt")), QByteArray());
 }
 
 TEST_F(KvtintSaveTest, CancelledSaveTouchesNothing) {

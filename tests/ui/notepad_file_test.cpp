@@ -1,11 +1,12 @@
 #include "ui/notepad_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
+
+#include "tests/ui/window_test_doubles.h"
 
 namespace tempovik {
 namespace {
@@ -48,38 +49,20 @@ TEST_F(NotepadFileTest, MissingFolderIsReportedWithThePath) {
   EXPECT_FALSE(QFile::exists(path));
 }
 
-// A full disk, played by a file size limit: the write fails part-way.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int) = nullptr;
-};
-
 TEST_F(NotepadFileTest, FailedWriteLeavesTheOldFileAsItWas) {
   const QByteArray old_content = "21:00\t01/01/2004\t19.0\r\n";
-  Put(PathOf("qz.txt"), old_content);
-  std::optional<QString> failure;
-  {
-    const FileSizeLimit limit(1000);
-    failure = WriteNotepadFile(PathOf("qz.txt"), QByteArray(100000, 'r'));
+  // Small texts fail only when the write buffer is flushed, large ones at once.
+  for (const qsizetype size : {5000, 100000}) {
+    Put(PathOf("qz.txt"), old_content);
+    std::optional<QString> failure;
+    {
+      const testing::FileSizeLimit full_disk(1000);
+      failure = WriteNotepadFile(PathOf("qz.txt"), QByteArray(size, 'r'));
+    }
+    EXPECT_EQ(failure, QStringLiteral("Stream write error")) << size;
+    EXPECT_EQ(ContentOf(PathOf("qz.txt")), old_content) << size;
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"qz.txt"}) << size;
   }
-  EXPECT_EQ(failure, QStringLiteral("Stream write error"));
-  EXPECT_EQ(ContentOf(PathOf("qz.txt")), old_content);
 }
 
 }  // namespace

@@ -97,6 +97,12 @@ TEST_F(NotepadTest, RowsAreCountedAgainAfterWidthFontAndEditChanges) {
   QTextCursor first_line(notepad.document()->firstBlock());
   first_line.insertText(WideLine());
   EXPECT_GT(notepad.LineCount(), before_edit);
+
+  notepad.clear();
+  EXPECT_EQ(notepad.LineCount(), 0);
+  notepad.AppendLine(QStringLiteral("after clearing"));
+  EXPECT_EQ(notepad.LineCount(), 1);
+  EXPECT_EQ(notepad.Line(0), QStringLiteral("after clearing"));
 }
 
 TEST_F(NotepadTest, LastLineIsReplacedOnlyWhenItMatches) {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -123,13 +127,36 @@ struct WindowBench {
   Tkvtint window;
 };
 
-// Runs `answer` on the next modal window (message box, dialog) as soon as it is open.
-// Gives up after about ten seconds, so a box that never opens does not hold the test.
-inline void AnswerNextModal(std::function<void(QWidget&)> answer) {
+// A full disk, played by a file size limit: the write fails part-way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// Runs `answer` on the next modal window of kind `Modal` (message box, dialog) as soon as it
+// is open. Gives up after about ten seconds, so a box that never opens does not hold the test.
+template <typename Modal = QWidget>
+void AnswerNextModal(std::function<void(std::type_identity_t<Modal>&)> answer) {
   auto* poll = new QTimer;
   auto tries = std::make_shared<int>(0);
   QObject::connect(poll, &QTimer::timeout, [poll, tries, answer = std::move(answer)] {
-    QWidget* modal = QApplication::activeModalWidget();
+    auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
     if (modal == nullptr && ++*tries < 1000) return;
     poll->stop();
     poll->deleteLater();
