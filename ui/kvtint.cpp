@@ -211,6 +211,9 @@ void Tkvtint::BuildTopPanel(QWidget& panel) {
       {"Com4RadioButton", {420, 26, 25, 20}, "4", "Sets COM4 as interface port", &Com4RadioButton},
   };
   auto* port_group = new QButtonGroup(&panel);
+  // The buttons are as narrow as designed: a small mark keeps their digit in view.
+  panel.setStyleSheet(QStringLiteral(
+      "QRadioButton { spacing: 2px; } QRadioButton::indicator { width: 12px; height: 12px; }"));
   for (const Port& port : ports) {
     *port.target =
         Place(new QRadioButton(QLatin1StringView(port.caption), &panel), port.name, port.geometry);
@@ -299,9 +302,11 @@ void Tkvtint::BuildHiddenControls(QWidget& client, const std::string& default_di
   set_type_group->addButton(alphaButton);
   set_type_group->addButton(NumerButton);
 
-  // Each later control lies above the earlier ones, all above the notepad and the panels.
+  // Each later control lies above the earlier ones, all above the notepad and the panels,
+  // and hides what lies beneath it.
   for (QWidget* control : std::initializer_list<QWidget*>{
            ListBox1, StationEdit, CheckBox1, SetListBox, SetGroup, alphaButton, NumerButton}) {
+    control->setAutoFillBackground(true);
     control->hide();
     control->raise();
   }

@@ -509,6 +509,10 @@ class KvtintSaveTest : public KvtintTest {
     AnswerNextModal([this, name](QWidget& modal) {
       auto& dialog = dynamic_cast<QFileDialog&>(modal);
       offered = dialog.selectedFiles().value(0);
+      EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("txt"));
+      EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+      const auto* type_list = dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"));
+      EXPECT_TRUE(type_list == nullptr || !type_list->isVisible());
       // Typed by the operator into the dialog's name field.
       dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
       const QString file = QFileInfo(name).suffix().isEmpty() ? name + ".txt" : name;
