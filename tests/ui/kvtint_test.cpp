@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 #include "tests/ui/window_test_doubles.h"
 #include "ui/caption_label.h"
@@ -387,6 +388,32 @@ TEST_F(KvtintTest, ReceivedRepliesDriveTheReadOutUntilANotepadClick) {
   EXPECT_EQ(bench.line.sent, "#27NT");
 }
 
+TEST_F(KvtintTest, ButtonsAndMenuItemsReachTheirHandlers) {
+  Item("Recovermemory1").trigger();
+  QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
+  EXPECT_EQ(bench.line.sent, "MN");  // no escape after Recover memory
+
+  bench.line.sent.clear();
+  QTest::mouseClick(Control("Settimebutton"), Qt::LeftButton);
+  EXPECT_EQ(bench.line.sent, "S");
+  EXPECT_EQ(Label1(), QStringLiteral("No Reply from Tempovik !"));
+
+  // The sets-and-stations reply of a logger at firmware level 9 enables both choices.
+  bench.line.sent.clear();
+  QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
+  for (const char* reply :
+       {"417\r\n", "09:41 15/06/04\r\n", "No records\r\n", "9:01 8000\r\n", "a3:25\r\n"}) {
+    window.Comm1Rx(reply, static_cast<std::int32_t>(std::strlen(reply)));
+  }
+  ASSERT_EQ(bench.line.sent, "#27NTOVE");
+  ASSERT_TRUE(Control("SetButton")->isEnabled());
+  QTest::mouseClick(Control("SetButton"), Qt::LeftButton);
+  EXPECT_TRUE(Control("SetListBox")->isVisible());
+  EXPECT_TRUE(window.IsChecked(RadioButton::alphaButton));
+  QTest::mouseClick(Control("StationButton"), Qt::LeftButton);
+  EXPECT_TRUE(Control("StationEdit")->isVisible());
+}
+
 TEST_F(KvtintTest, ClearMemoryAsksAndSendsOnlyOnYes) {
   struct Case {
     QMessageBox::StandardButton answer;
@@ -587,9 +614,11 @@ TEST_F(KvtintSaveTest, CancelledSaveTouchesNothing) {
   EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
-TEST_F(KvtintTest, StartUpAppliesTheSettingsAndACloseThatCannotWriteIsRefused) {
-  WindowBench other;  // a second window shows start-up with saved settings
-  EXPECT_EQ(other.driver.log, (std::vector<std::string>{"open COM2"}));
+TEST_F(KvtintTest, ResizeChecksTheDirectoryAndACloseThatCannotWriteIsRefused) {
+  const auto checks = bench.directory.entered.size();
+  window.resize(700, 500);
+  EXPECT_EQ(bench.directory.entered.size(), checks + 1);
+  EXPECT_EQ(bench.directory.entered.back(), "/home/operator");
 
   bench.settings.commit_succeeds = false;
   QString error;
