@@ -150,7 +150,12 @@ Tkvtint::Tkvtint(KvtintParts parts, QWidget* parent)
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
-Tkvtint::~Tkvtint() = default;
+Tkvtint::~Tkvtint() {
+  // The dialogue, port choice and start-up go before the controls do: no control may reach
+  // them while it is taken down.
+  StationEdit->removeEventFilter(this);
+  for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
+}
 
 void Tkvtint::BuildTopPanel(QWidget& panel) {
   struct Field {

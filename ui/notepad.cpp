@@ -104,6 +104,7 @@ QString Notepad::Line(int index) const {
   QTextLayout layout;
   LayOut(layout, block, *document(), LineWidth());
   const QTextLine row = layout.lineAt(index - first_row);
+  if (!row.isValid()) return {};
   return block.text().mid(row.textStart(), row.textLength());
 }
 
