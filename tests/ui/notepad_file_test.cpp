@@ -33,7 +33,7 @@ TEST_F(NotepadFileTest, FileHoldsExactlyTheBytesGiven) {
   const QByteArray cases[] = {
       {},
       "14:05\t21/03/2004\t21.5\r\n",
-      QByteArray("typed \xB0\xE9 without break\r\nlast", 30),
+      QByteArrayLiteral("typed \xB0\xE9 without break\r\nlast"),
   };
   for (const QByteArray& bytes : cases) {
     // Over a longer file too: nothing of the old content stays.
