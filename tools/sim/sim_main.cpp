@@ -448,8 +448,8 @@ struct Terminal {
     slave_path = ::ptsname(master);
     held_slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY);
     if (held_slave < 0) Fail("cannot open " + slave_path + ": " + std::strerror(errno));
-    // A pty left at exactly the logger's line settings refuses the tool's even parity
-    // with EINVAL; it starts at 9600 8N1 raw, and the tool sets what it needs.
+    // Raw, so that every byte passes unchanged; and at 9600 8N1 rather than the logger's
+    // line, so that a tool which fails to set its line settings shows it.
     termios settings{};
     ::tcgetattr(held_slave, &settings);
     ::cfmakeraw(&settings);
