@@ -22,8 +22,8 @@ class PtyPair {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     slave_path_ = ::ptsname(master_);
     held_slave_ = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
-    // A pty left at exactly the line settings the driver asks for refuses the driver's
-    // settings (EINVAL), so it starts elsewhere: 9600 8N1 raw.
+    // Raw, and at 9600 8N1 rather than the logger's line, so that the settings found after
+    // the driver's open are the driver's doing.
     termios settings{};
     ::tcgetattr(held_slave_, &settings);
     ::cfmakeraw(&settings);

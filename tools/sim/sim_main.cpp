@@ -31,32 +31,35 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* kUsage = R"(Usage: tempovik-sim [OPTION]...
-Simulates a Tempovik temperature logger on a pseudo-terminal. Prints the terminal's
-device path on the first line of standard output, then answers the tool's commands
-until it is stopped (SIGINT, SIGTERM) or vanishes (--vanish-after).
+Simulates a Tempovik temperature logger on a pseudo-terminal. Prints the
+terminal's device path on the first line of standard output, then answers the
+tool's commands until it is stopped (SIGINT, SIGTERM) or vanishes.
 
 Commands it answers, each reply one line ending in CR LF:
-  #27   wakes the logger and rewinds its records (no reply)
-  N     serial number                       417
-  T     clock, HH:MM DD/MM/YY               09:41 15/06/04
-  O     next record, then "No records"      14:05 21/03/04 21.5C
-  V     version word and memory size        E12:05 500
-  E     sets:stations, "a" before alphabetic sets (3:25, a3:25); from a firmware
-        level below 7 the station count alone (25)
-  F     "Sets 0-9, a for alphabetic" (level 7 or more), "Enter stations per set",
-        then "stored OK" (level 7 or more); answers are digits and CR
-  S     "Enter hours", "Enter minutes", "Enter date", "Enter month", "Enter year",
-        then "time and date stored"; answers are two digits and CR
-  C     clears the records (no reply)
-  M     rewinds the records so that they are read again (no reply)
-The firmware level is the version word's digits before its colon; for a word that
-begins with D it is 0 below 7 and 6 from 7 on.
+  #27  wakes the logger and rewinds its records (no reply)
+  N    serial number                       417
+  T    clock, HH:MM DD/MM/YY               09:41 15/06/04
+  O    next record, then "No records"      14:05 21/03/04 21.5C
+  V    version word and memory size        E12:05 500
+  E    sets:stations, "a" before alphabetic sets (3:25, a3:25); below
+       firmware level 7 the station count alone (25)
+  F    "Sets 0-9, a for alphabetic" (level 7 or more), then
+       "Enter stations per set", then "stored OK" (level 7 or more);
+       each answer is digits and CR
+  S    "Enter hours", "Enter minutes", "Enter date", "Enter month",
+       "Enter year", then "time and date stored"; each answer is two digits
+       and CR
+  C    clears the records (no reply)
+  M    rewinds the records so that they are read again (no reply)
+The firmware level is the version word's digits before its colon; for a word
+that begins with D it is 0 below 7 and 6 from 7 on.
 
 Device:
-  --link PATH          also make a symbolic link to the device at PATH (an existing
-                       symbolic link there is replaced; it is removed at exit)
-  --baud RATE          line rate for pacing, 12 bits a character (default 1200,
-                       which gives 100 characters a second)
+  --link PATH          also make a symbolic link to the device at PATH (an
+                       existing symbolic link there is replaced; it is
+                       removed at exit)
+  --baud RATE          line rate for pacing, 12 bits a character (default
+                       1200, which gives 100 characters a second)
   --no-pacing          write every reply at once
 
 Logger contents:
@@ -71,27 +74,32 @@ Logger contents:
   --stations N         stations per set, 0 to 9999 (default 25)
   --records N          generate N records (default 25)
   --start "YYYY-MM-DD HH:MM"
-                       time of the first generated record (default 2004-03-21 14:05)
+                       time of the first generated record (default
+                       2004-03-21 14:05)
   --interval MINUTES   minutes between generated records (default 30)
   --unit C|F           unit of the generated temperatures (default C)
-  --records-file PATH  take the record replies from PATH instead, one reply text per
-                       line (sent as it stands, CR LF added; empty lines skipped)
+  --records-file PATH  take the record replies from PATH instead: one reply
+                       text per line, sent as it stands with CR LF added;
+                       empty lines are skipped
 
-Faults (replies are counted from 1 over the whole run; in a read-out reply 1 is the
-serial number, 2 the clock and 3 onwards the records; options may be repeated):
+Faults (replies are counted from 1 over the whole run; in a read-out reply 1
+is the serial number, 2 the clock and 3 onwards the records; the options may
+be repeated):
   --delay MS           wait MS milliseconds before each reply
-  --cut N:K[:MS]       send only the first K bytes of reply N; the rest is dropped,
-                       or follows MS milliseconds later
-  --raw N:BYTES        send BYTES instead of reply N, without CR LF; escapes \0,
-                       \r, \n, \t, \\ and \xHH give NUL, control and 8-bit bytes
+  --cut N:K[:MS]       send only the first K bytes of reply N; the rest is
+                       dropped, or follows MS milliseconds later
+  --raw N:BYTES        send BYTES instead of reply N, without CR LF; the
+                       escapes \0, \r, \n, \t, \\ and \xHH give NUL, control
+                       and 8-bit bytes
   --long N:LENGTH      stretch reply N to LENGTH bytes, CR LF included, with a
                        blank and then x characters after its text
-  --vanish-after K     after the K-th record has gone out, close the terminal and
-                       exit at the next byte received, like a logger unplugged
+  --vanish-after K     once the K-th record has gone out, close the terminal
+                       and exit at the next byte received, like a logger
+                       unplugged
 
 Log:
-  --log PATH           where to log (default standard error): every byte received
-                       and sent, with the seconds since start
+  --log PATH           where to log (default standard error): every byte
+                       received and sent, with the seconds since start
   --help               show this text
 )";
 
@@ -440,8 +448,8 @@ struct Terminal {
     slave_path = ::ptsname(master);
     held_slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY);
     if (held_slave < 0) Fail("cannot open " + slave_path + ": " + std::strerror(errno));
-    // A pty left at exactly the logger's line settings refuses the tool's even parity
-    // with EINVAL; it starts at 9600 8N1 raw, and the tool sets what it needs.
+    // Raw, so that every byte passes unchanged; and at 9600 8N1 rather than the logger's
+    // line, so that a tool which fails to set its line settings shows it.
     termios settings{};
     ::tcgetattr(held_slave, &settings);
     ::cfmakeraw(&settings);
