@@ -106,11 +106,7 @@ bool TCommPortDriver::OpenPort() {
   last_open_error_kind_ = PortOpenError::None;
 
   port_.setPortName(QString::fromLocal8Bit(DevicePath()));
-  port_.setBaudRate(kBaudRates[static_cast<std::size_t>(speed_)]);
-  port_.setDataBits(ToQt(data_bits_));
-  port_.setParity(ToQt(parity_));
-  port_.setStopBits(ToQt(stop_bits_));
-  port_.setFlowControl(ToQt(hw_handshaking_, sw_handshaking_));
+  SetPortLineSettings();
   port_.setReadBufferSize(in_buf_size_);
   if (!port_.open(QIODevice::ReadWrite)) {
     RecordOpenFailure();
@@ -221,15 +217,20 @@ void TCommPortDriver::SetComPortPollingDelay(std::uint16_t delay_ms) {
 // still works.
 void TCommPortDriver::ApplyLineSettings() {
   if (!IsPortOpen()) return;
+  SetPortLineSettings();
+  port_.setDataTerminalReady(enable_dtr_on_open_);
+  if (hw_handshaking_ == TComPortHwHandshaking::hhNONE) port_.setRequestToSend(false);
+  port_.clearError();
+  PurgePort();
+}
+
+// QSerialPort keeps these while closed and applies them itself when it opens.
+void TCommPortDriver::SetPortLineSettings() {
   port_.setBaudRate(kBaudRates[static_cast<std::size_t>(speed_)]);
   port_.setDataBits(ToQt(data_bits_));
   port_.setParity(ToQt(parity_));
   port_.setStopBits(ToQt(stop_bits_));
   port_.setFlowControl(ToQt(hw_handshaking_, sw_handshaking_));
-  port_.setDataTerminalReady(enable_dtr_on_open_);
-  if (hw_handshaking_ == TComPortHwHandshaking::hhNONE) port_.setRequestToSend(false);
-  port_.clearError();
-  PurgePort();
 }
 
 void TCommPortDriver::PurgePort() { port_.clear(QSerialPort::AllDirections); }

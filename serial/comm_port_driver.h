@@ -119,6 +119,7 @@ class TCommPortDriver : public PortDriver, public SerialLine {
 
  private:
   void ApplyLineSettings();
+  void SetPortLineSettings();
   void PurgePort();
   void PollReceive();
   void HandlePortError(QSerialPort::SerialPortError error);

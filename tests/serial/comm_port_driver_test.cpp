@@ -115,6 +115,15 @@ TEST_F(CommPortDriverTest, EachTickDeliversWhatArrivedSinceTheLastOneAsOneChunk)
   EXPECT_THAT(chunks, ElementsAre("09:41 15/06/04\r\n", "No records\r\n"));
 }
 
+TEST_F(CommPortDriverTest, NewPollingDelayRestartsTheTimerWhileOpen) {
+  driver.SetComPortPollingDelay(30000);
+  ASSERT_TRUE(driver.OpenPort());
+  driver.SetComPortPollingDelay(50);
+  pty.Write("417\r\n");
+  ASSERT_TRUE(WaitForChunks(1));
+  EXPECT_THAT(chunks, ElementsAre("417\r\n"));
+}
+
 TEST_F(CommPortDriverTest, MoreThanTheBufferArrivesOverSeveralTicksOfAtMostItsSize) {
   driver.SetComPortInBufSize(16);
   ASSERT_TRUE(driver.OpenPort());
