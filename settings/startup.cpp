@@ -1,11 +1,17 @@
 #include "settings/startup.h"
 
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 namespace tempovik {
 namespace {
 
+constexpr std::string_view kConfigurationSection = "Configuration";
+constexpr std::string_view kPortsSection = "Ports";
+constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
+constexpr std::array<std::string_view, 4> kDefaultPortDevices = {"/dev/ttyS0", "/dev/ttyS1",
+                                                                 "/dev/ttyS2", "/dev/ttyS3"};
 constexpr std::string_view kDefaultPort = "COM2";
 constexpr std::string_view kDefaultDateMode = "DDMM";
 constexpr std::string_view kDefaultBits = "2";
@@ -19,14 +25,15 @@ constexpr std::array<RadioButton, 4> kPortButtons = {
 // TComPortNumber counts the ports from 0 in the order of the tables above.
 std::size_t PortIndex(TComPortNumber port) { return static_cast<std::size_t>(port); }
 
-}  // namespace
-
+// "COM1" to "COM4", exactly as written; anything else has no meaning.
 std::optional<TComPortNumber> ParsePortName(std::string_view text) {
   for (std::size_t i = 0; i < kPortNames.size(); ++i) {
     if (text == kPortNames[i]) return kPortNumbers[i];
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 Startup::Startup(StartupParts parts) : parts_(std::move(parts)) {
   for (std::size_t i = 0; i < port_devices_.size(); ++i) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,22 +84,11 @@ class Startup {
   void ddmm1Click();
 
   StopBitsSetting StopBits() const { return stop_bits_setting_; }
-  const PortDevicePaths& PortDevices() const { return port_devices_; }
 
  private:
   StartupParts parts_;
   StopBitsSetting stop_bits_setting_ = StopBitsSetting::Two;
   PortDevicePaths port_devices_;
 };
-
-// Section, keys and defaults of the settings file.
-inline constexpr std::string_view kConfigurationSection = "Configuration";
-inline constexpr std::string_view kPortsSection = "Ports";
-inline constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
-inline constexpr std::array<std::string_view, 4> kDefaultPortDevices = {"/dev/ttyS0", "/dev/ttyS1",
-                                                                        "/dev/ttyS2", "/dev/ttyS3"};
-
-// "COM1" to "COM4", exactly as written; anything else has no meaning.
-std::optional<TComPortNumber> ParsePortName(std::string_view text);
 
 }  // namespace tempovik

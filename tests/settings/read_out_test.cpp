@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "settings/application.h"
 #include "settings/window_driver.h"
@@ -31,11 +33,13 @@ namespace drive = window_driver;
 
 constexpr int kReplyTimeoutMs = 20'000;
 
-// Records as the logger sends them, one of them with the fourth field and in Fahrenheit.
+// Records as the logger sends them; the last one in Fahrenheit and with a fourth field that
+// holds a byte outside ASCII, which must reach the saved file unchanged.
 constexpr char kRecords[] =
     "14:05 21/03/04 21.5C\n"
     "14:35 21/03/04 22.0C\n"
-    "14:40 21/03/04 19.5F 12 7\n";
+    "14:40 21/03/04 19.5F \xb0"
+    "12 7\n";
 
 class ReadOutTest : public ::testing::Test {
  protected:
@@ -86,10 +90,12 @@ class ReadOutTest : public ::testing::Test {
   QWidget& Window() { return program_->kvtint(); }
   std::string Caption(const char* label) { return drive::Caption(Window(), label).toStdString(); }
   bool IsEnabled(const char* name) { return drive::IsEnabled(Window(), name); }
-  QByteArray NotepadText() { return program_->kvtint().Memo1Text().c_str(); }
+  QByteArray NotepadText() { return QByteArray::fromStdString(program_->kvtint().Memo1Text()); }
   template <typename T>
   T& Control(const char* name) {
-    return *Window().findChild<T*>(name);
+    T* control = Window().findChild<T*>(name);
+    if (control == nullptr) throw std::runtime_error(std::string("no control ") + name);
+    return *control;
   }
 
   // Every byte the logger has received, in order.
@@ -140,8 +146,8 @@ class ReadOutTest : public ::testing::Test {
 };
 
 TEST_F(ReadOutTest, ReadStartFillsTheWindowAndSaveAsWritesTheRecordLines) {
-  Start();
-  ReadOut();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ReadOut());
 
   EXPECT_EQ(Caption("SerialLabel"), "417");
   EXPECT_EQ(Caption("TimeDateLabel"), "09:41\t15/06/2004");
@@ -157,7 +163,8 @@ TEST_F(ReadOutTest, ReadStartFillsTheWindowAndSaveAsWritesTheRecordLines) {
   const QByteArray expected =
       "14:05\t21/03/2004\t21.5\r\n"
       "14:35\t21/03/2004\t22.0\r\n"
-      "14:40\t21/03/2004\t19.5\t12\r\n";
+      "14:40\t21/03/2004\t19.5\t\xb0"
+      "12\r\n";
   EXPECT_EQ(NotepadText(), expected);
   const QString saved = dir_.filePath("records/qz.txt");
   ASSERT_TRUE(QDir(dir_.path()).mkpath("records"));
@@ -168,16 +175,16 @@ TEST_F(ReadOutTest, ReadStartFillsTheWindowAndSaveAsWritesTheRecordLines) {
 }
 
 TEST_F(ReadOutTest, MonthFirstOrderChosenInTheMenuShowsInTheNextReadOut) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   drive::Choose(Window(), "mmdd1");
-  ReadOut();
+  ASSERT_NO_FATAL_FAILURE(ReadOut());
 
   EXPECT_EQ(Caption("TimeDateLabel"), "09:41\t06/15/2004");
   EXPECT_TRUE(NotepadText().startsWith("14:05\t03/21/2004\t21.5\r\n")) << NotepadText().data();
 }
 
 TEST_F(ReadOutTest, ClearMemoryClearsTheLoggerOnlyAfterYes) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   QString question;
   drive::AnswerNextMessageBox(QMessageBox::No, &question);
   drive::Click(Window(), "ResetMemory");
@@ -193,19 +200,19 @@ TEST_F(ReadOutTest, ClearMemoryClearsTheLoggerOnlyAfterYes) {
 }
 
 TEST_F(ReadOutTest, SetTimeSetsTheLoggerClockFromTheComputer) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   drive::Click(Window(), "Settimebutton");
   ASSERT_TRUE(WaitForStatus("Time and date stored in Tempovik OK")) << Caption("Label1");
 
   const QDate today = QDate::currentDate();
-  ReadOut();
+  ASSERT_NO_FATAL_FAILURE(ReadOut());
   EXPECT_TRUE(drive::Caption(Window(), "TimeDateLabel").endsWith(today.toString("dd/MM/yyyy")))
       << Caption("TimeDateLabel");
 }
 
 TEST_F(ReadOutTest, StationAndSetChoicesAreStoredAndReadBack) {
-  Start();
-  ReadOut();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ReadOut());
 
   drive::Click(Window(), "StationButton");
   auto& station_edit = Control<QLineEdit>("StationEdit");
@@ -228,7 +235,7 @@ TEST_F(ReadOutTest, StationAndSetChoicesAreStoredAndReadBack) {
 }
 
 TEST_F(ReadOutTest, ClickInTheNotepadStopsTheReadOut) {
-  Start({"--records", "25"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--records", "25"}));
   drive::Click(Window(), "ReadButton");
   auto& notepad = Control<QPlainTextEdit>("Memo1");
   ASSERT_TRUE(drive::WaitUntil([&] { return notepad.blockCount() >= 3; }, kReplyTimeoutMs));
@@ -242,10 +249,10 @@ TEST_F(ReadOutTest, ClickInTheNotepadStopsTheReadOut) {
 }
 
 TEST_F(ReadOutTest, RecoverMemoryThenReadStartReadsWithoutWakingTheLogger) {
-  Start();
-  ReadOut();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ReadOut());
   drive::Choose(Window(), "Recovermemory1");
-  ReadOut();
+  ASSERT_NO_FATAL_FAILURE(ReadOut());
 
   EXPECT_EQ(Caption("Label1"), "3 Records Found");
   EXPECT_TRUE(ReceivedByLogger().endsWith("EMNTOOOOVE")) << ReceivedByLogger().data();
