@@ -68,6 +68,36 @@ void BM_AppendHundredThousandLines(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendHundredThousandLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same, with the window's events handled after every line of the first and the last
+// slice, as between two polls of the serial link; the lines between them come in batches.
+void BM_AppendHundredThousandLinesOnePerPoll(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto notepad = NotepadWith(0);
+    state.ResumeTiming();
+    double first_slice = 0;
+    double last_slice = 0;
+    for (int slice = 0; slice < 10; ++slice) {
+      const double start = ThreadCpuMilliseconds();
+      const bool timed = slice == 0 || slice == 9;
+      for (int i = slice * kSlice; i < (slice + 1) * kSlice; ++i) {
+        notepad->AppendLine(RecordLine(i));
+        if (timed || i % 100 == 0) QCoreApplication::processEvents();
+      }
+      const double spent = ThreadCpuMilliseconds() - start;
+      if (slice == 0) first_slice = spent;
+      last_slice = spent;
+    }
+    state.counters["first_10k_ms"] = first_slice;
+    state.counters["last_10k_ms"] = last_slice;
+    state.counters["last_over_first"] = last_slice / first_slice;
+    state.PauseTiming();
+    notepad.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AppendHundredThousandLinesOnePerPoll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Counting the display rows of 100,000 lines, then reading every row, as printing does.
 void BM_CountAndReadEveryRowOfHundredThousandLines(benchmark::State& state) {
   auto notepad = NotepadWith(10 * kSlice);
