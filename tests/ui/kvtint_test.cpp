@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <cstring>
 
 #include "tests/ui/window_test_doubles.h"
@@ -180,9 +182,19 @@ TEST_F(KvtintTest, TipsFollowTheTwoStepRule) {
     EXPECT_EQ(TipFor(*control), QLatin1StringView(c.tip)) << c.control;
     EXPECT_EQ(control->toolTip(), QLatin1StringView(c.tip)) << c.control;
   }
-  // Parts inside a control answer as the control does.
-  EXPECT_EQ(Memo1().viewport()->toolTip(), QString());
-  EXPECT_EQ(window.toolTip(), QString());
+  // Pointing, as Qt delivers it: a request no control answers goes out to the parents.
+  const std::pair<QWidget*, QString> pointed[] = {
+      {Control("VersionLabel"), "Shows Tempovik firmware version"},
+      {Memo1().viewport(), ""},
+      {Control("Label1"), ""},
+      {bench.Find<PickList>("ListBox1")->viewport(), ""},
+  };
+  for (const auto& [control, tip] : pointed) {
+    QHelpEvent pointing(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(control, &pointing);
+    // A request that some control answered comes back accepted.
+    EXPECT_EQ(pointing.isAccepted() ? QToolTip::text() : QString(), tip) << tip.toStdString();
+  }
 }
 
 TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
