@@ -68,6 +68,42 @@ void BM_AppendHundredThousandLines(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendHundredThousandLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The first and the last 10,000 lines of a 100,000-line read-out, timed in alternating
+// runs of 100 lines into two notepads (one empty, one holding 90,000 lines), so that the
+// load of a shared machine falls on both alike.
+void BM_AppendFirstAndLastTenThousandAlternating(benchmark::State& state) {
+  constexpr int kRun = 100;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto first = NotepadWith(0);
+    auto last = NotepadWith(9 * kSlice);
+    state.ResumeTiming();
+    double first_slice = 0;
+    double last_slice = 0;
+    for (int run = 0; run < kSlice / kRun; ++run) {
+      double start = ThreadCpuMilliseconds();
+      for (int i = run * kRun; i < (run + 1) * kRun; ++i) first->AppendLine(RecordLine(i));
+      first_slice += ThreadCpuMilliseconds() - start;
+      start = ThreadCpuMilliseconds();
+      for (int i = 9 * kSlice + run * kRun; i < 9 * kSlice + (run + 1) * kRun; ++i) {
+        last->AppendLine(RecordLine(i));
+      }
+      last_slice += ThreadCpuMilliseconds() - start;
+      QCoreApplication::processEvents();
+    }
+    state.counters["first_10k_ms"] = first_slice;
+    state.counters["last_10k_ms"] = last_slice;
+    state.counters["last_over_first"] = last_slice / first_slice;
+    state.PauseTiming();
+    first.reset();
+    last.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AppendFirstAndLastTenThousandAlternating)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // The same, with the window's events handled after every line of the first and the last
 // slice, as between two polls of the serial link; the lines between them come in batches.
 void BM_AppendHundredThousandLinesOnePerPoll(benchmark::State& state) {
