@@ -208,5 +208,21 @@ TEST_F(CommPortDriverTest, VanishedDeviceClosesThePortAndReportsOnce) {
   EXPECT_EQ(driver.SendBytes("N", 1), 0);
 }
 
+TEST_F(CommPortDriverTest, DeviceFailingDuringASendIsClosedOnceTheSendHasReturned) {
+  std::vector<std::string> reasons;
+  bool open_when_reported = true;
+  driver.OnConnectionLost = [&](std::string_view reason) {
+    reasons.emplace_back(reason);
+    open_when_reported = driver.IsPortOpen();
+  };
+  ASSERT_TRUE(driver.OpenPort());
+  pty.Hangup();
+  // No turn of the event loop between the hang-up and the send: the send meets the failure.
+  EXPECT_LE(driver.SendBytes("#27", 3), 0);
+  EXPECT_THAT(reasons, SizeIs(1));
+  EXPECT_FALSE(open_when_reported);
+  EXPECT_FALSE(driver.IsPortOpen());
+}
+
 }  // namespace
 }  // namespace tempovik
