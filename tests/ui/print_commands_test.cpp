@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ struct RowsCase {
   int line_count;
   std::vector<std::string> rows;
 };
+
+// Keeps the listed test names short and free of addresses.
+void PrintTo(const RowsCase& c, std::ostream* out) {
+  *out << static_cast<int>(c.columns) << " columns, " << c.line_count << " lines";
+}
 
 class PrintRowsTest : public PrintCommandsTest, public ::testing::WithParamInterface<RowsCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct LayoutCase {
   std::vector<std::string> lines;
   EventLog expected;
 };
+
+// Keeps the listed test names short and free of addresses.
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Digits(std::size_t count, std::size_t first = 0) {
   std::string text;

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <ostream>
 #include <string>
 
 #include "tests/ui/window_test_doubles.h"
@@ -38,6 +39,9 @@ struct MenuCase {
   const char* item;
   QStringList rows;
 };
+
+// Keeps the listed test names short and free of addresses.
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.item; }
 
 class PrintWindowTest : public ::testing::TestWithParam<MenuCase> {
  protected:
