@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fuzzes the logger dialogue with libFuzzer under AddressSanitizer and UBSan.
-#   scripts/fuzz.sh [seconds]     default 60; the corpus is kept in build-fuzz/corpus
+# Fuzzes the logger dialogue and the print layout with libFuzzer under AddressSanitizer and
+# UBSan, each for the given time.
+#   scripts/fuzz.sh [seconds]     default 60; the corpora are kept in build-fuzz/corpus*
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -8,7 +9,7 @@ seconds=${1:-60}
 scripts/install-deps.sh
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTEMPOVIK_GUI=OFF -DTEMPOVIK_FUZZ=ON \
   -DTEMPOVIK_SANITIZE=ON -DTEMPOVIK_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target dialogue_fuzzer
+cmake --build build-fuzz --target dialogue_fuzzer print_layout_fuzzer
 
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
@@ -43,3 +44,7 @@ chunk() { printf '\000'; printf "\\$(printf '%03o' "${#1}")"; printf '%s' "$1"; 
 
 build-fuzz/fuzz/dialogue_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
   "$corpus" 2>&1 | tail -n 12
+
+mkdir -p build-fuzz/corpus-print
+build-fuzz/fuzz/print_layout_fuzzer -max_total_time="$seconds" -max_len=2048 \
+  -print_final_stats=1 build-fuzz/corpus-print 2>&1 | tail -n 4
