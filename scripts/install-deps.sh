@@ -14,8 +14,10 @@ packages=(
   clang libclang-rt-dev
   # style
   clang-format
-  # headless runs: virtual display, screenshot, PDF read-back
-  xvfb xauth x11-apps imagemagick poppler-utils
+  # headless runs: virtual display, screenshot, PDF read-back, a font every machine shares
+  xvfb xauth imagemagick poppler-utils fonts-dejavu-core
+  # benchmarks/startup.sh computes its medians with python3
+  python3
 )
 
 missing=()
