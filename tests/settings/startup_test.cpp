@@ -16,7 +16,7 @@ using testing::FakeDirectory;
 using testing::FakeDriver;
 using testing::Log;
 using testing::MemorySettingsFile;
-using testing::RecordingWindow;
+using testing::StartupWindow;
 using Values = std::map<std::string, std::string>;
 
 const Values kDefaultFile = {
@@ -46,7 +46,7 @@ class StartupTest : public ::testing::Test {
   }
 
   Log log;
-  RecordingWindow window{log};
+  StartupWindow window{log};
   FakeDriver driver{log};
   MemorySettingsFile settings;
   FakeDirectory directory{log};
