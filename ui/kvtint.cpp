@@ -143,7 +143,6 @@ Tkvtint::Tkvtint(KvtintParts parts, QWidget* parent)
   BuildHiddenControls(*client, parts.default_directory);
   BuildMenu();
   ApplyTips(*this);
-  BuildDialogs();
   BindEvents();
 
   move(434, 110);
@@ -379,7 +378,8 @@ void Tkvtint::BuildMenu() {
                                QStringLiteral("Normal setting"), true);
 }
 
-void Tkvtint::BuildDialogs() {
+QFileDialog& Tkvtint::SaveDialog() {
+  if (SaveDialog1 != nullptr) return *SaveDialog1;
   SaveDialog1 = new QFileDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
   SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
@@ -393,14 +393,24 @@ void Tkvtint::BuildDialogs() {
   for (const char* name : {"fileTypeCombo", "fileTypeLabel"}) {
     if (auto* chooser = SaveDialog1->findChild<QWidget*>(QLatin1StringView(name))) chooser->hide();
   }
+  return *SaveDialog1;
+}
 
+QFontDialog& Tkvtint::FontDialog() {
+  if (FontDialog1 != nullptr) return *FontDialog1;
   FontDialog1 = new QFontDialog(this);
   FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
   FontDialog1->setOption(QFontDialog::DontUseNativeDialog);
-  // The font dialog offers no colour; this one follows it.
+  return *FontDialog1;
+}
+
+// The font dialog offers no colour; this one follows it.
+QColorDialog& Tkvtint::ColorDialog() {
+  if (FontColorDialog != nullptr) return *FontColorDialog;
   FontColorDialog = new QColorDialog(this);
   FontColorDialog->setObjectName(QStringLiteral("FontColorDialog"));
   FontColorDialog->setOption(QColorDialog::DontUseNativeDialog);
+  return *FontColorDialog;
 }
 
 void Tkvtint::BindEvents() {
@@ -467,20 +477,23 @@ void Tkvtint::Copy1Click() { Memo1->copy(); }
 void Tkvtint::SelectAll1Click() { Memo1->selectAll(); }
 
 void Tkvtint::SetFont1Click() {
-  FontDialog1->setCurrentFont(Memo1->font());
-  if (FontDialog1->exec() != QDialog::Accepted) return;
-  const QFont chosen = FontDialog1->selectedFont();
+  QFontDialog& font_dialog = FontDialog();
+  font_dialog.setCurrentFont(Memo1->font());
+  if (font_dialog.exec() != QDialog::Accepted) return;
+  const QFont chosen = font_dialog.selectedFont();
   QColor colour = Memo1->FontColor();
-  FontColorDialog->setCurrentColor(colour);
-  if (FontColorDialog->exec() == QDialog::Accepted) colour = FontColorDialog->selectedColor();
+  QColorDialog& colour_dialog = ColorDialog();
+  colour_dialog.setCurrentColor(colour);
+  if (colour_dialog.exec() == QDialog::Accepted) colour = colour_dialog.selectedColor();
   Memo1->SetFontAndColor(chosen, colour);
 }
 
 void Tkvtint::SaveAs1Click() {
-  if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
-  const QString path = SaveDialog1->selectedFiles().constFirst();
+  QFileDialog& save_dialog = SaveDialog();
+  if (save_dialog.exec() != QDialog::Accepted || save_dialog.selectedFiles().isEmpty()) return;
+  const QString path = save_dialog.selectedFiles().constFirst();
   // The next save offers the file just chosen.
-  SaveDialog1->selectFile(path);
+  save_dialog.selectFile(path);
   if (const auto failure = WriteNotepadFile(path, Memo1->WholeText().toLatin1())) {
     ShowMessage(MessageKind::Error, ToBytes(*failure + u'.'), {});
   }

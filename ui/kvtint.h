@@ -108,7 +108,10 @@ class Tkvtint : public QMainWindow, public WindowInterface {
   void BuildBottomPanel(QWidget& panel);
   void BuildHiddenControls(QWidget& client, const std::string& default_directory);
   void BuildMenu();
-  void BuildDialogs();
+  // The dialogs are built on first use: building them costs start-up a good part of its time.
+  QFileDialog& SaveDialog();
+  QFontDialog& FontDialog();
+  QColorDialog& ColorDialog();
   void BindEvents();
 
   CaptionLabel* LabelOf(Label label) const;
@@ -167,7 +170,7 @@ class Tkvtint : public QMainWindow, public WindowInterface {
   QAction* mmdd1 = nullptr;
   QAction* N1stopbit1 = nullptr;
   QAction* N2stopbits1 = nullptr;
-  // Dialogs.
+  // Dialogs, null until first used; each is kept for the rest of the run once built.
   QFileDialog* SaveDialog1 = nullptr;
   QFontDialog* FontDialog1 = nullptr;
   QColorDialog* FontColorDialog = nullptr;

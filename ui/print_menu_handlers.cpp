@@ -6,6 +6,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QWidget>
+#include <optional>
 
 #include "ui/qt_print_canvas.h"
 
@@ -32,18 +33,23 @@ PrintFont PrintFontFromNotepad(const QFont& font, const QColor& colour) {
 
 QtPrinter::QtPrinter(QWidget* dialog_parent) : dialog_parent_(dialog_parent) {}
 
+QPrinter& QtPrinter::printer() {
+  if (printer_ == nullptr) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
 // While a job is being produced its printer's settings cannot change; a dialog opened then
 // works on a copy that is thrown away, and the command reports "Printing in progress".
 bool QtPrinter::ShowPrinterSetupDialog() {
-  QPrinter spare_printer(QPrinter::HighResolution);
-  QPrinter& target = printer_.paintingActive() ? spare_printer : printer_;
+  std::optional<QPrinter> spare_printer;
+  QPrinter& target = IsPrinting() ? spare_printer.emplace(QPrinter::HighResolution) : printer();
   QPageSetupDialog dialog(&target, dialog_parent_);
   return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtPrinter::ShowPrintDialog() {
-  QPrinter spare_printer(QPrinter::HighResolution);
-  QPrinter& target = printer_.paintingActive() ? spare_printer : printer_;
+  std::optional<QPrinter> spare_printer;
+  QPrinter& target = IsPrinting() ? spare_printer.emplace(QPrinter::HighResolution) : printer();
   QPrintDialog dialog(&target, dialog_parent_);
   // Printer choice and copies; to a file as well, for machines without a printer.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
@@ -52,8 +58,8 @@ bool QtPrinter::ShowPrintDialog() {
 }
 
 std::unique_ptr<PrintCanvas> QtPrinter::StartJob() {
-  printer_.setDocName(QString());
-  return std::make_unique<QtPrintCanvas>(printer_, [] { QCoreApplication::processEvents(); });
+  printer().setDocName(QString());
+  return std::make_unique<QtPrintCanvas>(printer(), [] { QCoreApplication::processEvents(); });
 }
 
 PrintMenuHandlers::PrintMenuHandlers(QWidget* dialog_parent, WindowInterface& window)

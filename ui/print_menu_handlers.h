@@ -20,6 +20,8 @@ PrintFont PrintFontFromNotepad(const QFont& font, const QColor& colour);
 // The current printer: one QPrinter kept for the whole run, so that what the operator
 // confirms in a dialog holds for the printouts that follow. Its print dialog offers
 // printing to a PDF file, the way to print on a machine without a printer.
+// The QPrinter is made on first use: making it loads the print support plugin, which would
+// otherwise cost every start-up of the window.
 class QtPrinter : public Printer {
  public:
   explicit QtPrinter(QWidget* dialog_parent);
@@ -29,11 +31,13 @@ class QtPrinter : public Printer {
   // While the job is produced the window keeps handling its waiting events at each page.
   std::unique_ptr<PrintCanvas> StartJob() override;
 
-  QPrinter& printer() { return printer_; }
+  QPrinter& printer();
 
  private:
+  bool IsPrinting() const { return printer_ != nullptr && printer_->paintingActive(); }
+
   QWidget* dialog_parent_;
-  QPrinter printer_{QPrinter::HighResolution};
+  std::unique_ptr<QPrinter> printer_;
 };
 
 // What the main window's File menu items call: the window forwards each item's handler

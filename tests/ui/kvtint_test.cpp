@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <array>
 #include <cstring>
 
 #include "tests/ui/window_test_doubles.h"
@@ -513,6 +514,28 @@ TEST_F(KvtintTest, NotepadCommandsClearSelectAllAndCopy) {
   // Emptying the notepad does not stop the read-out either.
   window.Comm1Rx("09:41 15/06/04\r\n", 16);
   EXPECT_EQ(bench.line.sent, "#27NTO");
+}
+
+// The dialogs cost start-up too much to be built before they are wanted; once built, each
+// is kept, so that it remembers what the operator chose in it.
+TEST_F(KvtintTest, DialogsAreBuiltOnFirstUseAndKept) {
+  const auto counts = [this] {
+    return std::array{
+        window.findChildren<QFileDialog*>(QStringLiteral("SaveDialog1")).size(),
+        window.findChildren<QFontDialog*>(QStringLiteral("FontDialog1")).size(),
+        window.findChildren<QColorDialog*>(QStringLiteral("FontColorDialog")).size(),
+    };
+  };
+  using Counts = std::array<qsizetype, 3>;
+  EXPECT_EQ(counts(), (Counts{0, 0, 0}));
+  for (int use = 0; use < 2; ++use) {
+    AnswerNextModal([](QWidget& modal) { dynamic_cast<QDialog&>(modal).reject(); });
+    Item("SaveAs1").trigger();
+    AnswerNextModal([](QWidget& modal) { dynamic_cast<QDialog&>(modal).reject(); });
+    Item("SetFont1").trigger();
+    // The colour is asked only after a font is chosen.
+    EXPECT_EQ(counts(), (Counts{1, 1, 0})) << "use " << use;
+  }
 }
 
 TEST_F(KvtintTest, FontIsChosenWithItsColourOrLeftAsItWas) {
