@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "tests/support/null_window.h"
 
 namespace tempovik {
 namespace {
@@ -20,30 +21,11 @@ class CountingLine : public SerialLine {
   long sends = 0;
 };
 
-class NotepadOnlyWindow : public WindowInterface {
+class NotepadOnlyWindow : public testing::NullWindow {
  public:
-  void SetCaption(Label, std::string_view) override {}
-  void SetEnabled(Control, bool) override {}
-  void SetVisible(Control, bool) override {}
-  int ItemIndex(ListBox) const override { return -1; }
-  void SetItemIndex(ListBox, int) override {}
-  std::string StationEditText() const override { return "    "; }
-  void ClearStationEdit() override {}
-  void FocusStationEdit() override {}
-  bool IsChecked(RadioButton) const override { return false; }
-  void SetChecked(RadioButton, bool) override {}
-  bool IsMenuChecked(MenuItem) const override { return false; }
-  void SetMenuChecked(MenuItem, bool) override {}
-  std::string Edit1Text() const override { return {}; }
-  void SetEdit1Text(std::string_view) override {}
   void Memo1Clear() override { memo.clear(); }
   void Memo1AppendLine(std::string_view line) override { memo.append(line).append("\r\n"); }
-  bool Memo1ReplaceLastLine(std::string_view, std::string_view) override { return false; }
-  int Memo1LineCount() const override { return 0; }
-  std::string Memo1Line(int) const override { return {}; }
   std::string Memo1Text() const override { return memo; }
-  bool AskConfirmation(std::string_view) override { return false; }
-  void ShowMessage(MessageKind, std::string_view, std::string_view) override {}
   std::string memo;
 };
 

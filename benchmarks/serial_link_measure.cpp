@@ -21,38 +21,22 @@
 #include "dialogue/dialogue.h"
 #include "serial/comm_port_driver.h"
 #include "serial/port_choice.h"
-#include "ui/window_interface.h"
+#include "tests/support/null_window.h"
 
 namespace tempovik {
 namespace {
 
 // Just enough window for a read-out: it keeps the sets-and-stations label, which the
 // read-out blanks to " " at its start and fills at its end, and counts lines.
-class CountingWindow : public WindowInterface {
+class CountingWindow : public testing::NullWindow {
  public:
   void SetCaption(Label label, std::string_view text) override {
     if (label == Label::StationsLabel) stations = text;
   }
-  void SetEnabled(Control, bool) override {}
-  void SetVisible(Control, bool) override {}
-  int ItemIndex(ListBox) const override { return -1; }
-  void SetItemIndex(ListBox, int) override {}
-  std::string StationEditText() const override { return "    "; }
-  void ClearStationEdit() override {}
-  void FocusStationEdit() override {}
-  bool IsChecked(RadioButton) const override { return false; }
-  void SetChecked(RadioButton, bool) override {}
-  bool IsMenuChecked(MenuItem) const override { return false; }
-  void SetMenuChecked(MenuItem, bool) override {}
-  std::string Edit1Text() const override { return {}; }
-  void SetEdit1Text(std::string_view) override {}
   void Memo1Clear() override { lines = 0; }
   void Memo1AppendLine(std::string_view) override { ++lines; }
   bool Memo1ReplaceLastLine(std::string_view, std::string_view) override { return true; }
   int Memo1LineCount() const override { return lines; }
-  std::string Memo1Line(int) const override { return {}; }
-  std::string Memo1Text() const override { return {}; }
-  bool AskConfirmation(std::string_view) override { return false; }
   void ShowMessage(MessageKind, std::string_view text, std::string_view detail) override {
     std::fprintf(stderr, "%.*s %.*s\n", static_cast<int>(text.size()), text.data(),
                  static_cast<int>(detail.size()), detail.data());

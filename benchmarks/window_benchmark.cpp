@@ -39,6 +39,13 @@ double ThreadCpuMilliseconds() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// CPU time of the first and the last 10,000 lines, and how much slower the last were.
+void ReportFirstAndLastSlice(benchmark::State& state, double first_ms, double last_ms) {
+  state.counters["first_10k_ms"] = first_ms;
+  state.counters["last_10k_ms"] = last_ms;
+  state.counters["last_over_first"] = last_ms / first_ms;
+}
+
 // One read-out of 100,000 lines into one notepad, timed in slices of 10,000: the counters
 // give the first and the last slice's processor time and their ratio.
 void BM_AppendHundredThousandLines(benchmark::State& state) {
@@ -58,9 +65,7 @@ void BM_AppendHundredThousandLines(benchmark::State& state) {
       if (slice == 0) first_slice = spent;
       last_slice = spent;
     }
-    state.counters["first_10k_ms"] = first_slice;
-    state.counters["last_10k_ms"] = last_slice;
-    state.counters["last_over_first"] = last_slice / first_slice;
+    ReportFirstAndLastSlice(state, first_slice, last_slice);
     state.PauseTiming();
     notepad.reset();
     state.ResumeTiming();
@@ -91,9 +96,7 @@ void BM_AppendFirstAndLastTenThousandAlternating(benchmark::State& state) {
       last_slice += ThreadCpuMilliseconds() - start;
       QCoreApplication::processEvents();
     }
-    state.counters["first_10k_ms"] = first_slice;
-    state.counters["last_10k_ms"] = last_slice;
-    state.counters["last_over_first"] = last_slice / first_slice;
+    ReportFirstAndLastSlice(state, first_slice, last_slice);
     state.PauseTiming();
     first.reset();
     last.reset();
@@ -124,9 +127,7 @@ void BM_AppendHundredThousandLinesOnePerPoll(benchmark::State& state) {
       if (slice == 0) first_slice = spent;
       last_slice = spent;
     }
-    state.counters["first_10k_ms"] = first_slice;
-    state.counters["last_10k_ms"] = last_slice;
-    state.counters["last_over_first"] = last_slice / first_slice;
+    ReportFirstAndLastSlice(state, first_slice, last_slice);
     state.PauseTiming();
     notepad.reset();
     state.ResumeTiming();

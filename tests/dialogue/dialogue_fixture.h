@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
-#include "tests/dialogue/recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 namespace tempovik::testing {
 

@@ -11,7 +11,7 @@
 #include "dialogue/dialogue.h"
 #include "serial/comm_port_driver.h"
 #include "serial/port_choice.h"
-#include "tests/dialogue/recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 #include "tests/serial/simulator_process.h"
 #include "tools/sim/logger_model.h"
 

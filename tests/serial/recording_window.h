@@ -5,43 +5,36 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/window_interface.h"
+#include "tests/support/null_window.h"
+#include "tests/support/recording_fakes.h"
 
 namespace tempovik::serial_testing {
 
-// Writes one line per window operation to a log that tests compare with the expected
-// one, and keeps just enough state (captions, enabled controls, notepad lines) for
-// tests that look at the end result instead.
-class RecordingWindow : public WindowInterface {
+// Writes one line per operation the port choice does on the window (captions, enabled
+// controls, menu check marks, questions, messages) to a log that tests compare with the
+// expected one, and keeps just enough state (captions, enabled controls, notepad lines)
+// for tests that look at the end result instead. Texts are logged as they are, unescaped.
+class RecordingWindow : public testing::NullWindow {
  public:
   explicit RecordingWindow(std::vector<std::string>& log) : log_(log) {}
 
   void SetCaption(Label label, std::string_view text) override {
     captions_[label] = std::string(text);
-    log_.push_back("caption " + LabelName(label) + " \"" + std::string(text) + "\"");
+    log_.push_back(std::string("caption ") + testing::Name(label) + " \"" + std::string(text) +
+                   "\"");
   }
   void SetEnabled(Control control, bool enabled) override {
     enabled_[control] = enabled;
-    log_.push_back(std::string(enabled ? "enable " : "disable ") + ControlName(control));
+    log_.push_back(std::string(enabled ? "enable " : "disable ") + testing::Name(control));
   }
-  void SetVisible(Control, bool) override {}
-  int ItemIndex(ListBox) const override { return -1; }
-  void SetItemIndex(ListBox, int) override {}
-  std::string StationEditText() const override { return "    "; }
-  void ClearStationEdit() override {}
-  void FocusStationEdit() override {}
-  bool IsChecked(RadioButton) const override { return false; }
-  void SetChecked(RadioButton, bool) override {}
   bool IsMenuChecked(MenuItem item) const override {
     const auto it = menu_checks_.find(item);
     return it != menu_checks_.end() && it->second;
   }
   void SetMenuChecked(MenuItem item, bool checked) override {
     menu_checks_[item] = checked;
-    log_.push_back(std::string(checked ? "check " : "uncheck ") + MenuItemName(item));
+    log_.push_back(std::string(checked ? "check " : "uncheck ") + testing::Name(item));
   }
-  std::string Edit1Text() const override { return {}; }
-  void SetEdit1Text(std::string_view) override {}
   void Memo1Clear() override { lines_.clear(); }
   void Memo1AppendLine(std::string_view line) override { lines_.emplace_back(line); }
   bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override {
@@ -80,51 +73,6 @@ class RecordingWindow : public WindowInterface {
   bool confirmation_answer = true;
 
  private:
-  static std::string LabelName(Label label) {
-    switch (label) {
-      case Label::Label1:
-        return "Label1";
-      case Label::SerialLabel:
-        return "SerialLabel";
-      case Label::TimeDateLabel:
-        return "TimeDateLabel";
-      case Label::UnitsLabel:
-        return "UnitsLabel";
-      case Label::VersionLabel:
-        return "VersionLabel";
-      case Label::CapacityLabel:
-        return "CapacityLabel";
-      case Label::StationsLabel:
-        return "StationsLabel";
-    }
-    return "?";
-  }
-  static std::string ControlName(Control control) {
-    switch (control) {
-      case Control::ReadButton:
-        return "ReadButton";
-      case Control::StationButton:
-        return "StationButton";
-      case Control::SetButton:
-        return "SetButton";
-      default:
-        return "other control";
-    }
-  }
-  static std::string MenuItemName(MenuItem item) {
-    switch (item) {
-      case MenuItem::ddmm1:
-        return "ddmm1";
-      case MenuItem::mmdd1:
-        return "mmdd1";
-      case MenuItem::N1stopbit1:
-        return "N1stopbit1";
-      case MenuItem::N2stopbits1:
-        return "N2stopbits1";
-    }
-    return "?";
-  }
-
   std::vector<std::string>& log_;
   std::map<Label, std::string> captions_;
   std::map<Control, bool> enabled_;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,7 +10,7 @@
 
 #include "serial/port_driver.h"
 #include "settings/startup.h"
-#include "ui/window_interface.h"
+#include "tests/support/null_window.h"
 
 namespace tempovik::testing {
 
@@ -22,21 +23,12 @@ inline std::string PortName(TComPortNumber port) {
 }
 
 // The window as start-up sees it: check marks, port buttons, Edit1 and message boxes.
-class RecordingWindow : public WindowInterface {
+class StartupWindow : public NullWindow {
  public:
-  explicit RecordingWindow(Log& log) : log_(log) {}
+  explicit StartupWindow(Log& log) : log_(log) {}
 
   // Runs when a port button becomes checked, as the operator's click would.
   std::function<void(TComPortNumber)> port_button_handler;
-
-  void SetCaption(Label, std::string_view) override {}
-  void SetEnabled(Control, bool) override {}
-  void SetVisible(Control, bool) override {}
-  int ItemIndex(ListBox) const override { return -1; }
-  void SetItemIndex(ListBox, int) override {}
-  std::string StationEditText() const override { return "    "; }
-  void ClearStationEdit() override {}
-  void FocusStationEdit() override {}
 
   bool IsChecked(RadioButton button) const override { return checked_.count(button) > 0; }
   void SetChecked(RadioButton button, bool checked) override {
@@ -69,13 +61,7 @@ class RecordingWindow : public WindowInterface {
   void SetEdit1Text(std::string_view text) override { edit1_ = std::string(text); }
 
   void Memo1Clear() override { log_.push_back("clear notepad"); }
-  void Memo1AppendLine(std::string_view) override {}
-  bool Memo1ReplaceLastLine(std::string_view, std::string_view) override { return false; }
-  int Memo1LineCount() const override { return 0; }
-  std::string Memo1Line(int) const override { return {}; }
-  std::string Memo1Text() const override { return {}; }
 
-  bool AskConfirmation(std::string_view) override { return false; }
   void ShowMessage(MessageKind kind, std::string_view text, std::string_view) override {
     const char* kind_name = kind == MessageKind::Warning ? "warning"
                             : kind == MessageKind::Error ? "error"

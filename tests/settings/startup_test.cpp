@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "tests/settings/startup_fakes.h"
@@ -16,7 +17,7 @@ using testing::FakeDirectory;
 using testing::FakeDriver;
 using testing::Log;
 using testing::MemorySettingsFile;
-using testing::RecordingWindow;
+using testing::StartupWindow;
 using Values = std::map<std::string, std::string>;
 
 const Values kDefaultFile = {
@@ -46,7 +47,7 @@ class StartupTest : public ::testing::Test {
   }
 
   Log log;
-  RecordingWindow window{log};
+  StartupWindow window{log};
   FakeDriver driver{log};
   MemorySettingsFile settings;
   FakeDirectory directory{log};
@@ -117,9 +118,13 @@ TEST_F(StartupTest, ValuesWithoutMeaningBehaveAsDefaultsAndAreWrittenBackAsSuch)
 }
 
 struct PortCase {
+  const char* name;  // the case's stable test name
   const char* saved;
   TComPortNumber expected;
 };
+
+// Names the case in test lists instead of dumping its bytes, which change from run to run.
+void PrintTo(const PortCase& port_case, std::ostream* out) { *out << port_case.name; }
 
 constexpr std::array<RadioButton, 4> kPortButtons = {
     RadioButton::Com1RadioButton, RadioButton::Com2RadioButton, RadioButton::Com3RadioButton,
@@ -142,15 +147,19 @@ TEST_P(SavedPortTest, SelectsAndOpensOnlyAnExactPortName) {
   EXPECT_EQ(settings.values["Configuration/Port"], testing::PortName(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(PortNames, SavedPortTest,
-                         ::testing::Values(PortCase{"COM1", TComPortNumber::pnCOM1},
-                                           PortCase{"COM2", TComPortNumber::pnCOM2},
-                                           PortCase{"COM3", TComPortNumber::pnCOM3},
-                                           PortCase{"COM4", TComPortNumber::pnCOM4},
-                                           PortCase{"com4", TComPortNumber::pnCOM2},
-                                           PortCase{"COM4 ", TComPortNumber::pnCOM2},
-                                           PortCase{"COM5", TComPortNumber::pnCOM2},
-                                           PortCase{"", TComPortNumber::pnCOM2}));
+INSTANTIATE_TEST_SUITE_P(
+    PortNames, SavedPortTest,
+    ::testing::Values(PortCase{"Com1", "COM1", TComPortNumber::pnCOM1},
+                      PortCase{"Com2", "COM2", TComPortNumber::pnCOM2},
+                      PortCase{"Com3", "COM3", TComPortNumber::pnCOM3},
+                      PortCase{"Com4", "COM4", TComPortNumber::pnCOM4},
+                      PortCase{"LowerCaseCom4", "com4", TComPortNumber::pnCOM2},
+                      PortCase{"Com4TrailingSpace", "COM4 ", TComPortNumber::pnCOM2},
+                      PortCase{"Com5", "COM5", TComPortNumber::pnCOM2},
+                      PortCase{"Empty", "", TComPortNumber::pnCOM2}),
+    [](const ::testing::TestParamInfo<PortCase>& port_case) {
+      return std::string(port_case.param.name);
+    });
 
 TEST_F(StartupTest, SavedCom4OpensBeforeDirectoryCheckAndNotepadClear) {
   settings.values["Configuration/Port"] = "COM4";

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/null_window.h"
 #include "ui/print_commands.h"
 #include "ui/print_layout.h"
-#include "ui/window_interface.h"
 
 namespace tempovik::testing {
 
@@ -67,37 +67,20 @@ class FakeCanvas : public PrintCanvas {
 
 // The notepad holds lines; display rows are those lines wrapped every `wrap_width`
 // characters, as a notepad narrower than its lines shows them.
-class FakeWindow : public WindowInterface {
+class FakeWindow : public NullWindow {
  public:
   explicit FakeWindow(EventLog& log) : log_(log) {}
 
   std::vector<std::string> lines;
   std::size_t wrap_width = 1000;
 
-  void SetCaption(Label, std::string_view) override {}
-  void SetEnabled(Control, bool) override {}
-  void SetVisible(Control, bool) override {}
-  int ItemIndex(ListBox) const override { return -1; }
-  void SetItemIndex(ListBox, int) override {}
-  std::string StationEditText() const override { return "    "; }
-  void ClearStationEdit() override {}
-  void FocusStationEdit() override {}
-  bool IsChecked(RadioButton) const override { return false; }
-  void SetChecked(RadioButton, bool) override {}
-  bool IsMenuChecked(MenuItem) const override { return false; }
-  void SetMenuChecked(MenuItem, bool) override {}
-  std::string Edit1Text() const override { return ""; }
-  void SetEdit1Text(std::string_view) override {}
   void Memo1Clear() override { lines.clear(); }
   void Memo1AppendLine(std::string_view line) override { lines.emplace_back(line); }
-  bool Memo1ReplaceLastLine(std::string_view, std::string_view) override { return false; }
   int Memo1LineCount() const override { return static_cast<int>(DisplayRows().size()); }
   std::string Memo1Line(int index) const override {
     const auto rows = DisplayRows();
     return index >= 0 && static_cast<std::size_t>(index) < rows.size() ? rows[index] : "";
   }
-  std::string Memo1Text() const override { return ""; }
-  bool AskConfirmation(std::string_view) override { return false; }
   void ShowMessage(MessageKind kind, std::string_view text, std::string_view) override {
     log_.push_back((kind == MessageKind::Error ? "error '" : "message '") + std::string(text) +
                    "'");

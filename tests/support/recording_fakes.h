@@ -21,6 +21,7 @@ std::string Quoted(std::string_view text);
 const char* Name(Label label);
 const char* Name(Control control);
 const char* Name(RadioButton button);
+const char* Name(MenuItem item);
 
 using Log = std::vector<std::string>;
 

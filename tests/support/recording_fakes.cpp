@@ -1,4 +1,4 @@
-#include "tests/dialogue/recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 #include <cstdio>
 
@@ -98,6 +98,20 @@ const char* Name(RadioButton button) {
       return "alphaButton";
     case RadioButton::NumerButton:
       return "NumerButton";
+  }
+  return "?";
+}
+
+const char* Name(MenuItem item) {
+  switch (item) {
+    case MenuItem::ddmm1:
+      return "ddmm1";
+    case MenuItem::mmdd1:
+      return "mmdd1";
+    case MenuItem::N1stopbit1:
+      return "N1stopbit1";
+    case MenuItem::N2stopbits1:
+      return "N2stopbits1";
   }
   return "?";
 }
