@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue.h"
+#include "core/dialogue.h"
 #include "tests/support/null_window.h"
 
 namespace tempovik {

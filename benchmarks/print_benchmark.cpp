@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/print_layout.h"
-#include "ui/qt_print_canvas.h"
+#include "core/print_layout.h"
+#include "qt/qt_print_canvas.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue.h"
-#include "serial/comm_port_driver.h"
-#include "serial/port_choice.h"
+#include "core/dialogue.h"
+#include "core/port_choice.h"
+#include "qt/comm_port_driver.h"
 #include "tests/support/null_window.h"
 
 namespace tempovik {

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <memory>
 
-#include "ui/notepad.h"
-#include "ui/notepad_file.h"
+#include "qt/notepad_file.h"
+#include "qt/widgets/notepad.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dialogue/dialogue.h"
+#include "core/dialogue.h"
 
 namespace tempovik {
 namespace {
@@ -151,7 +151,9 @@ void DeliverChunk(Dialogue& dialogue, Script& script) {
 void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
   const std::uint8_t opcode = script.Byte();
   switch (opcode % 16) {
-    case 8: dialogue.Getdata(); break;
+    case 8:
+      dialogue.Getdata();
+      break;
     case 9: {
       const std::uint8_t how = script.Byte();
       window.confirmation_answer = (how & 1) != 0;
@@ -162,8 +164,12 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
       window.during_confirmation = nullptr;
       break;
     }
-    case 10: dialogue.Recovermemory1Click(); break;
-    case 11: dialogue.Stoprecords(); break;
+    case 10:
+      dialogue.Recovermemory1Click();
+      break;
+    case 11:
+      dialogue.Stoprecords();
+      break;
     case 12:
       if (script.Byte() & 1) {
         dialogue.StationButtonClick();
@@ -197,18 +203,28 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
     case 15: {
       const std::uint8_t how = script.Byte();
       switch (how % 5) {
-        case 0: dialogue.SettimebuttonClick(); break;
+        case 0:
+          dialogue.SettimebuttonClick();
+          break;
         case 1:
           dialogue.DateMode =
               dialogue.DateMode == DateOrder::DDMM ? DateOrder::MMDD : DateOrder::DDMM;
           break;
-        case 2: window.memo += "typed"; break;
-        case 3: window.Memo1Clear(); break;
-        case 4: dialogue.FirmwareLevel = script.Byte() % 16; break;
+        case 2:
+          window.memo += "typed";
+          break;
+        case 3:
+          window.Memo1Clear();
+          break;
+        case 4:
+          dialogue.FirmwareLevel = script.Byte() % 16;
+          break;
       }
       break;
     }
-    default: DeliverChunk(dialogue, script); break;
+    default:
+      DeliverChunk(dialogue, script);
+      break;
   }
   CheckCommand(dialogue);
 }

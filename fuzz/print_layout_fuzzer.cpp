@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/print_layout.h"
+#include "core/print_layout.h"
 
 namespace tempovik {
 namespace {

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 build_dir=build
-cmake_args=()
+cmake_args=(-DTEMPOVIK_WARNINGS_AS_ERRORS=ON -DTEMPOVIK_BENCHMARKS=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-asan
   cmake_args+=(-DTEMPOVIK_SANITIZE=ON -DTEMPOVIK_BENCHMARKS=OFF)

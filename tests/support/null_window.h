@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/window_interface.h"
+#include "core/ports/window_interface.h"
 
 namespace tempovik::testing {
 

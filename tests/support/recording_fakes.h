@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "serial/serial_line.h"
-#include "ui/window_interface.h"
+#include "core/ports/serial_line.h"
+#include "core/ports/window_interface.h"
 
 namespace tempovik::testing {
 

@@ -1,0 +1,92 @@
+#include "app/window_driver.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "qt/widgets/caption_label.h"
+
+namespace tempovik::window_driver {
+namespace {
+
+template <typename T>
+T& Find(QWidget& window, const QString& name) {
+  auto* found = window.findChild<T*>(name);
+  if (found == nullptr) throw std::runtime_error("no control named " + name.toStdString());
+  return *found;
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!done()) {
+    if (elapsed.elapsed() > timeout_ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+void Click(QWidget& window, const QString& name) { Find<QAbstractButton>(window, name).click(); }
+
+void Choose(QWidget& window, const QString& name) { Find<QAction>(window, name).trigger(); }
+
+QString Caption(QWidget& window, const QString& name) {
+  return Find<CaptionLabel>(window, name).Caption();
+}
+
+bool IsEnabled(QWidget& window, const QString& name) {
+  return Find<QWidget>(window, name).isEnabled();
+}
+
+void WhenModalOpens(std::function<void(QWidget& modal)> answer) {
+  auto* poll = new QTimer(qApp);
+  auto shared_answer = std::make_shared<std::function<void(QWidget&)>>(std::move(answer));
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, shared_answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    (*shared_answer)(*modal);
+  });
+  poll->start(20);
+}
+
+void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text) {
+  WhenModalOpens([button, text](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    if (box == nullptr) {
+      qWarning("Expected a message box, closing %s", qPrintable(modal.windowTitle()));
+      modal.close();
+      return;
+    }
+    if (text != nullptr) *text = box->text();
+    box->button(button)->click();
+  });
+}
+
+void SaveNotepadAs(QWidget& window, const QString& path) {
+  WhenModalOpens([path](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    if (dialog == nullptr) {
+      qWarning("Expected the save dialog, closing %s", qPrintable(modal.windowTitle()));
+      modal.close();
+      return;
+    }
+    dialog->selectFile(path);
+    // accept() is a protected slot; the dialog checks the name as for the Save button.
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  Choose(window, QStringLiteral("SaveAs1"));
+}
+
+}  // namespace tempovik::window_driver

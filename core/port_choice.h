@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/ports/port_driver.h"
+#include "core/ports/window_interface.h"
+
+namespace tempovik {
+
+// The window's handlers that choose the serial port and the stop bits and (re)open the port,
+// and what the window shows when the port opens, fails to open, or is lost while open.
+class PortChoice {
+ public:
+  PortChoice(WindowInterface& window, PortDriver& driver);
+
+  // Opens the port and enables "&Read/Start", or reports why it could not.
+  void ConnectPort();
+
+  void Com1RadioButtonClick();
+  void Com2RadioButtonClick();
+  void Com3RadioButtonClick();
+  void Com4RadioButtonClick();
+
+  void N1stopbit1Click();
+  void N2stopbits1Click();
+
+  // The open device failed (unplugged, I/O error). The port is closed; the notepad stays.
+  void ConnectionLost(std::string_view reason);
+
+ private:
+  void ChoosePort(TComPortNumber port);
+  void ChooseStopBits(TComPortStopBits stop_bits);
+  std::string OpenFailureDetail() const;
+
+  WindowInterface& window_;
+  PortDriver& driver_;
+};
+
+}  // namespace tempovik

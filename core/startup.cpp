@@ -1,0 +1,141 @@
+#include "core/startup.h"
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+namespace tempovik {
+namespace {
+
+constexpr std::string_view kConfigurationSection = "Configuration";
+constexpr std::string_view kPortsSection = "Ports";
+constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
+constexpr std::array<std::string_view, 4> kDefaultPortDevices = {"/dev/ttyS0", "/dev/ttyS1",
+                                                                 "/dev/ttyS2", "/dev/ttyS3"};
+constexpr std::string_view kDefaultPort = "COM2";
+constexpr std::string_view kDefaultDateMode = "DDMM";
+constexpr std::string_view kDefaultBits = "2";
+
+constexpr std::array<TComPortNumber, 4> kPortNumbers = {
+    TComPortNumber::pnCOM1, TComPortNumber::pnCOM2, TComPortNumber::pnCOM3, TComPortNumber::pnCOM4};
+constexpr std::array<RadioButton, 4> kPortButtons = {
+    RadioButton::Com1RadioButton, RadioButton::Com2RadioButton, RadioButton::Com3RadioButton,
+    RadioButton::Com4RadioButton};
+
+// TComPortNumber counts the ports from 0 in the order of the tables above.
+std::size_t PortIndex(TComPortNumber port) { return static_cast<std::size_t>(port); }
+
+// "COM1" to "COM4", exactly as written; anything else has no meaning.
+std::optional<TComPortNumber> ParsePortName(std::string_view text) {
+  for (std::size_t i = 0; i < kPortNames.size(); ++i) {
+    if (text == kPortNames[i]) return kPortNumbers[i];
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Startup::Startup(StartupParts parts) : parts_(std::move(parts)) {
+  for (std::size_t i = 0; i < port_devices_.size(); ++i) {
+    port_devices_[i] = std::string(kDefaultPortDevices[i]);
+  }
+}
+
+void Startup::FormShow() {
+  WindowInterface& window = parts_.window;
+  SettingsFile& settings = parts_.settings;
+
+  const std::string port_text = settings.ReadString(kConfigurationSection, "Port", kDefaultPort);
+  parts_.date_mode =
+      settings.ReadString(kConfigurationSection, "Datemode", kDefaultDateMode) == "MMDD"
+          ? DateOrder::MMDD
+          : DateOrder::DDMM;
+  std::string directory =
+      settings.ReadString(kConfigurationSection, "Directory", parts_.default_directory);
+  // An empty path names no directory at all.
+  if (directory.empty()) directory = parts_.default_directory;
+  window.SetEdit1Text(directory);
+  stop_bits_setting_ = settings.ReadString(kConfigurationSection, "Bits", kDefaultBits) == "1"
+                           ? StopBitsSetting::One
+                           : StopBitsSetting::Two;
+  for (std::size_t i = 0; i < port_devices_.size(); ++i) {
+    port_devices_[i] = settings.ReadString(kPortsSection, kPortNames[i], kDefaultPortDevices[i]);
+    if (port_devices_[i].empty()) port_devices_[i] = std::string(kDefaultPortDevices[i]);
+  }
+  // The driver must know the devices before the port button below may open one.
+  parts_.use_port_devices(port_devices_);
+
+  if (parts_.date_mode == DateOrder::MMDD) {
+    window.SetMenuChecked(MenuItem::mmdd1, true);
+    window.SetMenuChecked(MenuItem::ddmm1, false);
+  }
+  if (stop_bits_setting_ == StopBitsSetting::One) {
+    window.SetMenuChecked(MenuItem::N1stopbit1, true);
+    window.SetMenuChecked(MenuItem::N2stopbits1, false);
+    parts_.driver.SetComPortStopBits(TComPortStopBits::sb1BITS);
+  }
+  if (const auto port = ParsePortName(port_text)) {
+    // Selecting a button that is not yet selected runs its handler, which opens that port.
+    window.SetChecked(kPortButtons[PortIndex(*port)], true);
+    parts_.driver.SetComPort(*port);
+  }
+
+  CheckDirectory();
+  window.Memo1Clear();
+  parts_.connect_port();
+}
+
+void Startup::FormResize() { CheckDirectory(); }
+
+void Startup::CheckDirectory() {
+  const std::string path = parts_.window.Edit1Text();
+  if (parts_.directory.Enter(path)) return;
+  if (!parts_.directory.CreateOneLevel(path)) {
+    parts_.window.ShowMessage(MessageKind::Warning, "Cannot create directory", "");
+    return;
+  }
+  parts_.directory.Enter(path);
+}
+
+bool Startup::FormClose() {
+  WindowInterface& window = parts_.window;
+  SettingsFile& settings = parts_.settings;
+
+  stop_bits_setting_ =
+      window.IsMenuChecked(MenuItem::N1stopbit1) ? StopBitsSetting::One : StopBitsSetting::Two;
+  std::string_view port_text = kDefaultPort;
+  for (std::size_t i = 0; i < kPortButtons.size(); ++i) {
+    if (window.IsChecked(kPortButtons[i])) {
+      port_text = kPortNames[i];
+      break;
+    }
+  }
+
+  settings.WriteString(kConfigurationSection, "Port", port_text);
+  settings.WriteString(kConfigurationSection, "Directory", window.Edit1Text());
+  settings.WriteString(kConfigurationSection, "Datemode",
+                       parts_.date_mode == DateOrder::MMDD ? "MMDD" : "DDMM");
+  settings.WriteString(kConfigurationSection, "Bits",
+                       stop_bits_setting_ == StopBitsSetting::One ? "1" : "2");
+  for (std::size_t i = 0; i < port_devices_.size(); ++i) {
+    settings.WriteString(kPortsSection, kPortNames[i], port_devices_[i]);
+  }
+  if (settings.Commit()) return true;
+
+  window.ShowMessage(MessageKind::Error, "Unable to write to " + settings.FileName() + ".", "");
+  return false;
+}
+
+void Startup::mmdd1Click() {
+  parts_.window.SetMenuChecked(MenuItem::ddmm1, false);
+  parts_.window.SetMenuChecked(MenuItem::mmdd1, true);
+  parts_.date_mode = DateOrder::MMDD;
+}
+
+void Startup::ddmm1Click() {
+  parts_.window.SetMenuChecked(MenuItem::mmdd1, false);
+  parts_.window.SetMenuChecked(MenuItem::ddmm1, true);
+  parts_.date_mode = DateOrder::DDMM;
+}
+
+}  // namespace tempovik

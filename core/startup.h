@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/dialogue.h"
+#include "core/ports/port_driver.h"
+#include "core/ports/settings_file.h"
+#include "core/ports/window_interface.h"
+#include "core/ports/working_directory.h"
+
+namespace tempovik {
+
+enum class StopBitsSetting { One, Two };
+
+// Device paths of the ports "COM1" to "COM4", indexed by TComPortNumber.
+using PortDevicePaths = std::array<std::string, 4>;
+
+// The parts of the program that start-up and shutdown read and change.
+struct StartupParts {
+  WindowInterface& window;
+  PortDriver& driver;
+  SettingsFile& settings;
+  WorkingDirectory& directory;
+  // The dialogue's date order.
+  DateOrder& date_mode;
+  // Opens the port and reports the outcome on the window (enables "&Read/Start" or shows
+  // why not).
+  std::function<void()> connect_port;
+  // Hands the configured device paths to the serial driver before any port opens.
+  std::function<void(const PortDevicePaths&)> use_port_devices;
+  // The working directory when the settings name none.
+  std::string default_directory;
+};
+
+// What the main window does when it is first shown, resized and closed: the settings kept
+// between runs (port, date order, working directory, stop bits, port devices) and the
+// working directory.
+class Startup {
+ public:
+  explicit Startup(StartupParts parts);
+
+  // Reads the settings and applies them, makes sure the working directory exists, empties
+  // the notepad and opens the port.
+  void FormShow();
+  void FormResize();
+  // Writes the settings back. False when they could not be written; the error box has
+  // then been shown and the window must stay open.
+  bool FormClose();
+
+  // Enters the directory named by `Edit1`, creating its last level when missing.
+  void CheckDirectory();
+
+  void mmdd1Click();
+  void ddmm1Click();
+
+  StopBitsSetting StopBits() const { return stop_bits_setting_; }
+
+ private:
+  StartupParts parts_;
+  StopBitsSetting stop_bits_setting_ = StopBitsSetting::Two;
+  PortDevicePaths port_devices_;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ports/port_driver.h"
+#include "core/ports/serial_line.h"
+
+namespace tempovik {
+
+// Index into the rate table: 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400,
+// 56000, 57600 and 115200 baud.
+enum class TComPortBaudRate {
+  br110,
+  br300,
+  br600,
+  br1200,
+  br2400,
+  br4800,
+  br9600,
+  br14400,
+  br19200,
+  br38400,
+  br56000,
+  br57600,
+  br115200,
+};
+
+enum class TComPortDataBits { db5BITS, db6BITS, db7BITS, db8BITS };
+enum class TComPortParity { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
+enum class TComPortHwHandshaking { hhNONE, hhRTSCTS };
+enum class TComPortSwHandshaking { shNONE, shXONXOFF };
+
+// The bytes of one poll; valid only until the handler returns.
+using TComPortReceiveDataEvent = std::function<void(const char* data, std::int32_t size)>;
+
+// The serial link on QSerialPort. While the port is open a timer polls it every
+// `ComPortPollingDelay` ms on the thread that owns the driver, and hands everything that
+// arrived since the last tick to `OnReceiveData` as one chunk. The tick, not the arrival
+// of bytes, frames the logger's replies, so bytes are never delivered as they come in.
+//
+// `pnCOM1` to `pnCOM4` stand for four device paths, /dev/ttyS0 to /dev/ttyS3 unless
+// `SetDevicePaths` says otherwise; any tty works (USB adapters, pseudo-terminals).
+class TCommPortDriver : public PortDriver, public SerialLine {
+ public:
+  using DevicePathMap = std::array<std::string, 4>;
+
+  TCommPortDriver();
+  ~TCommPortDriver() override;
+  TCommPortDriver(const TCommPortDriver&) = delete;
+  TCommPortDriver& operator=(const TCommPortDriver&) = delete;
+
+  // Opens the device exclusively, applies the line settings, discards what waits in
+  // either direction and starts polling.
+  bool OpenPort() override;
+  // Stops polling and closes the device. Nothing is discarded.
+  void ClosePort() override;
+  bool IsPortOpen() const override;
+
+  // Blocks until the bytes have gone out to the device. Gives up when none have gone for
+  // `OutputTimeout` ms, or at once when the device fails, and then returns the number
+  // that went, negated; what was still waiting is discarded.
+  std::int32_t SendBytes(const char* data, std::int32_t count) override;
+
+  void SetComPort(TComPortNumber port) override;  // ignored while open
+  TComPortNumber ComPort() const override { return com_port_; }
+  void SetDevicePaths(const DevicePathMap& paths);  // taken at the next open
+  const DevicePathMap& DevicePaths() const { return device_paths_; }
+  const std::string& DevicePath() const;  // the path of `ComPort`
+
+  // Line settings: applied at once while open, which also discards both queues.
+  void SetComPortSpeed(TComPortBaudRate speed);
+  TComPortBaudRate ComPortSpeed() const { return speed_; }
+  void SetComPortDataBits(TComPortDataBits data_bits);
+  TComPortDataBits ComPortDataBits() const { return data_bits_; }
+  void SetComPortStopBits(TComPortStopBits stop_bits) override;
+  TComPortStopBits ComPortStopBits() const override { return stop_bits_; }
+  void SetComPortParity(TComPortParity parity);
+  TComPortParity ComPortParity() const { return parity_; }
+  void SetComPortHwHandshaking(TComPortHwHandshaking handshaking);
+  TComPortHwHandshaking ComPortHwHandshaking() const { return hw_handshaking_; }
+  void SetComPortSwHandshaking(TComPortSwHandshaking handshaking);
+  TComPortSwHandshaking ComPortSwHandshaking() const { return sw_handshaking_; }
+
+  // Ignored while open: the receive buffer keeps its size until the port is closed.
+  void SetComPortInBufSize(std::uint16_t size);
+  std::uint16_t ComPortInBufSize() const { return in_buf_size_; }
+  // The most bytes a send keeps waiting in the driver at a time.
+  void SetComPortOutBufSize(std::uint16_t size) { out_buf_size_ = size; }
+  std::uint16_t ComPortOutBufSize() const { return out_buf_size_; }
+  // While open a new value restarts the timer with it.
+  void SetComPortPollingDelay(std::uint16_t delay_ms);
+  std::uint16_t ComPortPollingDelay() const { return polling_delay_ms_; }
+  // Taken at the next open.
+  void SetEnableDTROnOpen(bool enable) { enable_dtr_on_open_ = enable; }
+  bool EnableDTROnOpen() const { return enable_dtr_on_open_; }
+  void SetOutputTimeout(std::uint16_t timeout_ms) { output_timeout_ms_ = timeout_ms; }
+  std::uint16_t OutputTimeout() const { return output_timeout_ms_; }
+
+  std::string LastOpenError() const override { return last_open_error_; }
+  PortOpenError LastOpenErrorKind() const override { return last_open_error_kind_; }
+  std::string DeviceGroup() const override;
+
+  // The line settings in QSerialPort's terms, for checks that a pseudo-terminal cannot
+  // show (it ignores parity).
+  const QSerialPort& Port() const { return port_; }
+
+  TComPortReceiveDataEvent OnReceiveData;
+  // The open device failed (removed, hung up, I/O error). The port is closed already;
+  // `reason` is the system's text.
+  std::function<void(std::string_view reason)> OnConnectionLost;
+
+ private:
+  void ApplyLineSettings();
+  void SetPortLineSettings();
+  void PurgePort();
+  void PollReceive();
+  void HandlePortError(QSerialPort::SerialPortError error);
+  void LoseConnection(const std::string& reason);
+  void RecordOpenFailure();
+
+  QSerialPort port_;
+  QTimer poll_timer_;
+  std::vector<char> receive_buffer_;
+
+  TComPortNumber com_port_ = TComPortNumber::pnCOM2;
+  DevicePathMap device_paths_{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  TComPortBaudRate speed_ = TComPortBaudRate::br1200;
+  TComPortDataBits data_bits_ = TComPortDataBits::db8BITS;
+  TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;
+  TComPortParity parity_ = TComPortParity::ptEVEN;
+  TComPortHwHandshaking hw_handshaking_ = TComPortHwHandshaking::hhNONE;
+  TComPortSwHandshaking sw_handshaking_ = TComPortSwHandshaking::shNONE;
+  std::uint16_t in_buf_size_ = 2048;
+  std::uint16_t out_buf_size_ = 2048;
+  std::uint16_t polling_delay_ms_ = 450;
+  bool enable_dtr_on_open_ = true;
+  std::uint16_t output_timeout_ms_ = 4000;
+
+  std::string last_open_error_;
+  PortOpenError last_open_error_kind_ = PortOpenError::None;
+
+  // A failure reported while a send waits is acted on when the send returns, so that the
+  // port is not closed under the wait.
+  bool sending_ = false;
+  std::optional<std::string> loss_during_send_;
+};
+
+}  // namespace tempovik

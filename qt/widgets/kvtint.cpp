@@ -1,0 +1,717 @@
+#include "qt/widgets/kvtint.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "qt/notepad_file.h"
+#include "qt/widgets/caption_label.h"
+#include "qt/widgets/hint_rule.h"
+#include "qt/widgets/notepad.h"
+#include "qt/widgets/pick_list.h"
+
+namespace tempovik {
+namespace {
+
+constexpr int kClientWidth = 573;
+constexpr int kClientHeight = 426;
+constexpr int kTopPanelHeight = 65;
+constexpr int kBottomPanelHeight = 39;
+constexpr int kLeftPanelWidth = 129;
+constexpr int kFontPixels = 14;
+constexpr int kListRowHeight = 16;
+
+QString FromBytes(std::string_view bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+template <typename Control>
+Control* Place(Control* control, const char* name, QRect geometry) {
+  control->setObjectName(QLatin1StringView(name));
+  control->setGeometry(geometry);
+  return control;
+}
+
+QWidget* Panel(const char* name, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QLatin1StringView(name));
+  return panel;
+}
+
+// A frame holding one centred label of fixed size.
+CaptionLabel* FramedLabel(QWidget* parent, const char* frame_name, QRect frame_geometry,
+                          const QString& frame_caption, const char* label_name,
+                          QRect label_geometry) {
+  auto* frame = Place(new QGroupBox(frame_caption, parent), frame_name, frame_geometry);
+  return Place(new CaptionLabel(CaptionLabel::Fit::Centred, frame), label_name, label_geometry);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, QRect geometry, const QString& caption,
+                    const QString& hint) {
+  auto* button = Place(new QPushButton(caption, parent), name, geometry);
+  SetHint(*button, hint, true);
+  return button;
+}
+
+// A thermometer: a 32 x 32 picture in a few plain colours.
+QIcon WindowIcon() {
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(Qt::black);
+  painter.setBrush(Qt::white);
+  painter.drawRoundedRect(13, 2, 6, 22, 3, 3);
+  painter.setBrush(Qt::red);
+  painter.drawEllipse(10, 21, 11, 10);
+  painter.fillRect(15, 10, 2, 13, Qt::red);
+  for (int y = 6; y <= 18; y += 4) painter.drawLine(20, y, 23, y);
+  return QIcon(picture);
+}
+
+}  // namespace
+
+Tkvtint::Tkvtint(KvtintParts parts, QWidget* parent)
+    : QMainWindow(parent),
+      dialogue_(*this, parts.line, std::move(parts.clock)),
+      port_choice_(*this, parts.comm1),
+      startup_(StartupParts{
+          .window = *this,
+          .driver = parts.comm1,
+          .settings = parts.settings,
+          .directory = parts.directory,
+          .date_mode = dialogue_.DateMode,
+          .connect_port = [this] { port_choice_.ConnectPort(); },
+          .use_port_devices = std::move(parts.use_port_devices),
+          .default_directory = parts.default_directory,
+      }),
+      printing_(this, *this) {
+  setObjectName(QStringLiteral("kvtint"));
+  setWindowTitle(QStringLiteral("Tempovik Interface v3.1"));
+  setWindowIcon(WindowIcon());
+  QFont system_font = font();
+  system_font.setPixelSize(kFontPixels);
+  setFont(system_font);
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client);
+  QWidget* Panel2 = Panel("Panel2", client);
+  QWidget* BottomPanel = Panel("BottomPanel", client);
+  QWidget* Panel1 = Panel("Panel1", client);
+  Memo1 = new Notepad(client);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Panel2->setFixedHeight(kTopPanelHeight);
+  BottomPanel->setFixedHeight(kBottomPanelHeight);
+  Panel1->setFixedWidth(kLeftPanelWidth);
+  // Top and bottom panels span the width; the left panel and the notepad share the rest.
+  auto* rows = new QVBoxLayout(client);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  rows->addWidget(Panel2);
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  middle->addWidget(Panel1);
+  middle->addWidget(Memo1);
+  rows->addLayout(middle);
+  rows->addWidget(BottomPanel);
+
+  BuildTopPanel(*Panel2);
+  BuildLeftPanel(*Panel1);
+  BuildBottomPanel(*BottomPanel);
+  BuildHiddenControls(*client, parts.default_directory);
+  BuildMenu();
+  ApplyTips(*this);
+  BindEvents();
+
+  move(434, 110);
+  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+}
+
+Tkvtint::~Tkvtint() {
+  // The dialogue, port choice and start-up go before the controls do: no control may reach
+  // them while it is taken down.
+  StationEdit->removeEventFilter(this);
+  for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
+}
+
+void Tkvtint::BuildTopPanel(QWidget& panel) {
+  struct Field {
+    const char* frame;
+    QRect frame_geometry;
+    const char* caption;
+    const char* label;
+    QRect label_geometry;
+    const char* hint;
+    CaptionLabel** target;
+  };
+  const Field fields[] = {
+      {"SerialBox",
+       {6, 6, 72, 46},
+       "Serial",
+       "SerialLabel",
+       {6, 19, 59, 20},
+       "Shows serial number read from Tempovik",
+       &SerialLabel},
+      {"TimeDateBox",
+       {83, 6, 148, 46},
+       "Tempovik Time/Date",
+       "TimeDateLabel",
+       {6, 19, 136, 20},
+       "Shows time and date of Tempovik clock",
+       &TimeDateLabel},
+      {"UnitsGroupBox",
+       {237, 6, 58, 46},
+       "Units",
+       "UnitsLabel",
+       {6, 19, 46, 20},
+       "Shows Celsius or Fahrenheit read from Tempovik",
+       &UnitsLabel},
+  };
+  for (const Field& field : fields) {
+    *field.target =
+        FramedLabel(&panel, field.frame, field.frame_geometry, QLatin1StringView(field.caption),
+                    field.label, field.label_geometry);
+    SetHint(*(*field.target)->parentWidget(), QLatin1StringView(field.hint), true);
+    SetHint(**field.target, QLatin1StringView(field.hint), true);
+  }
+
+  auto* ComGroup =
+      Place(new QGroupBox(QStringLiteral("COM port"), &panel), "ComGroup", {301, 6, 148, 46});
+  SetHint(*ComGroup, QStringLiteral("Selects serial port for Tempovik connection"), true);
+  // Children of the panel drawn over the frame: the panel's only radio buttons, one group.
+  struct Port {
+    const char* name;
+    QRect geometry;
+    const char* caption;
+    const char* hint;
+    QRadioButton** target;
+  };
+  const Port ports[] = {
+      {"Com1RadioButton", {312, 26, 25, 20}, "1", "Sets COM1 as interface port", &Com1RadioButton},
+      {"Com2RadioButton", {348, 26, 29, 20}, "2", "Sets COM2 as interface port", &Com2RadioButton},
+      {"Com3RadioButton", {384, 26, 25, 20}, "3", "Sets COM3 as interface port", &Com3RadioButton},
+      {"Com4RadioButton", {420, 26, 25, 20}, "4", "Sets COM4 as interface port", &Com4RadioButton},
+  };
+  auto* port_group = new QButtonGroup(&panel);
+  // The buttons are as narrow as designed: a small mark keeps their digit in view.
+  panel.setStyleSheet(QStringLiteral(
+      "QRadioButton { spacing: 2px; } QRadioButton::indicator { width: 12px; height: 12px; }"));
+  for (const Port& port : ports) {
+    *port.target =
+        Place(new QRadioButton(QLatin1StringView(port.caption), &panel), port.name, port.geometry);
+    SetHint(**port.target, QLatin1StringView(port.hint), true);
+    (*port.target)->raise();
+    port_group->addButton(*port.target);
+  }
+  Com2RadioButton->setChecked(true);
+}
+
+void Tkvtint::BuildLeftPanel(QWidget& panel) {
+  Settimebutton = Button(&panel, "Settimebutton", {13, 0, 104, 26}, QStringLiteral("Set &Time"),
+                         QStringLiteral("Sets Tempovik clock from computer"));
+  ClearNotepad = Button(&panel, "ClearNotepad", {13, 32, 104, 26}, QStringLiteral("Clea&r Notepad"),
+                        QStringLiteral("Clears all data from display window"));
+  QFont small_bold = ClearNotepad->font();
+  small_bold.setPixelSize(13);
+  small_bold.setBold(true);
+  ClearNotepad->setFont(small_bold);
+  QPalette black_text = ClearNotepad->palette();
+  black_text.setColor(QPalette::ButtonText, Qt::black);
+  ClearNotepad->setPalette(black_text);
+  ResetMemory = Button(&panel, "ResetMemory", {13, 64, 104, 26}, QStringLiteral("&Clear Memory"),
+                       QStringLiteral("Clears data from Tempovik ready for next session"));
+  StationButton =
+      Button(&panel, "StationButton", {13, 96, 104, 26}, QStringLiteral("Set &Stations"),
+             QStringLiteral("Sets number of stations (per set) for this Tempovik"));
+  StationButton->setEnabled(false);
+  SetButton =
+      Button(&panel, "SetButton", {13, 128, 104, 24}, QStringLiteral("Set S&ets"),
+             QStringLiteral("Sets number of sets of stations in use OR number of alpha stations"));
+  SetButton->setEnabled(false);
+
+  // The labels of this panel have no hint of their own; VersionLabel shows no tip itself,
+  // so all three show their frame's hint.
+  VersionLabel = FramedLabel(&panel, "VersionBox", {13, 176, 104, 41}, QStringLiteral("Version"),
+                             "VersionLabel", {8, 16, 88, 16});
+  SetHint(*VersionLabel->parentWidget(), QStringLiteral("Shows Tempovik firmware version"), true);
+  CapacityLabel = FramedLabel(&panel, "CapacityBox", {13, 224, 104, 41},
+                              QStringLiteral("Memory size"), "CapacityLabel", {8, 16, 89, 17});
+  SetHint(*CapacityLabel->parentWidget(), QStringLiteral("Shows total memory data record capacity"),
+          true);
+  SetHint(*CapacityLabel, QString(), true);
+  StationsLabel = FramedLabel(&panel, "StationBox", {13, 272, 104, 41},
+                              QStringLiteral("Sets:Stations"), "StationsLabel", {8, 16, 89, 17});
+  SetHint(*StationsLabel->parentWidget(),
+          QStringLiteral("Shows the number and type of sets and stations"), true);
+  SetHint(*StationsLabel, QString(), true);
+}
+
+void Tkvtint::BuildBottomPanel(QWidget& panel) {
+  ReadButton = Button(&panel, "ReadButton", {13, 7, 104, 27}, QStringLiteral("&Read/Start"),
+                      QStringLiteral("Reads serial number, time, date and data from Tempovik"));
+  Label1 = new CaptionLabel(CaptionLabel::Fit::SizedToText, &panel);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->move(128, 13);
+  Label1->SetCaption(QString());
+}
+
+void Tkvtint::BuildHiddenControls(QWidget& client, const std::string& default_directory) {
+  ListBox1 = Place(new PickList({"1", "2", "3", "4", "5", "6", "7", "8"}, kListRowHeight, &client),
+                   "ListBox1", {224, 102, 26, 142});
+  ListBox1->setEnabled(false);
+
+  // Four cells, each an optional digit; a blank cell shows as a space.
+  StationEdit = Place(new QLineEdit(&client), "StationEdit", {320, 200, 57, 24});
+  StationEdit->setInputMask(QStringLiteral("0000; "));
+  StationEdit->setEnabled(false);
+  SetHint(*StationEdit, QStringLiteral("Enter up to 4 digits for stations"), true);
+
+  CheckBox1 =
+      Place(new QCheckBox(QStringLiteral("Accept"), &client), "CheckBox1", {376, 200, 81, 25});
+  SetHint(*CheckBox1, QStringLiteral("Click here to accept number of stations"), true);
+
+  SetListBox = Place(
+      new PickList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, kListRowHeight, &client),
+      "SetListBox", {264, 104, 25, 169});
+  SetGroup =
+      Place(new QGroupBox(QStringLiteral("Set type"), &client), "SetGroup", {296, 120, 129, 81});
+  // The window's only radio buttons, a pair of their own drawn over the frame.
+  alphaButton = Place(new QRadioButton(QStringLiteral("Alphabetic"), &client), "alphaButton",
+                      {312, 144, 100, 17});
+  NumerButton = Place(new QRadioButton(QStringLiteral("Numeric"), &client), "NumerButton",
+                      {312, 168, 100, 17});
+  auto* set_type_group = new QButtonGroup(&client);
+  set_type_group->addButton(alphaButton);
+  set_type_group->addButton(NumerButton);
+
+  // Each later control lies above the earlier ones, all above the notepad and the panels,
+  // and hides what lies beneath it.
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           ListBox1, StationEdit, CheckBox1, SetListBox, SetGroup, alphaButton, NumerButton}) {
+    control->setAutoFillBackground(true);
+    control->hide();
+    control->raise();
+  }
+  setTabOrder(StationEdit, CheckBox1);
+
+  Edit1 = Place(new QLineEdit(FromBytes(default_directory), &client), "Edit1", {0, 77, 110, 24});
+  Edit1->hide();
+}
+
+void Tkvtint::BuildMenu() {
+  QMenuBar* Edit = menuBar();
+  Edit->setObjectName(QStringLiteral("Edit"));
+  const auto add_menu = [Edit](const char* name, const QString& caption) {
+    QMenu* menu = Edit->addMenu(caption);
+    menu->setObjectName(QLatin1StringView(name));
+    return menu;
+  };
+  // The hint is kept as the item's status tip; the window has no status bar to show it.
+  const auto add_item = [](QMenu* menu, const char* name, const QString& caption,
+                           const QString& hint) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QLatin1StringView(name));
+    item->setStatusTip(hint);
+    return item;
+  };
+  const auto add_check_item = [&add_item](QMenu* menu, const char* name, const QString& caption,
+                                          const QString& hint, bool checked) {
+    QAction* item = add_item(menu, name, caption, hint);
+    item->setCheckable(true);
+    item->setChecked(checked);
+    return item;
+  };
+
+  QMenu* File1 = add_menu("File1", QStringLiteral("File"));
+  SaveAs1 = add_item(File1, "SaveAs1", QStringLiteral("Save &As.."),
+                     QStringLiteral("Save notepad contents to a text file"));
+  PrinterSetup1 = add_item(File1, "PrinterSetup1", QStringLiteral("Printer &Setup"), QString());
+  Print1 = add_item(File1, "Print1", QStringLiteral("Print &Results"),
+                    QStringLiteral("Print results in one column"));
+  Print2columns1 = add_item(File1, "Print2columns1", QStringLiteral("Print &2 columns"),
+                            QStringLiteral("Set font type first if necessary"));
+  Print3columns1 = add_item(File1, "Print3columns1", QStringLiteral("Print &3 columns"),
+                            QStringLiteral("Set font type first if necessary"));
+
+  QMenu* Edit2 = add_menu("Edit2", QStringLiteral("&Edit"));
+  Copy1 = add_item(Edit2, "Copy1", QStringLiteral("&Copy to Clipboard"),
+                   QStringLiteral("Allows selected data to be pasted to other applications"));
+  SelectAll1 = add_item(Edit2, "SelectAll1", QStringLiteral("Se&lect All"), QString());
+  SetFont1 = add_item(Edit2, "SetFont1", QStringLiteral("Set Character &Font"), QString());
+
+  QMenu* memory1 = add_menu("memory1", QStringLiteral("Tempovik &memory"));
+  Recovermemory1 =
+      add_item(memory1, "Recovermemory1", QStringLiteral("&Recover memory"),
+               QStringLiteral("Prepares to read all 682 latest samples (Tempovik Plus only)"));
+
+  QMenu* Options1 = add_menu("Options1", QStringLiteral("&Options"));
+  ddmm1 = add_check_item(Options1, "ddmm1", QStringLiteral("&Date/Month"),
+                         QStringLiteral("Prepares to read date in dd/mm/yyyy format"), true);
+  mmdd1 = add_check_item(Options1, "mmdd1", QStringLiteral("&Month/Date"),
+                         QStringLiteral("Prepares to read date in mm/dd/yyyy format"), false);
+  N1stopbit1 =
+      add_check_item(Options1, "N1stopbit1", QStringLiteral("&1 stop bit"),
+                     QStringLiteral("Special setting in case of USB comms problems"), false);
+  N2stopbits1 = add_check_item(Options1, "N2stopbits1", QStringLiteral("&2 stop bits"),
+                               QStringLiteral("Normal setting"), true);
+}
+
+QFileDialog& Tkvtint::SaveDialog() {
+  if (SaveDialog1 != nullptr) return *SaveDialog1;
+  SaveDialog1 = new QFileDialog(this);
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+  const QDir records_folder(QDir::home().filePath(QStringLiteral("tempovik")));
+  SaveDialog1->setDirectory(records_folder.exists() ? records_folder : QDir::home());
+  SaveDialog1->selectFile(QStringLiteral("qz.txt"));
+  // No file-type list: the dialog's type chooser is hidden.
+  for (const char* name : {"fileTypeCombo", "fileTypeLabel"}) {
+    if (auto* chooser = SaveDialog1->findChild<QWidget*>(QLatin1StringView(name))) chooser->hide();
+  }
+  return *SaveDialog1;
+}
+
+QFontDialog& Tkvtint::FontDialog() {
+  if (FontDialog1 != nullptr) return *FontDialog1;
+  FontDialog1 = new QFontDialog(this);
+  FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
+  FontDialog1->setOption(QFontDialog::DontUseNativeDialog);
+  return *FontDialog1;
+}
+
+// The font dialog offers no colour; this one follows it.
+QColorDialog& Tkvtint::ColorDialog() {
+  if (FontColorDialog != nullptr) return *FontColorDialog;
+  FontColorDialog = new QColorDialog(this);
+  FontColorDialog->setObjectName(QStringLiteral("FontColorDialog"));
+  FontColorDialog->setOption(QColorDialog::DontUseNativeDialog);
+  return *FontColorDialog;
+}
+
+void Tkvtint::BindEvents() {
+  connect(ReadButton, &QPushButton::clicked, this, [this] { dialogue_.Getdata(); });
+  connect(Memo1, &Notepad::Clicked, this, [this] { dialogue_.Stoprecords(); });
+  connect(Settimebutton, &QPushButton::clicked, this, [this] { dialogue_.SettimebuttonClick(); });
+  connect(ClearNotepad, &QPushButton::clicked, this, [this] { ClearBuffer1Click(); });
+  connect(ResetMemory, &QPushButton::clicked, this, [this] { dialogue_.Clearmemory1Click(); });
+  connect(StationButton, &QPushButton::clicked, this, [this] { dialogue_.StationButtonClick(); });
+  connect(SetButton, &QPushButton::clicked, this, [this] { dialogue_.SetButtonClick(); });
+  connect(ListBox1, &PickList::Picked, this, [this] { dialogue_.ListBox1Click(); });
+  connect(SetListBox, &PickList::Picked, this, [this] { dialogue_.SetListBoxClick(); });
+  StationEdit->installEventFilter(this);
+
+  // A port button's handler runs when the button becomes checked, by a click or from code.
+  const std::pair<QRadioButton*, void (PortChoice::*)()> ports[] = {
+      {Com1RadioButton, &PortChoice::Com1RadioButtonClick},
+      {Com2RadioButton, &PortChoice::Com2RadioButtonClick},
+      {Com3RadioButton, &PortChoice::Com3RadioButtonClick},
+      {Com4RadioButton, &PortChoice::Com4RadioButtonClick},
+  };
+  for (const auto& [button, handler] : ports) {
+    connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
+      if (checked) (port_choice_.*handler)();
+    });
+  }
+
+  connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
+  connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
+  connect(SelectAll1, &QAction::triggered, this, [this] { SelectAll1Click(); });
+  connect(SetFont1, &QAction::triggered, this, [this] { SetFont1Click(); });
+  connect(PrinterSetup1, &QAction::triggered, this, [this] { printing_.PrinterSetup1Click(); });
+  connect(Print1, &QAction::triggered, this,
+          [this] { printing_.Print1Click(Memo1Font(), Memo1FontColor()); });
+  connect(Print2columns1, &QAction::triggered, this,
+          [this] { printing_.Print2columns1Click(Memo1Font(), Memo1FontColor()); });
+  connect(Print3columns1, &QAction::triggered, this,
+          [this] { printing_.Print3columns1Click(Memo1Font(), Memo1FontColor()); });
+  connect(Recovermemory1, &QAction::triggered, this, [this] { dialogue_.Recovermemory1Click(); });
+
+  // A click on an option item does not move its check mark; its handler does.
+  const std::pair<QAction*, std::function<void()>> options[] = {
+      {ddmm1, [this] { startup_.ddmm1Click(); }},
+      {mmdd1, [this] { startup_.mmdd1Click(); }},
+      {N1stopbit1, [this] { port_choice_.N1stopbit1Click(); }},
+      {N2stopbits1, [this] { port_choice_.N2stopbits1Click(); }},
+  };
+  for (const auto& [item, handler] : options) {
+    connect(item, &QAction::triggered, this, [item, handler](bool checked) {
+      item->setChecked(!checked);
+      handler();
+    });
+  }
+}
+
+void Tkvtint::Comm1Rx(const char* bytes, std::int32_t size) { dialogue_.Comm1Rx(bytes, size); }
+
+void Tkvtint::ConnectionLost(std::string_view reason) { port_choice_.ConnectionLost(reason); }
+
+void Tkvtint::ClearBuffer1Click() { Memo1->clear(); }
+
+void Tkvtint::Copy1Click() { Memo1->copy(); }
+
+void Tkvtint::SelectAll1Click() { Memo1->selectAll(); }
+
+void Tkvtint::SetFont1Click() {
+  QFontDialog& font_dialog = FontDialog();
+  font_dialog.setCurrentFont(Memo1->font());
+  if (font_dialog.exec() != QDialog::Accepted) return;
+  const QFont chosen = font_dialog.selectedFont();
+  QColor colour = Memo1->FontColor();
+  QColorDialog& colour_dialog = ColorDialog();
+  colour_dialog.setCurrentColor(colour);
+  if (colour_dialog.exec() == QDialog::Accepted) colour = colour_dialog.selectedColor();
+  Memo1->SetFontAndColor(chosen, colour);
+}
+
+void Tkvtint::SaveAs1Click() {
+  QFileDialog& save_dialog = SaveDialog();
+  if (save_dialog.exec() != QDialog::Accepted || save_dialog.selectedFiles().isEmpty()) return;
+  const QString path = save_dialog.selectedFiles().constFirst();
+  // The next save offers the file just chosen.
+  save_dialog.selectFile(path);
+  if (const auto failure = WriteNotepadFile(path, Memo1->WholeText().toLatin1())) {
+    ShowMessage(MessageKind::Error, ToBytes(*failure + u'.'), {});
+  }
+}
+
+QFont Tkvtint::Memo1Font() const { return Memo1->font(); }
+
+QColor Tkvtint::Memo1FontColor() const { return Memo1->FontColor(); }
+
+CaptionLabel* Tkvtint::LabelOf(Label label) const {
+  switch (label) {
+    case Label::Label1:
+      return Label1;
+    case Label::SerialLabel:
+      return SerialLabel;
+    case Label::TimeDateLabel:
+      return TimeDateLabel;
+    case Label::UnitsLabel:
+      return UnitsLabel;
+    case Label::VersionLabel:
+      return VersionLabel;
+    case Label::CapacityLabel:
+      return CapacityLabel;
+    case Label::StationsLabel:
+      return StationsLabel;
+  }
+  return Label1;
+}
+
+QWidget* Tkvtint::ControlOf(Control control) const {
+  switch (control) {
+    case Control::ReadButton:
+      return ReadButton;
+    case Control::StationButton:
+      return StationButton;
+    case Control::SetButton:
+      return SetButton;
+    case Control::ListBox1:
+      return ListBox1;
+    case Control::StationEdit:
+      return StationEdit;
+    case Control::CheckBox1:
+      return CheckBox1;
+    case Control::SetListBox:
+      return SetListBox;
+    case Control::SetGroup:
+      return SetGroup;
+    case Control::alphaButton:
+      return alphaButton;
+    case Control::NumerButton:
+      return NumerButton;
+  }
+  return ReadButton;
+}
+
+PickList* Tkvtint::ListOf(ListBox list) const {
+  return list == ListBox::ListBox1 ? ListBox1 : SetListBox;
+}
+
+QRadioButton* Tkvtint::RadioOf(RadioButton button) const {
+  switch (button) {
+    case RadioButton::Com1RadioButton:
+      return Com1RadioButton;
+    case RadioButton::Com2RadioButton:
+      return Com2RadioButton;
+    case RadioButton::Com3RadioButton:
+      return Com3RadioButton;
+    case RadioButton::Com4RadioButton:
+      return Com4RadioButton;
+    case RadioButton::alphaButton:
+      return alphaButton;
+    case RadioButton::NumerButton:
+      return NumerButton;
+  }
+  return Com2RadioButton;
+}
+
+QAction* Tkvtint::MenuItemOf(MenuItem item) const {
+  switch (item) {
+    case MenuItem::ddmm1:
+      return ddmm1;
+    case MenuItem::mmdd1:
+      return mmdd1;
+    case MenuItem::N1stopbit1:
+      return N1stopbit1;
+    case MenuItem::N2stopbits1:
+      return N2stopbits1;
+  }
+  return ddmm1;
+}
+
+void Tkvtint::SetCaption(Label label, std::string_view text) {
+  LabelOf(label)->SetCaption(FromBytes(text));
+}
+
+void Tkvtint::SetEnabled(Control control, bool enabled) { ControlOf(control)->setEnabled(enabled); }
+
+void Tkvtint::SetVisible(Control control, bool visible) { ControlOf(control)->setVisible(visible); }
+
+int Tkvtint::ItemIndex(ListBox list) const { return ListOf(list)->ItemIndex(); }
+
+void Tkvtint::SetItemIndex(ListBox list, int index) { ListOf(list)->SetItemIndex(index); }
+
+std::string Tkvtint::StationEditText() const { return ToBytes(StationEdit->displayText()); }
+
+void Tkvtint::ClearStationEdit() {
+  StationEdit->clear();
+  StationEdit->setCursorPosition(0);
+}
+
+void Tkvtint::FocusStationEdit() { StationEdit->setFocus(Qt::OtherFocusReason); }
+
+bool Tkvtint::IsChecked(RadioButton button) const { return RadioOf(button)->isChecked(); }
+
+void Tkvtint::SetChecked(RadioButton button, bool checked) {
+  QRadioButton* radio = RadioOf(button);
+  if (checked) {
+    // Unchecks the others of the group, then reports the change to the handler.
+    radio->setChecked(true);
+    return;
+  }
+  // A button of an exclusive group is unchecked only with the group rule lifted.
+  QButtonGroup* group = radio->group();
+  group->setExclusive(false);
+  radio->setChecked(false);
+  group->setExclusive(true);
+}
+
+bool Tkvtint::IsMenuChecked(MenuItem item) const { return MenuItemOf(item)->isChecked(); }
+
+void Tkvtint::SetMenuChecked(MenuItem item, bool checked) { MenuItemOf(item)->setChecked(checked); }
+
+std::string Tkvtint::Edit1Text() const { return ToBytes(Edit1->text()); }
+
+void Tkvtint::SetEdit1Text(std::string_view text) { Edit1->setText(FromBytes(text)); }
+
+void Tkvtint::Memo1Clear() { Memo1->clear(); }
+
+void Tkvtint::Memo1AppendLine(std::string_view line) { Memo1->AppendLine(FromBytes(line)); }
+
+bool Tkvtint::Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) {
+  return Memo1->ReplaceLastLine(FromBytes(old_line), FromBytes(new_line));
+}
+
+int Tkvtint::Memo1LineCount() const { return Memo1->LineCount(); }
+
+std::string Tkvtint::Memo1Line(int index) const { return ToBytes(Memo1->Line(index)); }
+
+std::string Tkvtint::Memo1Text() const { return ToBytes(Memo1->WholeText()); }
+
+bool Tkvtint::AskConfirmation(std::string_view text) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), FromBytes(text),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void Tkvtint::ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title = QLatin1StringView(kApplicationTitle);
+  switch (kind) {
+    case MessageKind::Warning:
+      icon = QMessageBox::Warning;
+      title = QStringLiteral("Warning");
+      break;
+    case MessageKind::Information:
+      icon = QMessageBox::Information;
+      title = QStringLiteral("Information");
+      break;
+    case MessageKind::Plain:
+      break;
+    case MessageKind::Error:
+      icon = QMessageBox::Critical;
+      break;
+  }
+  QMessageBox box(icon, title, FromBytes(text), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  if (!detail.empty()) {
+    box.setInformativeText(FromBytes(detail));
+    if (auto* detail_label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+      detail_label->setTextFormat(Qt::PlainText);
+    }
+  }
+  box.exec();
+}
+
+void Tkvtint::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  startup_.FormShow();
+}
+
+void Tkvtint::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Sizes set while the window is being built are no resize by the operator.
+  if (shown_) startup_.FormResize();
+}
+
+void Tkvtint::closeEvent(QCloseEvent* event) {
+  if (startup_.FormClose()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+bool Tkvtint::eventFilter(QObject* watched, QEvent* event) {
+  // The focus leaving the station entry for another control ends the entry; a menu or
+  // another window taking the focus for a while does not, nor hiding or disabling it.
+  if (watched == StationEdit && event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+        StationEdit->isVisible() && StationEdit->isEnabled()) {
+      dialogue_.StationEditExit();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tempovik

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/dialogue.h"
+#include "core/port_choice.h"
+#include "core/ports/port_driver.h"
+#include "core/ports/serial_line.h"
+#include "core/ports/window_interface.h"
+#include "core/startup.h"
+#include "qt/widgets/print_menu_handlers.h"
+
+class QAction;
+class QCheckBox;
+class QColorDialog;
+class QFileDialog;
+class QFontDialog;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tempovik {
+
+class CaptionLabel;
+class Notepad;
+class PickList;
+
+// What the main window works with and does not own.
+struct KvtintParts {
+  PortDriver& comm1;
+  SerialLine& line;
+  Dialogue::ClockReading clock;
+  SettingsFile& settings;
+  WorkingDirectory& directory;
+  // Hands the configured device paths to the serial driver.
+  std::function<void(const PortDevicePaths&)> use_port_devices;
+  // The working directory when the settings name none (the user's home directory).
+  std::string default_directory;
+};
+
+// The application title of the message boxes.
+inline constexpr auto kApplicationTitle = "Tempovik";
+
+// The main window `kvtint`. It lays out the controls, binds their events to the dialogue,
+// the port choice and the start-up, and carries out the window operations those ask for.
+// The notepad commands are its own.
+class Tkvtint : public QMainWindow, public WindowInterface {
+  Q_OBJECT
+
+ public:
+  explicit Tkvtint(KvtintParts parts, QWidget* parent = nullptr);
+  ~Tkvtint() override;
+
+  // Bytes received from the serial link, one chunk per poll.
+  void Comm1Rx(const char* bytes, std::int32_t size);
+  // The open port failed; `reason` is the system's text.
+  void ConnectionLost(std::string_view reason);
+
+  // The notepad commands.
+  void ClearBuffer1Click();
+  void Copy1Click();
+  void SelectAll1Click();
+  void SetFont1Click();
+  void SaveAs1Click();
+
+  // The notepad's font and text colour, which printing uses too.
+  QFont Memo1Font() const;
+  QColor Memo1FontColor() const;
+
+  // WindowInterface.
+  void SetCaption(Label label, std::string_view text) override;
+  void SetEnabled(Control control, bool enabled) override;
+  void SetVisible(Control control, bool visible) override;
+  int ItemIndex(ListBox list) const override;
+  void SetItemIndex(ListBox list, int index) override;
+  std::string StationEditText() const override;
+  void ClearStationEdit() override;
+  void FocusStationEdit() override;
+  bool IsChecked(RadioButton button) const override;
+  void SetChecked(RadioButton button, bool checked) override;
+  bool IsMenuChecked(MenuItem item) const override;
+  void SetMenuChecked(MenuItem item, bool checked) override;
+  std::string Edit1Text() const override;
+  void SetEdit1Text(std::string_view text) override;
+  void Memo1Clear() override;
+  void Memo1AppendLine(std::string_view line) override;
+  bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override;
+  int Memo1LineCount() const override;
+  std::string Memo1Line(int index) const override;
+  std::string Memo1Text() const override;
+  bool AskConfirmation(std::string_view text) override;
+  void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildTopPanel(QWidget& panel);
+  void BuildLeftPanel(QWidget& panel);
+  void BuildBottomPanel(QWidget& panel);
+  void BuildHiddenControls(QWidget& client, const std::string& default_directory);
+  void BuildMenu();
+  // The dialogs are built on first use: building them costs start-up a good part of its time.
+  QFileDialog& SaveDialog();
+  QFontDialog& FontDialog();
+  QColorDialog& ColorDialog();
+  void BindEvents();
+
+  CaptionLabel* LabelOf(Label label) const;
+  QWidget* ControlOf(Control control) const;
+  PickList* ListOf(ListBox list) const;
+  QRadioButton* RadioOf(RadioButton button) const;
+  QAction* MenuItemOf(MenuItem item) const;
+
+  Dialogue dialogue_;
+  PortChoice port_choice_;
+  Startup startup_;
+  PrintMenuHandlers printing_;
+  bool shown_ = false;
+
+  // Top panel.
+  CaptionLabel* SerialLabel = nullptr;
+  CaptionLabel* TimeDateLabel = nullptr;
+  CaptionLabel* UnitsLabel = nullptr;
+  QRadioButton* Com1RadioButton = nullptr;
+  QRadioButton* Com2RadioButton = nullptr;
+  QRadioButton* Com3RadioButton = nullptr;
+  QRadioButton* Com4RadioButton = nullptr;
+  // Left panel.
+  QPushButton* Settimebutton = nullptr;
+  QPushButton* ClearNotepad = nullptr;
+  QPushButton* ResetMemory = nullptr;
+  QPushButton* StationButton = nullptr;
+  QPushButton* SetButton = nullptr;
+  CaptionLabel* VersionLabel = nullptr;
+  CaptionLabel* CapacityLabel = nullptr;
+  CaptionLabel* StationsLabel = nullptr;
+  // Bottom panel.
+  QPushButton* ReadButton = nullptr;
+  CaptionLabel* Label1 = nullptr;
+  // The notepad and the controls that lie over it.
+  Notepad* Memo1 = nullptr;
+  PickList* ListBox1 = nullptr;
+  QLineEdit* StationEdit = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  PickList* SetListBox = nullptr;
+  QGroupBox* SetGroup = nullptr;
+  QRadioButton* alphaButton = nullptr;
+  QRadioButton* NumerButton = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  // Menu items.
+  QAction* SaveAs1 = nullptr;
+  QAction* PrinterSetup1 = nullptr;
+  QAction* Print1 = nullptr;
+  QAction* Print2columns1 = nullptr;
+  QAction* Print3columns1 = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* SelectAll1 = nullptr;
+  QAction* SetFont1 = nullptr;
+  QAction* Recovermemory1 = nullptr;
+  QAction* ddmm1 = nullptr;
+  QAction* mmdd1 = nullptr;
+  QAction* N1stopbit1 = nullptr;
+  QAction* N2stopbits1 = nullptr;
+  // Dialogs, null until first used; each is kept for the rest of the run once built.
+  QFileDialog* SaveDialog1 = nullptr;
+  QFontDialog* FontDialog1 = nullptr;
+  QColorDialog* FontColorDialog = nullptr;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/dialogue_fixture.h"
+
+namespace tempovik::testing {
+namespace {
+
+using Sends = std::vector<std::string>;
+
+TEST_F(DialogueTest, SetTimeTakesOneReadingOfTheClock) {
+  now = {2026, 12, 14, 9, 5};
+  dialogue.SettimebuttonClick();
+  EXPECT_EQ(dialogue.ClockDay, "14");
+  EXPECT_EQ(dialogue.ClockMonth, "12");
+  EXPECT_EQ(dialogue.ClockYear, "26");
+  EXPECT_EQ(dialogue.ClockHour, "09");
+  EXPECT_EQ(dialogue.ClockMinute, "05");
+  EXPECT_EQ(log, (Log{"send \"S\"", "caption Label1 \"No Reply from Tempovik !\""}));
+  EXPECT_EQ(dialogue.CurrentCommand, "S");
+}
+
+TEST_F(DialogueTest, YearsKeepTwoDigits) {
+  for (const auto& [year, digits] :
+       {std::pair{2000, "00"}, std::pair{1999, "99"}, std::pair{2105, "05"}}) {
+    now.year = year;
+    dialogue.SettimebuttonClick();
+    EXPECT_EQ(dialogue.ClockYear, digits);
+  }
+}
+
+TEST_F(DialogueTest, PromptsAreAnsweredByTheirSecondWord) {
+  struct Case {
+    std::string prompt;
+    Sends answer;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"Enter hours\r\n", {"14\r"}, "hours set to 14\r"},
+      {"Enter minutes\r\n", {"07\r"}, "minutes set to 07\r"},
+      {"Enter date\r\n", {"03\r"}, "date set to 03\r"},
+      {"Enter month\r\n", {"02\r"}, "month set to 02\r"},
+      {"Enter year now\r\n", {"27\r"}, "year set to 27\r"},
+      {"Enter hours\r\n", {"14\r"}, "hours set to 14\r"},  // repeated: same answer
+      {"time stored\r\n", {}, "Time and date stored in Tempovik OK"},
+      {"time\r\n", {}, "Time and date stored in Tempovik OK"},
+      {"Enter minutes\r\n", {"07\r"}, "minutes set to 07\r"},  // still answered after "time"
+  };
+  now = {2027, 2, 3, 14, 7};
+  dialogue.SettimebuttonClick();
+  TakeSent();
+  for (const Case& c : cases) {
+    Receive(c.prompt);
+    EXPECT_EQ(TakeSent(), c.answer) << Quoted(c.prompt);
+    EXPECT_EQ(window.captions[Label::Label1], c.status) << Quoted(c.prompt);
+    EXPECT_EQ(dialogue.CurrentCommand, "S");
+  }
+}
+
+TEST_F(DialogueTest, PromptNamingNoFieldIsLeftUnanswered) {
+  dialogue.SettimebuttonClick();
+  TakeSent();
+  for (const char* prompt : {"Enter Hours\r\n", "Enter\r\n", "Enter hour\r\n", "hours\r\n", "\r\n",
+                             "Enter ho", "Enter 99\r\n"}) {
+    Receive(prompt);
+    EXPECT_TRUE(line.sent.empty()) << Quoted(prompt);
+    EXPECT_EQ(window.captions[Label::Label1], "No Reply from Tempovik !") << Quoted(prompt);
+  }
+}
+
+TEST_F(DialogueTest, AnswersComeFromThePressNotFromThePrompt) {
+  now = {2026, 12, 14, 9, 5};
+  dialogue.SettimebuttonClick();
+  now = {2026, 12, 14, 9, 6};
+  TakeSent();
+  Receive("Enter minutes\r\n");
+  EXPECT_EQ(TakeSent(), Sends{"05\r"});
+}
+
+}  // namespace
+}  // namespace tempovik::testing

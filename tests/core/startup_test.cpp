@@ -1,0 +1,257 @@
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "tests/core/startup_fakes.h"
+
+namespace tempovik {
+namespace {
+
+using testing::FakeDirectory;
+using testing::FakeDriver;
+using testing::Log;
+using testing::MemorySettingsFile;
+using testing::StartupWindow;
+using Values = std::map<std::string, std::string>;
+
+const Values kDefaultFile = {
+    {"Configuration/Port", "COM2"},     {"Configuration/Directory", "/home/op"},
+    {"Configuration/Datemode", "DDMM"}, {"Configuration/Bits", "2"},
+    {"Ports/COM1", "/dev/ttyS0"},       {"Ports/COM2", "/dev/ttyS1"},
+    {"Ports/COM3", "/dev/ttyS2"},       {"Ports/COM4", "/dev/ttyS3"},
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() {
+    window.port_button_handler = [this](TComPortNumber port) {
+      driver.ClosePort();
+      driver.SetComPort(port);
+      ConnectPort();
+    };
+  }
+
+  void ConnectPort() {
+    log.push_back("connect");
+    driver.OpenPort();
+  }
+
+  int CountOf(const std::string& line) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), line));
+  }
+
+  Log log;
+  StartupWindow window{log};
+  FakeDriver driver{log};
+  MemorySettingsFile settings;
+  FakeDirectory directory{log};
+  DateOrder date_mode = DateOrder::DDMM;
+  PortDevicePaths devices_given;
+  Startup startup{StartupParts{window, driver, settings, directory, date_mode,
+                               [this] { ConnectPort(); },
+                               [this](const PortDevicePaths& devices) {
+                                 devices_given = devices;
+                                 log.push_back("devices");
+                               },
+                               "/home/op"}};
+};
+
+TEST_F(StartupTest, FirstRunOpensCom2InHomeAndWritesDefaultsAtClose) {
+  startup.FormShow();
+
+  EXPECT_EQ(log, (Log{"devices", "enter /home/op", "clear notepad", "connect", "open COM2"}));
+  EXPECT_TRUE(window.IsChecked(RadioButton::Com2RadioButton));
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::ddmm1));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::mmdd1));
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::N2stopbits1));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::N1stopbit1));
+  EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb2BITS);
+  EXPECT_EQ(window.Edit1Text(), "/home/op");
+  EXPECT_EQ(devices_given[3], "/dev/ttyS3");
+
+  EXPECT_TRUE(startup.FormClose());
+  EXPECT_EQ(settings.values, kDefaultFile);
+}
+
+TEST_F(StartupTest, EverySavedSettingComesBackUnchanged) {
+  settings.values = {
+      {"Configuration/Port", "COM3"},     {"Configuration/Directory", "/home/op"},
+      {"Configuration/Datemode", "MMDD"}, {"Configuration/Bits", "1"},
+      {"Ports/COM1", "/dev/ttyUSB0"},     {"Ports/COM2", "/dev/ttyS1"},
+      {"Ports/COM3", "/dev/pts/7"},       {"Ports/COM4", "/dev/ttyACM0"},
+  };
+  const Values saved = settings.values;
+
+  startup.FormShow();
+  EXPECT_EQ(driver.ComPort(), TComPortNumber::pnCOM3);
+  EXPECT_EQ(date_mode, DateOrder::MMDD);
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::mmdd1));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::ddmm1));
+  EXPECT_EQ(devices_given[2], "/dev/pts/7");
+
+  EXPECT_TRUE(startup.FormClose());
+  EXPECT_EQ(settings.values, saved);
+}
+
+TEST_F(StartupTest, ValuesWithoutMeaningBehaveAsDefaultsAndAreWrittenBackAsSuch) {
+  settings.values = {
+      {"Configuration/Port", "com4"},
+      {"Configuration/Directory", ""},
+      {"Configuration/Datemode", "mmdd"},
+      {"Configuration/Bits", "01"},
+      {"Ports/COM2", ""},
+  };
+
+  startup.FormShow();
+  EXPECT_EQ(log, (Log{"devices", "enter /home/op", "clear notepad", "connect", "open COM2"}));
+  EXPECT_EQ(date_mode, DateOrder::DDMM);
+  EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb2BITS);
+
+  EXPECT_TRUE(startup.FormClose());
+  EXPECT_EQ(settings.values, kDefaultFile);
+}
+
+struct PortCase {
+  const char* name;  // the case's stable test name
+  const char* saved;
+  TComPortNumber expected;
+};
+
+// Names the case in test lists instead of dumping its bytes, which change from run to run.
+void PrintTo(const PortCase& port_case, std::ostream* out) { *out << port_case.name; }
+
+constexpr std::array<RadioButton, 4> kPortButtons = {
+    RadioButton::Com1RadioButton, RadioButton::Com2RadioButton, RadioButton::Com3RadioButton,
+    RadioButton::Com4RadioButton};
+
+class SavedPortTest : public StartupTest, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(SavedPortTest, SelectsAndOpensOnlyAnExactPortName) {
+  settings.values["Configuration/Port"] = GetParam().saved;
+  startup.FormShow();
+
+  const auto expected = GetParam().expected;
+  EXPECT_EQ(driver.ComPort(), expected);
+  EXPECT_TRUE(driver.IsPortOpen());
+  EXPECT_TRUE(window.IsChecked(kPortButtons[static_cast<std::size_t>(expected)]));
+  EXPECT_EQ(CountOf("select " + testing::PortName(expected)),
+            expected == TComPortNumber::pnCOM2 ? 0 : 1);
+
+  ASSERT_TRUE(startup.FormClose());
+  EXPECT_EQ(settings.values["Configuration/Port"], testing::PortName(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PortNames, SavedPortTest,
+    ::testing::Values(PortCase{"Com1", "COM1", TComPortNumber::pnCOM1},
+                      PortCase{"Com2", "COM2", TComPortNumber::pnCOM2},
+                      PortCase{"Com3", "COM3", TComPortNumber::pnCOM3},
+                      PortCase{"Com4", "COM4", TComPortNumber::pnCOM4},
+                      PortCase{"LowerCaseCom4", "com4", TComPortNumber::pnCOM2},
+                      PortCase{"Com4TrailingSpace", "COM4 ", TComPortNumber::pnCOM2},
+                      PortCase{"Com5", "COM5", TComPortNumber::pnCOM2},
+                      PortCase{"Empty", "", TComPortNumber::pnCOM2}),
+    [](const ::testing::TestParamInfo<PortCase>& port_case) {
+      return std::string(port_case.param.name);
+    });
+
+TEST_F(StartupTest, SavedCom4OpensBeforeDirectoryCheckAndNotepadClear) {
+  settings.values["Configuration/Port"] = "COM4";
+  startup.FormShow();
+
+  // The last connect finds the port open already and opens nothing.
+  EXPECT_EQ(log, (Log{"devices", "select COM4", "connect", "open COM4", "enter /home/op",
+                      "clear notepad", "connect"}));
+}
+
+TEST_F(StartupTest, SavedPortThatFailsIsTriedAtSelectionAndAgainAtTheEnd) {
+  settings.values["Configuration/Port"] = "COM4";
+  driver.working_ports = {};
+  startup.FormShow();
+
+  EXPECT_EQ(CountOf("open COM4 failed"), 2);
+  EXPECT_FALSE(driver.IsPortOpen());
+}
+
+TEST_F(StartupTest, OneStopBitIsStoredBeforeThePortOpens) {
+  settings.values["Configuration/Bits"] = "1";
+  startup.FormShow();
+
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::N1stopbit1));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::N2stopbits1));
+  EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb1BITS);
+  EXPECT_EQ(startup.StopBits(), StopBitsSetting::One);
+}
+
+TEST_F(StartupTest, ClosingWritesTheStopBitsOfTheMenuNotThoseRead) {
+  settings.values["Configuration/Bits"] = "1";
+  driver.working_ports = {};
+  startup.FormShow();
+  // The operator chose "&2 stop bits"; reopening the port failed but the check moved.
+  window.SetMenuChecked(MenuItem::N1stopbit1, false);
+  window.SetMenuChecked(MenuItem::N2stopbits1, true);
+
+  ASSERT_TRUE(startup.FormClose());
+  EXPECT_EQ(settings.values["Configuration/Bits"], "2");
+  EXPECT_EQ(startup.StopBits(), StopBitsSetting::Two);
+}
+
+TEST_F(StartupTest, UnwritableFileShowsErrorRefusesCloseAndChangesNoKey) {
+  settings.values = {{"Configuration/Port", "COM3"}};
+  startup.FormShow();
+  window.SetChecked(RadioButton::Com1RadioButton, true);
+  settings.writable = false;
+
+  EXPECT_FALSE(startup.FormClose());
+  EXPECT_EQ(log.back(), "error \"Unable to write to KVT.INI.\"");
+  EXPECT_EQ(settings.values, (Values{{"Configuration/Port", "COM3"}}));
+
+  settings.writable = true;
+  EXPECT_TRUE(startup.FormClose());
+  EXPECT_EQ(settings.values["Configuration/Port"], "COM1");
+}
+
+TEST_F(StartupTest, MissingDirectoryWithExistingParentIsCreatedAndEntered) {
+  settings.values["Configuration/Directory"] = "/home/op/logs";
+  startup.FormShow();
+
+  EXPECT_EQ(directory.current, "/home/op/logs");
+  EXPECT_EQ(CountOf("create /home/op/logs"), 1);
+  EXPECT_EQ(CountOf("warning \"Cannot create directory\""), 0);
+}
+
+TEST_F(StartupTest, DirectoryWithMissingParentWarnsAtStartAndAtEveryResize) {
+  settings.values["Configuration/Directory"] = "/nowhere/logs";
+  startup.FormShow();
+  EXPECT_EQ(CountOf("warning \"Cannot create directory\""), 1);
+  EXPECT_EQ(directory.current, "/");
+
+  startup.FormResize();
+  startup.FormResize();
+  EXPECT_EQ(CountOf("warning \"Cannot create directory\""), 3);
+  EXPECT_EQ(directory.current, "/");
+  // The setting is kept for the next run, when the parent may be back.
+  ASSERT_TRUE(startup.FormClose());
+  EXPECT_EQ(settings.values["Configuration/Directory"], "/nowhere/logs");
+}
+
+TEST_F(StartupTest, DateOrderMenuMovesCheckAndDateMode) {
+  startup.mmdd1Click();
+  EXPECT_EQ(date_mode, DateOrder::MMDD);
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::mmdd1));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::ddmm1));
+
+  startup.ddmm1Click();
+  EXPECT_EQ(date_mode, DateOrder::DDMM);
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::ddmm1));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::mmdd1));
+}
+
+}  // namespace
+}  // namespace tempovik

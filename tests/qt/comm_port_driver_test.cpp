@@ -1,0 +1,228 @@
+#include "qt/comm_port_driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "core/port_choice.h"
+#include "tests/qt/recording_window.h"
+#include "tests/support/pty_pair.h"
+
+namespace tempovik {
+namespace {
+
+using serial_testing::PtyPair;
+using serial_testing::RecordingWindow;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::SizeIs;
+
+constexpr int kWaitMs = 3000;
+
+// A driver on COM1 whose device is the slave side of a fresh pty, recording its chunks.
+class CommPortDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Ok());
+    driver.SetDevicePaths({pty.SlavePath(), "/dev/tempovik-missing-2", "/dev/tempovik-missing-3",
+                           "/dev/tempovik-missing-4"});
+    driver.SetComPort(TComPortNumber::pnCOM1);
+    driver.SetComPortPollingDelay(50);
+    driver.OnReceiveData = [this](const char* data, std::int32_t size) {
+      chunks.emplace_back(data, static_cast<std::size_t>(size));
+    };
+  }
+
+  bool WaitForChunks(std::size_t count) {
+    return QTest::qWaitFor([&] { return chunks.size() >= count; }, kWaitMs);
+  }
+
+  std::string Received() const {
+    std::string all;
+    for (const auto& chunk : chunks) all += chunk;
+    return all;
+  }
+
+  PtyPair pty;
+  TCommPortDriver driver;
+  std::vector<std::string> chunks;
+};
+
+TEST_F(CommPortDriverTest, PublishedSettingsHoldTheLoggerLine) {
+  EXPECT_EQ(TCommPortDriver().ComPort(), TComPortNumber::pnCOM2);
+  EXPECT_EQ(driver.ComPortSpeed(), TComPortBaudRate::br1200);
+  EXPECT_EQ(driver.ComPortDataBits(), TComPortDataBits::db8BITS);
+  EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb2BITS);
+  EXPECT_EQ(driver.ComPortParity(), TComPortParity::ptEVEN);
+  EXPECT_EQ(driver.ComPortHwHandshaking(), TComPortHwHandshaking::hhNONE);
+  EXPECT_EQ(driver.ComPortSwHandshaking(), TComPortSwHandshaking::shNONE);
+  EXPECT_EQ(driver.ComPortInBufSize(), 2048);
+  EXPECT_EQ(driver.ComPortOutBufSize(), 2048);
+  EXPECT_EQ(TCommPortDriver().ComPortPollingDelay(), 450);
+  EXPECT_TRUE(driver.EnableDTROnOpen());
+  EXPECT_EQ(driver.OutputTimeout(), 4000);
+  EXPECT_THAT(TCommPortDriver().DevicePaths(),
+              ElementsAre("/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"));
+}
+
+TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsEvenParityAndChosenStopBits) {
+  ASSERT_TRUE(driver.OpenPort());
+  termios settings = pty.SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B1200));
+  EXPECT_EQ(cfgetispeed(&settings), static_cast<speed_t>(B1200));
+  EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), 0u);
+  // A pty keeps no parity; the driver's own port settings show it.
+  EXPECT_EQ(driver.Port().parity(), QSerialPort::EvenParity);
+
+  // One stop bit is applied at once while open.
+  driver.SetComPortStopBits(TComPortStopBits::sb1BITS);
+  settings = pty.SlaveSettings();
+  EXPECT_EQ(settings.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(driver.Port().stopBits(), QSerialPort::OneStop);
+}
+
+TEST_F(CommPortDriverTest, OpenDiscardsWhatWaitedButReopeningAnOpenPortDoesNot) {
+  pty.Write("stale");
+  ASSERT_TRUE(driver.OpenPort());
+  pty.Write("fresh");
+  ASSERT_TRUE(driver.OpenPort());
+  ASSERT_TRUE(WaitForChunks(1));
+  EXPECT_EQ(Received(), "fresh");
+}
+
+TEST_F(CommPortDriverTest, EachTickDeliversWhatArrivedSinceTheLastOneAsOneChunk) {
+  driver.SetComPortPollingDelay(300);
+  ASSERT_TRUE(driver.OpenPort());
+  pty.Write("09:41 ");
+  pty.Write("15/06/04\r\n");
+  ASSERT_TRUE(WaitForChunks(1));
+  EXPECT_THAT(chunks, ElementsAre("09:41 15/06/04\r\n"));
+
+  // Ticks that find nothing call no handler.
+  QTest::qWait(700);
+  EXPECT_THAT(chunks, SizeIs(1));
+
+  pty.Write("No records\r\n");
+  ASSERT_TRUE(WaitForChunks(2));
+  EXPECT_THAT(chunks, ElementsAre("09:41 15/06/04\r\n", "No records\r\n"));
+}
+
+TEST_F(CommPortDriverTest, NewPollingDelayRestartsTheTimerWhileOpen) {
+  driver.SetComPortPollingDelay(30000);
+  ASSERT_TRUE(driver.OpenPort());
+  driver.SetComPortPollingDelay(50);
+  pty.Write("417\r\n");
+  ASSERT_TRUE(WaitForChunks(1));
+  EXPECT_THAT(chunks, ElementsAre("417\r\n"));
+}
+
+TEST_F(CommPortDriverTest, MoreThanTheBufferArrivesOverSeveralTicksOfAtMostItsSize) {
+  driver.SetComPortInBufSize(16);
+  ASSERT_TRUE(driver.OpenPort());
+  const std::string burst(40, 'x');
+  pty.Write(burst);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().size() >= burst.size(); }, kWaitMs));
+  EXPECT_EQ(Received(), burst);
+  EXPECT_GE(chunks.size(), 3u);
+  for (const auto& chunk : chunks) EXPECT_LE(chunk.size(), 16u);
+
+  // While open the size stays.
+  driver.SetComPortInBufSize(4);
+  EXPECT_EQ(driver.ComPortInBufSize(), 16);
+}
+
+TEST_F(CommPortDriverTest, SendsReachTheDeviceOnlyWhileOpen) {
+  EXPECT_EQ(driver.SendBytes("N", 1), 0);
+  EXPECT_FALSE(driver.SendText("N"));
+  EXPECT_TRUE(driver.SendText(""));
+
+  ASSERT_TRUE(driver.OpenPort());
+  EXPECT_TRUE(driver.SendText("#27"));
+  EXPECT_EQ(driver.SendBytes("25\r", 3), 3);
+  EXPECT_TRUE(driver.SendText(""));
+  EXPECT_EQ(pty.Read(6), "#2725\r");
+}
+
+TEST_F(CommPortDriverTest, PortChangeWaitsUntilThePortIsClosed) {
+  ASSERT_TRUE(driver.OpenPort());
+  driver.SetComPort(TComPortNumber::pnCOM3);
+  EXPECT_EQ(driver.ComPort(), TComPortNumber::pnCOM1);
+  driver.ClosePort();
+  EXPECT_FALSE(driver.IsPortOpen());
+  driver.SetComPort(TComPortNumber::pnCOM3);
+  EXPECT_EQ(driver.ComPort(), TComPortNumber::pnCOM3);
+  EXPECT_EQ(driver.DevicePath(), "/dev/tempovik-missing-3");
+}
+
+// Both failures take the window's "Unable to connect" path with the system's reason.
+TEST_F(CommPortDriverTest, BusyOrMissingDeviceFailsThroughConnectPort) {
+  ASSERT_TRUE(driver.OpenPort());
+  TCommPortDriver second;
+  second.SetDevicePaths(driver.DevicePaths());
+
+  const struct {
+    TComPortNumber port;
+    PortOpenError kind;
+    const char* reason;
+  } cases[] = {
+      {TComPortNumber::pnCOM1, PortOpenError::Busy, "busy"},
+      {TComPortNumber::pnCOM2, PortOpenError::NoSuchDevice, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> log;
+    RecordingWindow window(log);
+    PortChoice choice(window, second);
+    second.SetComPort(c.port);
+    choice.ConnectPort();
+    EXPECT_FALSE(second.IsPortOpen());
+    EXPECT_EQ(second.LastOpenErrorKind(), c.kind);
+    ASSERT_THAT(log, SizeIs(3));
+    EXPECT_EQ(log[0], "disable ReadButton");
+    EXPECT_THAT(log[1], HasSubstr("message \"Unable to connect to specified Port !\""));
+    EXPECT_THAT(log[1], HasSubstr(second.DevicePath()));
+    EXPECT_THAT(log[1], HasSubstr(c.reason));
+    EXPECT_EQ(log[2], "caption Label1 \"Please select another COM port\"");
+  }
+  // The first driver's port still works.
+  EXPECT_TRUE(driver.SendText("T"));
+  EXPECT_EQ(pty.Read(1), "T");
+}
+
+TEST_F(CommPortDriverTest, VanishedDeviceClosesThePortAndReportsOnce) {
+  std::vector<std::string> reasons;
+  driver.OnConnectionLost = [&](std::string_view reason) { reasons.emplace_back(reason); };
+  ASSERT_TRUE(driver.OpenPort());
+  pty.Hangup();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reasons.empty(); }, kWaitMs));
+  EXPECT_FALSE(driver.IsPortOpen());
+  QTest::qWait(200);
+  EXPECT_THAT(reasons, ElementsAre("device no longer available"));
+  EXPECT_EQ(driver.SendBytes("N", 1), 0);
+}
+
+TEST_F(CommPortDriverTest, DeviceFailingDuringASendIsClosedOnceTheSendHasReturned) {
+  std::vector<std::string> reasons;
+  bool open_when_reported = true;
+  driver.OnConnectionLost = [&](std::string_view reason) {
+    reasons.emplace_back(reason);
+    open_when_reported = driver.IsPortOpen();
+  };
+  ASSERT_TRUE(driver.OpenPort());
+  pty.Hangup();
+  // No turn of the event loop between the hang-up and the send: the send meets the failure.
+  EXPECT_LE(driver.SendBytes("#27", 3), 0);
+  EXPECT_THAT(reasons, SizeIs(1));
+  EXPECT_FALSE(open_when_reported);
+  EXPECT_FALSE(driver.IsPortOpen());
+}
+
+}  // namespace
+}  // namespace tempovik

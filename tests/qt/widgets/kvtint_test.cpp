@@ -1,0 +1,676 @@
+#include "qt/widgets/kvtint.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <array>
+#include <cstring>
+
+#include "qt/widgets/caption_label.h"
+#include "qt/widgets/hint_rule.h"
+#include "qt/widgets/notepad.h"
+#include "qt/widgets/pick_list.h"
+#include "tests/qt/widgets/window_test_doubles.h"
+
+namespace tempovik {
+namespace {
+
+using testing::AnswerNextModal;
+using testing::WindowBench;
+
+// What a control shows as its caption.
+QString CaptionOf(QWidget* control) {
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+  if (auto* frame = qobject_cast<QGroupBox*>(control)) return frame->title();
+  if (auto* label = dynamic_cast<CaptionLabel*>(control)) return label->Caption();
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->displayText();
+  return {};
+}
+
+QMessageBox& AsBox(QWidget& modal) { return dynamic_cast<QMessageBox&>(modal); }
+
+class KvtintTest : public ::testing::Test {
+ protected:
+  QWidget* Control(const char* name) { return bench.Find<QWidget>(name); }
+  QString Label1() { return bench.Find<CaptionLabel>("Label1")->ShownText(); }
+  Notepad& Memo1() { return *bench.Find<Notepad>("Memo1"); }
+  QAction& Item(const char* name) { return *bench.Find<QAction>(name); }
+
+  WindowBench bench;
+  Tkvtint& window = bench.window;
+};
+
+TEST_F(KvtintTest, OpensAsDesignedWithThePortOpen) {
+  EXPECT_EQ(window.objectName(), QStringLiteral("kvtint"));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Tempovik Interface v3.1"));
+  EXPECT_EQ(window.centralWidget()->size(), QSize(573, 426));
+  EXPECT_EQ(window.pos(), QPoint(434, 110));
+  EXPECT_FALSE(window.windowIcon().isNull());
+  // Start-up ran on the first show: COM2 opened, Read/Start enabled.
+  EXPECT_EQ(bench.driver.log, (std::vector<std::string>{"open COM2"}));
+  EXPECT_TRUE(Control("ReadButton")->isEnabled());
+  EXPECT_EQ(Label1(), QStringLiteral("Power up Tempovik, then click Read button"));
+  EXPECT_EQ(window.Edit1Text(), "/home/operator");
+}
+
+TEST_F(KvtintTest, PanelsKeepTheirSidesAndTheNotepadTakesTheRest) {
+  const QSize sizes[] = {{573, 426}, {900, 700}, {400, 300}, {1280, 320}};
+  for (const QSize& size : sizes) {
+    window.resize(size.width(), size.height() + window.menuBar()->height());
+    QCoreApplication::processEvents();
+    const int w = window.centralWidget()->width();
+    const int h = window.centralWidget()->height();
+    EXPECT_EQ(Control("Panel2")->geometry(), QRect(0, 0, w, 65)) << w << "x" << h;
+    EXPECT_EQ(Control("BottomPanel")->geometry(), QRect(0, h - 39, w, 39)) << w << "x" << h;
+    EXPECT_EQ(Control("Panel1")->geometry(), QRect(0, 65, 129, h - 104)) << w << "x" << h;
+    EXPECT_EQ(Control("Memo1")->geometry(), QRect(129, 65, w - 129, h - 104)) << w << "x" << h;
+    EXPECT_EQ(Control("Com4RadioButton")->geometry(), QRect(420, 26, 25, 20));
+    EXPECT_EQ(Control("ReadButton")->geometry(), QRect(13, 7, 104, 27));
+    EXPECT_EQ(Control("StationsLabel")->geometry(), QRect(8, 16, 89, 17));
+  }
+}
+
+TEST_F(KvtintTest, ControlsHaveTheirPlacesCaptionsAndInitialStates) {
+  struct Case {
+    const char* name;
+    QRect geometry;
+    const char* caption;
+    bool enabled;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"SerialBox", {6, 6, 72, 46}, "Serial", true, true},
+      {"SerialLabel", {6, 19, 59, 20}, "", true, true},
+      {"TimeDateBox", {83, 6, 148, 46}, "Tempovik Time/Date", true, true},
+      {"TimeDateLabel", {6, 19, 136, 20}, "", true, true},
+      {"UnitsGroupBox", {237, 6, 58, 46}, "Units", true, true},
+      {"UnitsLabel", {6, 19, 46, 20}, "", true, true},
+      {"ComGroup", {301, 6, 148, 46}, "COM port", true, true},
+      {"Com1RadioButton", {312, 26, 25, 20}, "1", true, true},
+      {"Com2RadioButton", {348, 26, 29, 20}, "2", true, true},
+      {"Com3RadioButton", {384, 26, 25, 20}, "3", true, true},
+      {"Com4RadioButton", {420, 26, 25, 20}, "4", true, true},
+      {"Settimebutton", {13, 0, 104, 26}, "Set &Time", true, true},
+      {"ClearNotepad", {13, 32, 104, 26}, "Clea&r Notepad", true, true},
+      {"ResetMemory", {13, 64, 104, 26}, "&Clear Memory", true, true},
+      {"StationButton", {13, 96, 104, 26}, "Set &Stations", false, true},
+      {"SetButton", {13, 128, 104, 24}, "Set S&ets", false, true},
+      {"VersionBox", {13, 176, 104, 41}, "Version", true, true},
+      {"VersionLabel", {8, 16, 88, 16}, "", true, true},
+      {"CapacityBox", {13, 224, 104, 41}, "Memory size", true, true},
+      {"CapacityLabel", {8, 16, 89, 17}, "", true, true},
+      {"StationBox", {13, 272, 104, 41}, "Sets:Stations", true, true},
+      {"StationsLabel", {8, 16, 89, 17}, "", true, true},
+      {"ReadButton", {13, 7, 104, 27}, "&Read/Start", true, true},
+      {"ListBox1", {224, 102, 26, 142}, "", false, false},
+      {"StationEdit", {320, 200, 57, 24}, "    ", false, false},
+      {"CheckBox1", {376, 200, 81, 25}, "Accept", true, false},
+      {"SetListBox", {264, 104, 25, 169}, "", true, false},
+      {"SetGroup", {296, 120, 129, 81}, "Set type", true, false},
+      {"alphaButton", {312, 144, 100, 17}, "Alphabetic", true, false},
+      {"NumerButton", {312, 168, 100, 17}, "Numeric", true, false},
+      {"Edit1", {0, 77, 110, 24}, "/home/operator", true, false},
+  };
+  for (const Case& c : cases) {
+    QWidget* control = Control(c.name);
+    ASSERT_NE(control, nullptr) << c.name;
+    EXPECT_EQ(control->geometry(), c.geometry) << c.name;
+    EXPECT_EQ(CaptionOf(control), QLatin1StringView(c.caption)) << c.name;
+    EXPECT_EQ(control->isEnabled(), c.enabled) << c.name;
+    EXPECT_EQ(control->isVisibleTo(&window), c.visible) << c.name;
+  }
+  EXPECT_TRUE(window.IsChecked(RadioButton::Com2RadioButton));
+  for (const auto unchecked :
+       {RadioButton::Com1RadioButton, RadioButton::Com3RadioButton, RadioButton::Com4RadioButton,
+        RadioButton::alphaButton, RadioButton::NumerButton}) {
+    EXPECT_FALSE(window.IsChecked(unchecked));
+  }
+  EXPECT_FALSE(bench.Find<QCheckBox>("CheckBox1")->isChecked());
+  EXPECT_EQ(bench.Find<PickList>("ListBox1")->count(), 8);
+  EXPECT_EQ(bench.Find<PickList>("SetListBox")->item(9)->text(), QStringLiteral("9"));
+  EXPECT_TRUE(bench.Find<QPushButton>("ClearNotepad")->font().bold());
+}
+
+TEST_F(KvtintTest, TipsFollowTheTwoStepRule) {
+  struct Case {
+    const char* control;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"SerialLabel", "Shows serial number read from Tempovik"},
+      {"TimeDateBox", "Shows time and date of Tempovik clock"},
+      {"Com3RadioButton", "Sets COM3 as interface port"},
+      {"ComGroup", "Selects serial port for Tempovik connection"},
+      {"ClearNotepad", "Clears all data from display window"},
+      // Tips off: the frame around it shows its hint.
+      {"VersionLabel", "Shows Tempovik firmware version"},
+      // Tips on but no hint: the nearest parent's hint.
+      {"CapacityLabel", "Shows total memory data record capacity"},
+      {"StationsLabel", "Shows the number and type of sets and stations"},
+      {"StationEdit", "Enter up to 4 digits for stations"},
+      {"CheckBox1", "Click here to accept number of stations"},
+      {"ReadButton", "Reads serial number, time, date and data from Tempovik"},
+      // No tip at all.
+      {"Memo1", ""},
+      {"Label1", ""},
+      {"ListBox1", ""},
+      {"SetListBox", ""},
+      {"SetGroup", ""},
+      {"alphaButton", ""},
+      {"NumerButton", ""},
+      {"Panel1", ""},
+  };
+  for (const Case& c : cases) {
+    QWidget* control = Control(c.control);
+    EXPECT_EQ(TipFor(*control), QLatin1StringView(c.tip)) << c.control;
+    EXPECT_EQ(control->toolTip(), QLatin1StringView(c.tip)) << c.control;
+  }
+  // Pointing, as Qt delivers it: a request no control answers goes out to the parents.
+  const std::pair<QWidget*, QString> pointed[] = {
+      {Control("VersionLabel"), "Shows Tempovik firmware version"},
+      {Memo1().viewport(), ""},
+      {Control("Label1"), ""},
+      {bench.Find<PickList>("ListBox1")->viewport(), ""},
+  };
+  for (const auto& [control, tip] : pointed) {
+    QHelpEvent pointing(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(control, &pointing);
+    // A request that some control answered comes back accepted.
+    EXPECT_EQ(pointing.isAccepted() ? QToolTip::text() : QString(), tip) << tip.toStdString();
+  }
+}
+
+TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
+  struct Case {
+    const char* item;
+    const char* caption;
+    bool checkable;
+    bool checked;
+  };
+  const Case cases[] = {
+      {"SaveAs1", "Save &As..", false, false},
+      {"PrinterSetup1", "Printer &Setup", false, false},
+      {"Print1", "Print &Results", false, false},
+      {"Print2columns1", "Print &2 columns", false, false},
+      {"Print3columns1", "Print &3 columns", false, false},
+      {"Copy1", "&Copy to Clipboard", false, false},
+      {"SelectAll1", "Se&lect All", false, false},
+      {"SetFont1", "Set Character &Font", false, false},
+      {"Recovermemory1", "&Recover memory", false, false},
+      {"ddmm1", "&Date/Month", true, true},
+      {"mmdd1", "&Month/Date", true, false},
+      {"N1stopbit1", "&1 stop bit", true, false},
+      {"N2stopbits1", "&2 stop bits", true, true},
+  };
+  for (const Case& c : cases) {
+    QAction& item = Item(c.item);
+    EXPECT_EQ(item.text(), QLatin1StringView(c.caption)) << c.item;
+    EXPECT_TRUE(item.shortcut().isEmpty()) << c.item;
+    EXPECT_EQ(item.isCheckable(), c.checkable) << c.item;
+    EXPECT_EQ(item.isChecked(), c.checked) << c.item;
+    EXPECT_EQ(item.actionGroup(), nullptr) << c.item;
+  }
+  QStringList menus;
+  for (QAction* menu : window.menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, (QStringList{"File", "&Edit", "Tempovik &memory", "&Options"}));
+
+  // Pointing at an item shows its hint nowhere, least of all on the status line.
+  const QString status = Label1();
+  for (const Case& c : cases) Item(c.item).hover();
+  EXPECT_EQ(Label1(), status);
+}
+
+TEST_F(KvtintTest, LabelsShowTheLoggersBytesAsPlainLatin1Text) {
+  window.SetCaption(Label::SerialLabel, "<b>x</b>");
+  window.SetCaption(Label::UnitsLabel,
+                    "\xB0"
+                    "C");
+  window.SetCaption(Label::Label1, "3 Records Found");
+  EXPECT_EQ(bench.Find<CaptionLabel>("SerialLabel")->ShownText(), QStringLiteral("<b>x</b>"));
+  EXPECT_EQ(bench.Find<CaptionLabel>("UnitsLabel")->ShownText(), QString::fromUtf8("\u00B0C"));
+  EXPECT_EQ(Label1(), QStringLiteral("3 Records Found"));
+}
+
+TEST_F(KvtintTest, EnabledAndVisibleReachTheNamedControls) {
+  const std::pair<tempovik::Control, const char*> controls[] = {
+      {Control::ReadButton, "ReadButton"},   {Control::StationButton, "StationButton"},
+      {Control::SetButton, "SetButton"},     {Control::ListBox1, "ListBox1"},
+      {Control::StationEdit, "StationEdit"}, {Control::CheckBox1, "CheckBox1"},
+      {Control::SetListBox, "SetListBox"},   {Control::SetGroup, "SetGroup"},
+      {Control::alphaButton, "alphaButton"}, {Control::NumerButton, "NumerButton"},
+  };
+  for (const auto& [control, name] : controls) {
+    for (const bool state : {true, false}) {
+      window.SetEnabled(control, state);
+      window.SetVisible(control, state);
+      EXPECT_EQ(Control(name)->isEnabled(), state) << name;
+      EXPECT_EQ(Control(name)->isVisible(), state) << name;
+    }
+  }
+}
+
+TEST_F(KvtintTest, CheckingAPortButtonFromCodeRunsItsHandlerOnce) {
+  bench.driver.log.clear();
+  window.SetChecked(RadioButton::Com3RadioButton, true);
+  EXPECT_FALSE(window.IsChecked(RadioButton::Com2RadioButton));
+  EXPECT_TRUE(window.IsChecked(RadioButton::Com3RadioButton));
+  EXPECT_EQ(bench.driver.log, (std::vector<std::string>{"close", "open COM3"}));
+
+  window.SetChecked(RadioButton::Com3RadioButton, true);
+  QTest::mouseClick(Control("Com3RadioButton"), Qt::LeftButton);
+  EXPECT_EQ(bench.driver.log.size(), 2U);
+
+  QTest::mouseClick(Control("Com1RadioButton"), Qt::LeftButton);
+  EXPECT_EQ(bench.driver.log.back(), "open COM1");
+}
+
+TEST_F(KvtintTest, SetTypeButtonsArePairOfTheirOwnAndCanBeUnchecked) {
+  window.SetChecked(RadioButton::NumerButton, true);
+  window.SetChecked(RadioButton::alphaButton, true);
+  EXPECT_FALSE(window.IsChecked(RadioButton::NumerButton));
+  EXPECT_TRUE(window.IsChecked(RadioButton::Com2RadioButton));
+  window.SetChecked(RadioButton::alphaButton, false);
+  EXPECT_FALSE(window.IsChecked(RadioButton::alphaButton));
+  EXPECT_FALSE(window.IsChecked(RadioButton::NumerButton));
+}
+
+TEST_F(KvtintTest, OptionItemsMoveMarksOnlyThroughTheirHandlers) {
+  window.SetMenuChecked(MenuItem::N1stopbit1, true);
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::N1stopbit1));
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::N2stopbits1));  // independent marks
+
+  bench.driver.log.clear();
+  Item("N2stopbits1").trigger();  // already checked: the handler still runs and keeps it
+  EXPECT_EQ(bench.driver.log, (std::vector<std::string>{"close", "stop bits 2", "open COM2"}));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::N1stopbit1));
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::N2stopbits1));
+
+  Item("mmdd1").trigger();
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::mmdd1));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::ddmm1));
+  Item("ddmm1").trigger();
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::ddmm1));
+  EXPECT_FALSE(window.IsMenuChecked(MenuItem::mmdd1));
+}
+
+TEST_F(KvtintTest, ListsRunTheirHandlerOnlyWhenTheOperatorPicks) {
+  auto& list = *bench.Find<PickList>("ListBox1");
+  window.SetVisible(Control::ListBox1, true);
+  window.SetEnabled(Control::ListBox1, true);
+  EXPECT_EQ(window.ItemIndex(ListBox::ListBox1), -1);
+  window.SetItemIndex(ListBox::ListBox1, 3);
+  EXPECT_EQ(window.ItemIndex(ListBox::ListBox1), 3);
+  window.SetItemIndex(ListBox::ListBox1, -1);
+  EXPECT_EQ(window.ItemIndex(ListBox::ListBox1), -1);
+  EXPECT_EQ(bench.line.sent, "");
+
+  // A click on the row already selected is a pick too.
+  window.SetItemIndex(ListBox::ListBox1, 3);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                    list.visualItemRect(list.item(3)).center());
+  EXPECT_EQ(bench.line.sent, "F");
+  EXPECT_FALSE(list.isVisible());
+
+  auto& sets = *bench.Find<PickList>("SetListBox");
+  window.SetVisible(Control::SetListBox, true);
+  window.SetItemIndex(ListBox::SetListBox, 2);
+  sets.setFocus();
+  QTest::keyClick(&sets, Qt::Key_Down);
+  EXPECT_EQ(window.ItemIndex(ListBox::SetListBox), 3);
+  EXPECT_EQ(bench.line.sent, "FF");
+}
+
+TEST_F(KvtintTest, StationEditHasFourOptionalDigitCells) {
+  window.SetVisible(Control::StationEdit, true);
+  window.SetEnabled(Control::StationEdit, true);
+  auto* edit = bench.Find<QLineEdit>("StationEdit");
+  struct Case {
+    const char* typed;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"12", "12  "},   {"", "    "},       {"1500", "1500"}, {"  5", "  5 "},
+      {"a1b2", "12  "}, {"123456", "1234"}, {"1 2", "1 2 "},
+  };
+  for (const Case& c : cases) {
+    window.ClearStationEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QLatin1StringView(c.typed));
+    EXPECT_EQ(window.StationEditText(), c.text) << c.typed;
+  }
+}
+
+TEST_F(KvtintTest, FocusLeavingStationEditEndsTheEntry) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.SetVisible(Control::StationEdit, true);
+  window.SetEnabled(Control::StationEdit, true);
+  window.SetVisible(Control::CheckBox1, true);
+  window.ClearStationEdit();
+  window.FocusStationEdit();
+  QTest::keyClicks(Control("StationEdit"), QStringLiteral("15"));
+  EXPECT_EQ(bench.line.sent, "");
+
+  QTest::mouseClick(Control("CheckBox1"), Qt::LeftButton);
+  EXPECT_EQ(bench.line.sent, "F");
+  EXPECT_FALSE(Control("StationEdit")->isVisible());
+  EXPECT_FALSE(Control("CheckBox1")->isVisible());
+}
+
+TEST_F(KvtintTest, HiddenFieldAndNotepadKeepEveryByte) {
+  window.SetEdit1Text("/data/m\xE9sures");
+  EXPECT_EQ(window.Edit1Text(), "/data/m\xE9sures");
+
+  window.Memo1AppendLine("14:05\t21/03/2004\t21.5\xB0");
+  window.Memo1AppendLine("<b>x</b>");
+  EXPECT_EQ(window.Memo1Text(), "14:05\t21/03/2004\t21.5\xB0\r\n<b>x</b>\r\n");
+  EXPECT_EQ(window.Memo1LineCount(), 2);
+  EXPECT_EQ(window.Memo1Line(1), "<b>x</b>");
+  EXPECT_TRUE(window.Memo1ReplaceLastLine("<b>x</b>", "y"));
+  EXPECT_EQ(window.Memo1Text(), "14:05\t21/03/2004\t21.5\xB0\r\ny\r\n");
+  window.Memo1Clear();
+  EXPECT_EQ(window.Memo1Text(), "");
+}
+
+TEST_F(KvtintTest, ReceivedRepliesDriveTheReadOutUntilANotepadClick) {
+  QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
+  EXPECT_EQ(bench.line.sent, "#27N");
+  window.Comm1Rx("417\r\n", 5);
+  EXPECT_EQ(bench.line.sent, "#27NT");
+  EXPECT_EQ(bench.Find<CaptionLabel>("SerialLabel")->ShownText(), QStringLiteral("417"));
+
+  QTest::mouseClick(Memo1().viewport(), Qt::LeftButton);
+  window.Comm1Rx("09:41 15/06/04\r\n", 16);
+  EXPECT_EQ(bench.line.sent, "#27NT");
+}
+
+TEST_F(KvtintTest, ButtonsAndMenuItemsReachTheirHandlers) {
+  Item("Recovermemory1").trigger();
+  QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
+  EXPECT_EQ(bench.line.sent, "MN");  // no escape after Recover memory
+
+  bench.line.sent.clear();
+  QTest::mouseClick(Control("Settimebutton"), Qt::LeftButton);
+  EXPECT_EQ(bench.line.sent, "S");
+  EXPECT_EQ(Label1(), QStringLiteral("No Reply from Tempovik !"));
+
+  // The sets-and-stations reply of a logger at firmware level 9 enables both choices.
+  bench.line.sent.clear();
+  QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
+  for (const char* reply :
+       {"417\r\n", "09:41 15/06/04\r\n", "No records\r\n", "9:01 8000\r\n", "a3:25\r\n"}) {
+    window.Comm1Rx(reply, static_cast<std::int32_t>(std::strlen(reply)));
+  }
+  ASSERT_EQ(bench.line.sent, "#27NTOVE");
+  ASSERT_TRUE(Control("SetButton")->isEnabled());
+  QTest::mouseClick(Control("SetButton"), Qt::LeftButton);
+  EXPECT_TRUE(Control("SetListBox")->isVisible());
+  EXPECT_TRUE(window.IsChecked(RadioButton::alphaButton));
+  QTest::mouseClick(Control("StationButton"), Qt::LeftButton);
+  EXPECT_TRUE(Control("StationEdit")->isVisible());
+}
+
+TEST_F(KvtintTest, ClearMemoryAsksAndSendsOnlyOnYes) {
+  struct Case {
+    QMessageBox::StandardButton answer;
+    const char* sent;
+  };
+  for (const Case c : {Case{QMessageBox::No, ""}, Case{QMessageBox::Yes, "C#27N"}}) {
+    bench.line.sent.clear();
+    QString title;
+    QString text;
+    AnswerNextModal([&](QWidget& modal) {
+      QMessageBox& box = AsBox(modal);
+      title = box.windowTitle();
+      text = box.text();
+      EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
+      EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&No"));
+      box.button(c.answer)->click();
+    });
+    QTest::mouseClick(Control("ResetMemory"), Qt::LeftButton);
+    EXPECT_EQ(title, QStringLiteral("Confirm"));
+    EXPECT_EQ(text, QStringLiteral("Clear Tempovik Memory: Are You Sure?"));
+    EXPECT_EQ(bench.line.sent, c.sent);
+  }
+}
+
+TEST_F(KvtintTest, MessageBoxesHaveTheirKindTitleAndPlainDetail) {
+  struct Case {
+    MessageKind kind;
+    const char* title;
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {
+      {MessageKind::Warning, "Warning", QMessageBox::Warning},
+      {MessageKind::Information, "Information", QMessageBox::Information},
+      {MessageKind::Plain, "Tempovik", QMessageBox::NoIcon},
+      {MessageKind::Error, "Tempovik", QMessageBox::Critical},
+  };
+  for (const Case& c : cases) {
+    QString title;
+    QString text;
+    QString detail;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool detail_plain = false;
+    AnswerNextModal([&](QWidget& modal) {
+      QMessageBox& box = AsBox(modal);
+      title = box.windowTitle();
+      text = box.text();
+      detail = box.informativeText();
+      icon = box.icon();
+      buttons = static_cast<int>(box.buttons().size());
+      const auto* detail_label = box.findChild<QLabel*>("qt_msgbox_informativelabel");
+      detail_plain = detail_label != nullptr && detail_label->textFormat() == Qt::PlainText;
+      box.button(QMessageBox::Ok)->click();
+    });
+    window.ShowMessage(c.kind, "<i>Unable</i> to connect", "Permission denied <b>x</b>");
+    EXPECT_EQ(title, QLatin1StringView(c.title));
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(text, QStringLiteral("<i>Unable</i> to connect"));
+    EXPECT_EQ(detail, QStringLiteral("Permission denied <b>x</b>"));
+    EXPECT_TRUE(detail_plain);
+    EXPECT_EQ(buttons, 1);
+  }
+}
+
+TEST_F(KvtintTest, NotepadCommandsClearSelectAllAndCopy) {
+  window.Memo1AppendLine("a");
+  window.Memo1AppendLine("b");
+  QApplication::clipboard()->setText(QStringLiteral("kept"));
+  Item("Copy1").trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+
+  QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
+  window.Memo1AppendLine("a");
+  window.Memo1AppendLine("b");
+  Item("SelectAll1").trigger();
+  Item("Copy1").trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\nb\n"));
+  // Select All is no click in the notepad: the read-out goes on.
+  window.Comm1Rx("417\r\n", 5);
+  EXPECT_EQ(bench.line.sent, "#27NT");
+
+  QTest::mouseClick(Control("ClearNotepad"), Qt::LeftButton);
+  EXPECT_EQ(window.Memo1Text(), "");
+  EXPECT_EQ(window.Memo1LineCount(), 0);
+  // Emptying the notepad does not stop the read-out either.
+  window.Comm1Rx("09:41 15/06/04\r\n", 16);
+  EXPECT_EQ(bench.line.sent, "#27NTO");
+}
+
+// The dialogs cost start-up too much to be built before they are wanted; once built, each
+// is kept, so that it remembers what the operator chose in it.
+TEST_F(KvtintTest, DialogsAreBuiltOnFirstUseAndKept) {
+  const auto counts = [this] {
+    return std::array{
+        window.findChildren<QFileDialog*>(QStringLiteral("SaveDialog1")).size(),
+        window.findChildren<QFontDialog*>(QStringLiteral("FontDialog1")).size(),
+        window.findChildren<QColorDialog*>(QStringLiteral("FontColorDialog")).size(),
+    };
+  };
+  using Counts = std::array<qsizetype, 3>;
+  EXPECT_EQ(counts(), (Counts{0, 0, 0}));
+  for (int use = 0; use < 2; ++use) {
+    AnswerNextModal([](QWidget& modal) { dynamic_cast<QDialog&>(modal).reject(); });
+    Item("SaveAs1").trigger();
+    AnswerNextModal([](QWidget& modal) { dynamic_cast<QDialog&>(modal).reject(); });
+    Item("SetFont1").trigger();
+    // The colour is asked only after a font is chosen.
+    EXPECT_EQ(counts(), (Counts{1, 1, 0})) << "use " << use;
+  }
+}
+
+TEST_F(KvtintTest, FontIsChosenWithItsColourOrLeftAsItWas) {
+  const QFont before = window.Memo1Font();
+  AnswerNextModal([](QWidget& modal) { dynamic_cast<QDialog&>(modal).reject(); });
+  Item("SetFont1").trigger();
+  EXPECT_EQ(window.Memo1Font(), before);
+
+  QFont larger = before;
+  larger.setPointSize(before.pointSize() + 10);
+  larger.setUnderline(true);
+  AnswerNextModal([&](QWidget& modal) {
+    auto& dialog = dynamic_cast<QFontDialog&>(modal);
+    EXPECT_EQ(dialog.currentFont().family(), before.family());
+    dialog.setCurrentFont(larger);
+    AnswerNextModal([](QWidget& colour_modal) {
+      auto& colours = dynamic_cast<QColorDialog&>(colour_modal);
+      colours.setCurrentColor(Qt::red);
+      colours.accept();
+    });
+    dialog.accept();
+  });
+  Item("SetFont1").trigger();
+  EXPECT_EQ(window.Memo1Font().pointSize(), larger.pointSize());
+  EXPECT_TRUE(window.Memo1Font().underline());
+  EXPECT_EQ(window.Memo1FontColor(), QColor(Qt::red));
+}
+
+class KvtintSaveTest : public KvtintTest {
+ protected:
+  // Answers the save dialog with `name`, and a replace question with Yes.
+  void SaveAs(const QString& name) {
+    AnswerNextModal([this, name](QWidget& modal) {
+      auto& dialog = dynamic_cast<QFileDialog&>(modal);
+      offered = dialog.selectedFiles().value(0);
+      EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("txt"));
+      EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+      const auto* type_list = dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"));
+      EXPECT_TRUE(type_list == nullptr || !type_list->isVisible());
+      // Typed by the operator into the dialog's name field.
+      dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+      const QString file = QFileInfo(name).suffix().isEmpty() ? name + ".txt" : name;
+      asked_to_replace = false;
+      if (QFileInfo::exists(file)) {
+        AnswerNextModal<QMessageBox>([this](QMessageBox& question) {
+          asked_to_replace = true;
+          question.button(QMessageBox::Yes)->click();
+        });
+      }
+      static_cast<QDialog&>(dialog).accept();
+    });
+    Item("SaveAs1").trigger();
+    QCoreApplication::processEvents();
+  }
+  QByteArray ContentOf(const QString& name) {
+    QFile file(folder.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  }
+
+  QTemporaryDir folder;
+  QString offered;
+  bool asked_to_replace = false;
+};
+
+TEST_F(KvtintSaveTest, SavesTheWholeTextByteForByteAndOffersThePathNextTime) {
+  window.Memo1AppendLine("14:05\t21/03/2004\t21.5\xB0");
+  window.Memo1AppendLine(std::string(300, 'w'));  // wraps on screen, one line in the file
+  Memo1().moveCursor(QTextCursor::End);
+  Memo1().insertPlainText(QStringLiteral("typed"));
+
+  SaveAs(folder.filePath(QStringLiteral("records")));
+  EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("qz.txt"));
+  const QByteArray expected =
+      "14:05\t21/03/2004\t21.5\xB0\r\n" + QByteArray(300, 'w') + "\r\ntyped";
+  EXPECT_EQ(ContentOf(QStringLiteral("records.txt")), expected);
+
+  window.Memo1Clear();
+  SaveAs(folder.filePath(QStringLiteral("records.txt")));
+  EXPECT_EQ(offered, folder.filePath(QStringLiteral("records.txt")));
+  EXPECT_TRUE(asked_to_replace);
+  EXPECT_EQ(ContentOf(QStringLiteral("records.txt")), QByteArray());
+}
+
+TEST_F(KvtintSaveTest, FailedWriteShowsTheErrorAndKeepsTheOldFile) {
+  SaveAs(folder.filePath(QStringLiteral("qz.txt")));
+  window.Memo1AppendLine(std::string(5000, 'r'));
+  QString error;
+  {
+    const testing::FileSizeLimit full_disk(1000);
+    AnswerNextModal<QFileDialog>([&error](QFileDialog& dialog) {
+      // The replace question first, then the error box.
+      AnswerNextModal<QMessageBox>([&error](QMessageBox& question) {
+        AnswerNextModal<QMessageBox>([&error](QMessageBox& failure) {
+          error = failure.text();
+          failure.button(QMessageBox::Ok)->click();
+        });
+        question.button(QMessageBox::Yes)->click();
+      });
+      static_cast<QDialog&>(dialog).accept();
+    });
+    Item("SaveAs1").trigger();
+  }
+  EXPECT_EQ(error, QStringLiteral("Stream write error."));
+  EXPECT_EQ(ContentOf(QStringLiteral("qz.txt")), QByteArray());
+}
+
+TEST_F(KvtintSaveTest, CancelledSaveTouchesNothing) {
+  window.Memo1AppendLine("x");
+  AnswerNextModal([](QWidget& modal) { dynamic_cast<QDialog&>(modal).reject(); });
+  Item("SaveAs1").trigger();
+  EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(KvtintTest, ResizeChecksTheDirectoryAndACloseThatCannotWriteIsRefused) {
+  const auto checks = bench.directory.entered.size();
+  window.resize(700, 500);
+  EXPECT_EQ(bench.directory.entered.size(), checks + 1);
+  EXPECT_EQ(bench.directory.entered.back(), "/home/operator");
+
+  bench.settings.commit_succeeds = false;
+  QString error;
+  AnswerNextModal([&](QWidget& modal) {
+    error = AsBox(modal).text();
+    AsBox(modal).button(QMessageBox::Ok)->click();
+  });
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(error, QStringLiteral("Unable to write to /cfg/KVT.INI."));
+  EXPECT_TRUE(window.isVisible());
+
+  bench.settings.commit_succeeds = true;
+  Item("mmdd1").trigger();
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(bench.settings.values["Configuration/Datemode"], "MMDD");
+  EXPECT_EQ(bench.settings.values["Configuration/Port"], "COM2");
+}
+
+}  // namespace
+}  // namespace tempovik
