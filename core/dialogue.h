@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/date_time.h"
 #include "core/ports/serial_line.h"
 #include "core/ports/window_interface.h"
 
@@ -13,15 +14,6 @@ namespace tempovik {
 
 // Order of day and month in the dates the logger sends and the notepad shows.
 enum class DateOrder { DDMM, MMDD };
-
-// One reading of the computer's local clock.
-struct LocalDateTime {
-  int year = 2000;  // full year, e.g. 2026
-  int month = 1;    // 1..12
-  int day = 1;      // 1..31
-  int hour = 0;     // 0..23
-  int minute = 0;   // 0..59
-};
 
 // The conversation with the logger. It keeps the letter of the last command sent
 // (`CurrentCommand`), reads every received chunk as the reply to that command, and sends

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/date_time.h"
+
+namespace tempovik {
+
+// One reading of the computer's clock: its local wall-clock time and the same instant as
+// UTC milliseconds since 1970.
+struct ComputerTime {
+  LocalDateTime local;
+  std::int64_t utc_ms = 0;
+};
+
+// What made the logger give out its records.
+enum class ReadoutTrigger {
+  ReadStart,      // "&Read/Start"
+  ClearMemory,    // the read-back that follows "&Clear Memory"
+  RecoverMemory,  // "&Read/Start" after "&Recover memory"
+};
+
+// How a read-out ended.
+enum class ReadoutEnd {
+  Complete,        // the logger said it had no more records
+  Stopped,         // the operator stopped it (a click in the notepad)
+  Restarted,       // another read-out, a clock or station setting took the line
+  ConnectionLost,  // the serial device failed
+  ProgramClosed,   // the program ended before the logger had finished
+};
+
+struct ReadoutStart {
+  ReadoutTrigger trigger = ReadoutTrigger::ReadStart;
+  ComputerTime at;
+  std::string device_path;  // the serial device, e.g. "/dev/ttyUSB0"
+};
+
+// The logger's clock as it answered, beside the computer's clock at that moment.
+struct LoggerClockReading {
+  std::string shown;                         // the text of the clock label
+  std::optional<LocalDateTime> logger_time;  // when the words name a date and time that exist
+  ComputerTime computer;
+};
+
+// One stored record of the logger. Texts are the logger's bytes (Latin-1).
+struct RecordRead {
+  std::string time_word;   // "14:05"
+  std::string day_word;    // the logger sends the day first ...
+  std::string month_word;  // ... and the month second, whatever the date order shown
+  std::string year_word;   // two digits, "04"
+  // The moment the words name; nullopt when that date or time does not exist.
+  std::optional<LocalDateTime> timestamp;
+  std::string temperature_text;       // as shown in the notepad, sign kept: "-05.2"
+  std::optional<double> temperature;  // its value, when the text is a number
+  std::string unit;                   // "C", "F", or empty when the logger sent neither
+  std::string fourth_field;           // empty when the record has none
+  std::string notepad_line;           // the line exactly as the notepad shows it
+};
+
+// What the dialogue reads from the logger, as structured events beside the notepad. The
+// events of one read-out come in this order: ReadoutStarted, SerialNumberRead,
+// LoggerClockRead, RecordRead for each record, ReadoutEnded, and then, after a complete
+// read-out, VersionRead and SetsAndStationsRead as the logger answers them.
+class ReadoutObserver {
+ public:
+  virtual ~ReadoutObserver() = default;
+
+  virtual void ReadoutStarted(const ReadoutStart& start) = 0;
+  virtual void SerialNumberRead(std::string_view serial_number) = 0;
+  virtual void LoggerClockRead(const LoggerClockReading& clock) = 0;
+  virtual void RecordRead(const RecordRead& record) = 0;
+  // `records_read` counts the records of this read-out that reached the notepad.
+  virtual void ReadoutEnded(ReadoutEnd how, std::int32_t records_read) = 0;
+  virtual void VersionRead(std::string_view version, std::string_view memory_size) = 0;
+  // The sets-and-stations word as shown ("a2:16"), with the counts read from it.
+  virtual void SetsAndStationsRead(std::string_view shown, std::int32_t sets, std::int32_t stations,
+                                   bool alphabetic_sets) = 0;
+};
+
+}  // namespace tempovik
