@@ -108,7 +108,7 @@ RecordReplyReading ReadRecordReply(std::string_view text, DateOrder order) {
                                  : std::string_view());
   reading.complete = reading.unit == "F" || reading.unit == "C";
 
-  reading.temperature_text = below_zero ? "-" : "";
+  if (below_zero) reading.temperature_text.push_back('-');
   reading.temperature_text.append(temperature_word.substr(0, kTemperatureDigits));
   // The fourth field is shown only when another word follows it.
   if (may_have_fourth_field && !extra_follower.empty()) reading.fourth_field = extra;

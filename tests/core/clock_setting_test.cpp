@@ -16,8 +16,9 @@ class ClockSettingTest : public DialogueTest {
   std::string AnswerTo(const std::string& field) {
     TakeSent();
     Receive("Enter " + field + "\r\n");
-    const Sends sent = TakeSent();
-    return sent.size() == 1 ? sent[0] : "(" + std::to_string(sent.size()) + " sends)";
+    std::string answer;
+    for (const std::string& sent : TakeSent()) answer += sent;
+    return answer;
   }
 };
 
