@@ -8,7 +8,8 @@ namespace tempovik {
 SeriesByUnit SplitByUnit(std::span<const ArchivedRecord> records) {
   SeriesByUnit split;
   std::size_t current = 0;  // the series of the record before; loggers rarely change unit
-  for (const ArchivedRecord& record : records) {
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    const ArchivedRecord& record = records[index];
     if (!record.timestamp || !IsValid(*record.timestamp)) {
       ++split.without_timestamp;
       continue;
@@ -24,6 +25,9 @@ SeriesByUnit SplitByUnit(std::span<const ArchivedRecord> records) {
       if (found == split.series.end()) {
         split.series.push_back(UnitSeries{record.unit, {}, std::nullopt});
         current = split.series.size() - 1;
+        // At most the records still to come: one allocation, where growing would copy a
+        // million samples again and again.
+        split.series[current].samples.reserve(records.size() - index);
       } else {
         current = static_cast<std::size_t>(found - split.series.begin());
       }
