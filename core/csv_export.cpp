@@ -131,9 +131,28 @@ void AppendTemperature(std::string& out, const ArchivedRecord& record, Punctuati
   }
 }
 
-void AppendUtc(std::string& out, std::int64_t utc_ms) {
-  const std::int64_t seconds = utc_ms / 1000 - (utc_ms % 1000 < 0 ? 1 : 0);
-  out.append(ToIsoSeconds(FromSecondsSinceEpoch(seconds))).push_back('Z');
+// `value` in exactly `width` digits, with leading zeros.
+void AppendDigits(std::string& out, int value, int width) {
+  std::array<char, 10> digits{};
+  for (int i = width - 1; i >= 0; --i) {
+    digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  out.append(digits.data(), static_cast<std::size_t>(width));
+}
+
+// "2004-03-21T14:05" as ToIsoMinutes writes it, without a formatted print per field: the
+// timestamps are most of the work of a row.
+void AppendIsoMinutes(std::string& out, const LocalDateTime& time) {
+  AppendDigits(out, time.year, 4);
+  out.push_back('-');
+  AppendDigits(out, time.month, 2);
+  out.push_back('-');
+  AppendDigits(out, time.day, 2);
+  out.push_back('T');
+  AppendDigits(out, time.hour, 2);
+  out.push_back(':');
+  AppendDigits(out, time.minute, 2);
 }
 
 }  // namespace
@@ -162,7 +181,7 @@ bool CsvExport::Add(const ArchivedRecord& record) {
   AppendLoggerText(buffer_, record.serial_number, separator);
   buffer_.push_back(separator);
   if (record.timestamp && IsValid(*record.timestamp)) {
-    buffer_.append(ToIsoMinutes(*record.timestamp));
+    AppendIsoMinutes(buffer_, *record.timestamp);
   }
   buffer_.push_back(separator);
   AppendTemperature(buffer_, record, punctuation);
@@ -171,7 +190,12 @@ bool CsvExport::Add(const ArchivedRecord& record) {
   buffer_.push_back(separator);
   AppendLoggerText(buffer_, record.fourth_field, separator);
   buffer_.push_back(separator);
-  AppendUtc(buffer_, record.readout_utc_ms);
+  if (record.readout_utc_ms != readout_utc_ms_ || readout_utc_text_.empty()) {
+    readout_utc_ms_ = record.readout_utc_ms;
+    const std::int64_t seconds = readout_utc_ms_ / 1000 - (readout_utc_ms_ % 1000 < 0 ? 1 : 0);
+    readout_utc_text_ = ToIsoSeconds(FromSecondsSinceEpoch(seconds)) + "Z";
+  }
+  buffer_.append(readout_utc_text_);
   buffer_.append("\r\n");
   return FlushIfFull();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -45,6 +46,9 @@ class CsvExport {
   TextSink& sink_;
   CsvConvention convention_;
   std::string buffer_;
+  // The read-out time of the record before, as written: the rows of one read-out share it.
+  std::int64_t readout_utc_ms_ = 0;
+  std::string readout_utc_text_;
   bool header_written_ = false;
   bool failed_ = false;
 };
