@@ -144,6 +144,10 @@ void AppendDigits(std::string& out, int value, int width) {
 // "2004-03-21T14:05" as ToIsoMinutes writes it, without a formatted print per field: the
 // timestamps are most of the work of a row.
 void AppendIsoMinutes(std::string& out, const LocalDateTime& time) {
+  if (time.year < 0 || time.year > 9999) {
+    out.append(ToIsoMinutes(time));
+    return;
+  }
   AppendDigits(out, time.year, 4);
   out.push_back('-');
   AppendDigits(out, time.month, 2);

@@ -69,8 +69,8 @@ struct SeriesStatistics {
   std::optional<LimitTotals> limits;
 };
 
-// The statistics of one series; nullopt for an empty one. Each reading counts once,
-// whatever the time to the next.
+// The statistics of one series; nullopt for an empty one. The mean, the spread and the
+// mean kinetic temperature weigh each reading once, whatever the time to the next.
 std::optional<SeriesStatistics> ComputeStatistics(const UnitSeries& series,
                                                   const StatisticsOptions& options = {});
 
