@@ -68,7 +68,7 @@ Logger contents:
   --clock "YYYY-MM-DD HH:MM"
                        clock at start; it runs on in real time (default
                        2004-06-15 09:41)
-  --firmware WORD      version word (default E12:05)
+  --firmware WORD      firmware version word (default E12:05)
   --memory WORD        memory-size word (default 500)
   --sets N             number of sets, 0 to 9 (default 3)
   --alpha              alphabetic sets
