@@ -8,13 +8,15 @@
 namespace tempovik {
 namespace {
 
-LocalDateTime ReadLocalClock() {
+ComputerTime ReadComputerClock() {
   const QDateTime now = QDateTime::currentDateTime();
-  return LocalDateTime{.year = now.date().year(),
-                       .month = now.date().month(),
-                       .day = now.date().day(),
-                       .hour = now.time().hour(),
-                       .minute = now.time().minute()};
+  return ComputerTime{.local = LocalDateTime{.year = now.date().year(),
+                                             .month = now.date().month(),
+                                             .day = now.date().day(),
+                                             .hour = now.time().hour(),
+                                             .minute = now.time().minute(),
+                                             .second = now.time().second()},
+                      .utc_ms = now.toMSecsSinceEpoch()};
 }
 
 }  // namespace
@@ -22,21 +24,26 @@ LocalDateTime ReadLocalClock() {
 Application::Application()
     : settings_(IniSettingsFile::DefaultPath()),
       directory_(QDir::currentPath()),
-      kvtint_(KvtintParts{
-          .comm1 = comm1_,
+      program_(WindowProgramParts{
+          .driver = comm1_,
           .line = comm1_,
-          .clock = ReadLocalClock,
           .settings = settings_,
           .directory = directory_,
+          .clock = ReadComputerClock,
           .use_port_devices =
               [this](const PortDevicePaths& paths) { comm1_.SetDevicePaths(paths); },
           // The home directory stands for the drive root as the default working directory.
           .default_directory = QDir::homePath().toStdString(),
       }) {
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {
-    kvtint_.Comm1Rx(data, size);
+    program_.dialogue().Comm1Rx(data, size);
   };
-  comm1_.OnConnectionLost = [this](std::string_view reason) { kvtint_.ConnectionLost(reason); };
+  comm1_.OnConnectionLost = [this](std::string_view reason) {
+    program_.dialogue().EndReadout(ReadoutEnd::ConnectionLost);
+    program_.port_choice().ConnectionLost(reason);
+  };
 }
+
+Application::~Application() { program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed); }
 
 }  // namespace tempovik

@@ -25,7 +25,6 @@ class NotepadOnlyWindow : public testing::NullWindow {
  public:
   void Memo1Clear() override { memo.clear(); }
   void Memo1AppendLine(std::string_view line) override { memo.append(line).append("\r\n"); }
-  std::string Memo1Text() const override { return memo; }
   std::string memo;
 };
 
@@ -50,13 +49,13 @@ void BM_ReadoutOf10000Records(benchmark::State& state) {
   for (auto _ : state) {
     NotepadOnlyWindow window;
     CountingLine line;
-    Dialogue dialogue(window, line, [] { return LocalDateTime{}; });
+    Dialogue dialogue(window, line, [] { return ComputerTime{}; });
     dialogue.Getdata();
     for (const std::string& chunk : chunks) {
       dialogue.Comm1Rx(chunk.data(), static_cast<std::int32_t>(chunk.size()));
     }
     benchmark::DoNotOptimize(window.memo.data());
-    if (dialogue.RecordCount != 10'000) state.SkipWithError("read-out did not complete");
+    if (dialogue.RecordCount() != 10'000) state.SkipWithError("read-out did not complete");
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(chunks.size()));
   state.counters["ns_per_chunk"] = benchmark::Counter(

@@ -36,7 +36,6 @@ class CountingWindow : public testing::NullWindow {
   void Memo1Clear() override { lines = 0; }
   void Memo1AppendLine(std::string_view) override { ++lines; }
   bool Memo1ReplaceLastLine(std::string_view, std::string_view) override { return true; }
-  int Memo1LineCount() const override { return lines; }
   void ShowMessage(MessageKind, std::string_view text, std::string_view detail) override {
     std::fprintf(stderr, "%.*s %.*s\n", static_cast<int>(text.size()), text.data(),
                  static_cast<int>(detail.size()), detail.data());
@@ -92,7 +91,7 @@ int Measure(const QString& sim_path, int records, int idle_seconds) {
   TCommPortDriver driver;
   TimedLine line(driver, clock);
   PortChoice choice(window, driver);
-  Dialogue dialogue(window, line, [] { return LocalDateTime{}; });
+  Dialogue dialogue(window, line, [] { return ComputerTime{}; });
   int ticks = 0;
   qint64 last_tick_ms = 0;
   driver.OnReceiveData = [&](const char* data, std::int32_t size) {

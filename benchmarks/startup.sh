@@ -27,7 +27,7 @@ with open(f"{config}/tempovik/KVT.INI", "w") as ini:
 env = dict(os.environ, XDG_CONFIG_HOME=config)
 
 programs = {
-    "tempovik": ["build/settings/tempovik-demo", "--quit-when-shown"],
+    "tempovik": ["build/app/tempovik-demo", "--quit-when-shown"],
     "minimal Qt window": ["build/benchmarks/minimal_window"],
 }
 

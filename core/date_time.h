@@ -20,6 +20,13 @@ struct LocalDateTime {
   friend auto operator<=>(const LocalDateTime&, const LocalDateTime&) = default;
 };
 
+// One reading of the computer's clock: its local wall-clock time and the same instant as
+// UTC milliseconds since 1970.
+struct ComputerTime {
+  LocalDateTime local;
+  std::int64_t utc_ms = 0;
+};
+
 // True when the date exists in the proleptic Gregorian calendar and the time of day is
 // within 00:00:00..23:59:59.
 bool IsValid(const LocalDateTime& time);

@@ -8,19 +8,22 @@
 //   "#27" "N" --serial number--> "T" --clock--> "O" --record--> "O" ... --"No ..."--> "V"
 //   --version and memory size--> "E" --sets and stations--> (end; stays in "E")
 //
-// Routing of a chunk by `CurrentCommand`:
+// Routing of a chunk by `CurrentCommand` (the switch in Comm1Rx):
 //
-//   "E"  sets-and-stations reply: label, counts, Set buttons; nothing sent
-//   "F"  station-setting reply: answers "Sets"/"stations" prompts; "E" when finished
-//   "V"  version reply: labels, FirmwareLevel; sends "E"
-//   "N"  serial-number reply: label; sends "T"
-//   "S"  clock-setting reply: answers the field prompts with two digits and CR
-//   "T"  clock reply: label; sends "O"
-//   "O"  record reply: one notepad line per record; "O" again, or "V" after "No"
-//   else (empty, "X" after a stop, "M", "C") the chunk is dropped
+//   E  sets-and-stations reply: label, counts, Set buttons; nothing sent
+//   F  station-setting reply: answers "Sets"/"stations" prompts; "E" when finished
+//   V  version reply: labels, FirmwareLevel; sends "E"
+//   N  serial-number reply: label; sends "T"
+//   S  clock-setting reply: answers the field prompts with two digits and CR
+//   T  clock reply: label; sends "O"
+//   O  record reply: one notepad line per record; "O" again, or "V" after "No"
+//   None, X (after a stop), M, C: the chunk is dropped
 //
 // Nothing times out and nothing is repeated: a silent logger leaves the dialogue in the
 // state of the unanswered command until the operator starts again.
+//
+// Beside the window, the read-out's findings go to the read-out observer: the start, the
+// serial number, the clock, each record once it is whole, and the end, complete or not.
 
 #include "core/dialogue.h"
 
@@ -30,6 +33,7 @@
 #include <utility>
 
 #include "core/reply_tokenizer.h"
+#include "core/text.h"
 
 namespace tempovik {
 
@@ -37,8 +41,6 @@ namespace {
 
 constexpr std::size_t kMaxChunkBytes = 90;
 constexpr std::size_t kMaxText = 255;
-// A record reply longer than this may carry a fourth field.
-constexpr std::size_t kPlainRecordLength = 22;
 
 constexpr std::string_view kNoReply = "No Reply from Tempovik !";
 constexpr std::string_view kBlank = " ";
@@ -48,16 +50,6 @@ std::string_view NextWord(std::string_view& rest) {
   const SplitWord split = SplitFirstWord(rest);
   rest = split.rest;
   return split.word;
-}
-
-std::string FormatDate(DateOrder order, std::string_view first, std::string_view second,
-                       std::int64_t year) {
-  const std::string_view day_or_month = order == DateOrder::DDMM ? first : second;
-  const std::string_view other = order == DateOrder::DDMM ? second : first;
-  std::string date;
-  date.append(day_or_month).append("/").append(other).append("/");
-  date.append(std::to_string(year));
-  return date;
 }
 
 std::string TwoDigits(int value) {
@@ -71,7 +63,35 @@ std::string RecordsFound(std::int32_t count) { return std::to_string(count) + " 
 
 }  // namespace
 
-Dialogue::Dialogue(WindowInterface& window, SerialLine& line, ClockReading clock)
+std::string_view Letter(Command command) {
+  switch (command) {
+    case Command::None:
+      return "";
+    case Command::C:
+      return "C";
+    case Command::E:
+      return "E";
+    case Command::F:
+      return "F";
+    case Command::M:
+      return "M";
+    case Command::N:
+      return "N";
+    case Command::O:
+      return "O";
+    case Command::S:
+      return "S";
+    case Command::T:
+      return "T";
+    case Command::V:
+      return "V";
+    case Command::X:
+      return "X";
+  }
+  return "";
+}
+
+Dialogue::Dialogue(DialogueWindow& window, SerialLine& line, ClockReading clock)
     : window_(window), line_(line), clock_(std::move(clock)) {}
 
 void Dialogue::Comm1Rx(const char* data, std::int32_t size) {
@@ -80,20 +100,33 @@ void Dialogue::Comm1Rx(const char* data, std::int32_t size) {
   std::string_view chunk(data, length);
   chunk = chunk.substr(0, chunk.find('\0'));
 
-  if (CurrentCommand == "E") {
-    SetsAndStationsReply(chunk);
-  } else if (CurrentCommand == "F") {
-    StationSettingReply(chunk);
-  } else if (CurrentCommand == "V") {
-    VersionReply(chunk);
-  } else if (CurrentCommand == "N") {
-    SerialNumberReply(chunk);
-  } else if (CurrentCommand == "S") {
-    ClockSettingReply(chunk);
-  } else if (CurrentCommand == "T") {
-    ClockReply(chunk);
-  } else if (CurrentCommand == "O") {
-    RecordReply(chunk);
+  switch (current_command_) {
+    case Command::E:
+      SetsAndStationsReply(chunk);
+      break;
+    case Command::F:
+      StationSettingReply(chunk);
+      break;
+    case Command::V:
+      VersionReply(chunk);
+      break;
+    case Command::N:
+      SerialNumberReply(chunk);
+      break;
+    case Command::S:
+      ClockSettingReply(chunk);
+      break;
+    case Command::T:
+      ClockReply(chunk);
+      break;
+    case Command::O:
+      RecordReply(chunk);
+      break;
+    case Command::None:
+    case Command::X:
+    case Command::M:
+    case Command::C:
+      break;
   }
 }
 
@@ -121,130 +154,170 @@ void Dialogue::Clearmemory1Click() {
   window_.SetCaption(Label::Label1, kBlank);
   // The question is modal: replies that arrive meanwhile are handled at once.
   if (!window_.AskConfirmation("Clear Tempovik Memory: Are You Sure?")) return;
-  CurrentCommand = "C";
-  Send("C");
+  SendCommand(Command::C);
   PromptSernum();
 }
 
-void Dialogue::Recovermemory1Click() {
-  CurrentCommand = "M";
-  Send("M");
+void Dialogue::Recovermemory1Click() { SendCommand(Command::M); }
+
+void Dialogue::Stoprecords() {
+  current_command_ = Command::X;
+  reading_readout_header_ = false;
+  FinishReadout(ReadoutEnd::Stopped);
 }
 
-void Dialogue::Stoprecords() { CurrentCommand = "X"; }
+void Dialogue::EndReadout(ReadoutEnd how) { FinishReadout(how); }
 
 // ---- Command senders --------------------------------------------------------------------
 
 void Dialogue::PromptSernum() {
+  FinishReadout(ReadoutEnd::Restarted);
+  const Command before = current_command_;
   // After "M" the logger is waiting to give out its samples again; the escape would undo it.
-  if (CurrentCommand != "M") Send("#27");
+  if (before != Command::M) Send("#27");
   window_.SetCaption(Label::Label1, kNoReply);
-  CurrentCommand = "N";
-  RecordCount = 0;
+  current_command_ = Command::N;
+  record_count_ = 0;
+  StartReadout(before == Command::M   ? ReadoutTrigger::RecoverMemory
+               : before == Command::C ? ReadoutTrigger::ClearMemory
+                                      : ReadoutTrigger::ReadStart);
   Send("N");
 }
 
-void Dialogue::PromptTime() {
-  CurrentCommand = "T";
-  Send("T");
-}
+void Dialogue::PromptTime() { SendCommand(Command::T); }
 
 void Dialogue::PromptRecord() {
-  CurrentCommand = "O";
-  Send("O");
-  PendingRecordText.clear();
+  SendCommand(Command::O);
+  pending_record_text_.clear();
   provisional_line_.reset();
+  provisional_record_.reset();
 }
 
-void Dialogue::PromptVersion() {
-  CurrentCommand = "V";
-  Send("V");
-}
+void Dialogue::PromptVersion() { SendCommand(Command::V); }
 
-void Dialogue::PromptStations() {
-  CurrentCommand = "E";
-  Send("E");
-}
+void Dialogue::PromptStations() { SendCommand(Command::E); }
 
 void Dialogue::Send(std::string_view command) { line_.SendText(command); }
+
+// The command becomes current before it goes out: its reply may arrive during the send.
+// A command outside the read-out's chain takes the line from a read-out in progress.
+void Dialogue::SendCommand(Command command) {
+  const bool in_readout_chain = command == Command::N || command == Command::T ||
+                                command == Command::O || command == Command::V ||
+                                command == Command::E;
+  if (!in_readout_chain) {
+    reading_readout_header_ = false;
+    FinishReadout(ReadoutEnd::Restarted);
+  }
+  current_command_ = command;
+  Send(Letter(command));
+}
+
+// ---- Read-out events --------------------------------------------------------------------
+
+void Dialogue::StartReadout(ReadoutTrigger trigger) {
+  reading_readout_header_ = false;
+  // A record left over from before the start (the line failed mid-record) is not this
+  // read-out's.
+  provisional_record_.reset();
+  readout_in_progress_ = true;
+  if (observer_ == nullptr) return;
+  observer_->ReadoutStarted(
+      ReadoutStart{.trigger = trigger, .at = clock_(), .device_path = line_.DevicePath()});
+}
+
+void Dialogue::ReportRecord(const RecordReplyReading& reading) {
+  if (observer_ == nullptr || !readout_in_progress_) return;
+  observer_->RecordRead(RecordRead{
+      .time_word = reading.time_word,
+      .day_word = reading.day_word,
+      .month_word = reading.month_word,
+      .year_word = reading.year_word,
+      .timestamp = reading.timestamp,
+      .temperature_text = reading.temperature_text,
+      .temperature = reading.temperature,
+      .unit = reading.unit,
+      .fourth_field = reading.fourth_field,
+      .notepad_line = reading.line,
+  });
+}
+
+// A record shown in the notepad but never completed is reported as it stands, so that the
+// events hold every line the notepad got.
+void Dialogue::FinishReadout(ReadoutEnd how) {
+  if (!readout_in_progress_) return;
+  if (provisional_record_) ReportRecord(*provisional_record_);
+  provisional_record_.reset();
+  if (observer_ != nullptr) observer_->ReadoutEnded(how, record_count_);
+  readout_in_progress_ = false;
+  reading_readout_header_ = how == ReadoutEnd::Complete;
+}
 
 // ---- Read-out replies -------------------------------------------------------------------
 
 void Dialogue::SerialNumberReply(std::string_view text) {
+  const std::string_view serial_number = SplitFirstWord(text).word;
   window_.SetCaption(Label::Label1, kBlank);
-  window_.SetCaption(Label::SerialLabel, SplitFirstWord(text).word);
+  window_.SetCaption(Label::SerialLabel, Latin1ToUtf8(serial_number));
+  if (observer_ != nullptr && readout_in_progress_) observer_->SerialNumberRead(serial_number);
   PromptTime();
 }
 
 void Dialogue::ClockReply(std::string_view text) {
   std::string_view rest = text;
   const std::string_view time = NextWord(rest);
-  const std::string_view first = NextWord(rest);
-  const std::string_view second = NextWord(rest);
+  const std::string_view day = NextWord(rest);
+  const std::string_view month = NextWord(rest);
   const std::string_view year = NextWord(rest);
   // A year that does not convert is shown as far as it was read (an empty one as 2000).
   const std::int64_t full_year = FullYear(TextToInteger(year).value);
 
   std::string caption(time);
-  caption.append("\t").append(FormatDate(DateMode, first, second, full_year));
-  window_.SetCaption(Label::TimeDateLabel, caption);
+  caption.append("\t").append(FormatDate(date_mode_, day, month, full_year));
+  window_.SetCaption(Label::TimeDateLabel, Latin1ToUtf8(caption));
+  if (observer_ != nullptr && readout_in_progress_) {
+    observer_->LoggerClockRead(
+        LoggerClockReading{.shown = caption,
+                           .logger_time = NamedMoment(time, day, month, year),
+                           .computer = clock_()});
+  }
   PromptRecord();
 }
 
 void Dialogue::RecordReply(std::string_view chunk) {
-  std::string joined = PendingRecordText;
+  std::string joined = pending_record_text_;
   joined.append(chunk);
   if (joined.size() > kMaxText) joined.resize(kMaxText);
-  const bool may_have_fourth_field = joined.size() > kPlainRecordLength;
 
-  std::string_view rest = joined;
-  const std::string_view time = NextWord(rest);
-  if (time == "No") {
-    window_.SetCaption(Label::Label1, RecordCount == 0 ? std::string("Tempovik memory is empty !")
-                                                       : RecordsFound(RecordCount));
+  const RecordReplyReading reading = ReadRecordReply(joined, date_mode_);
+  if (reading.end_of_records) {
+    window_.SetCaption(Label::Label1, record_count_ == 0 ? std::string("Tempovik memory is empty !")
+                                                         : RecordsFound(record_count_));
+    FinishReadout(ReadoutEnd::Complete);
     PromptVersion();
     return;
   }
-  const std::string_view first = NextWord(rest);
-  const std::string_view second = NextWord(rest);
-  const std::string_view year = NextWord(rest);
-  // The hyphen separates words, but one standing right before the temperature is its sign.
-  const std::string_view before_temperature = rest;
-  const std::string_view temperature_word = NextWord(rest);
-  const std::size_t temperature_at =
-      before_temperature.size() - rest.size() - temperature_word.size();
-  const bool below_zero = !temperature_word.empty() && temperature_at > 0 &&
-                          before_temperature[temperature_at - 1] == '-';
-  std::string_view extra;
-  std::string_view extra_follower;
-  if (may_have_fourth_field) {
-    extra = NextWord(rest);
-    extra_follower = NextWord(rest);
-  }
 
-  const IntegerConversion year_value = TextToInteger(year);
-  const std::string_view unit = temperature_word.size() > 4 ? temperature_word.substr(4, 1) : "";
-  window_.SetCaption(Label::UnitsLabel, unit);
-
-  std::string line(time);
-  line.append("\t").append(FormatDate(DateMode, first, second, FullYear(year_value.value)));
-  line.append("\t");
-  if (below_zero) line.append("-");
-  line.append(temperature_word.substr(0, 4));
-  if (may_have_fourth_field && !extra_follower.empty()) line.append("\t").append(extra);
-  if (line.size() > kMaxText) line.resize(kMaxText);
-
-  if (year_value.ok) {
-    ShowRecordLine(line);
-    window_.SetCaption(Label::Label1, RecordsFound(RecordCount));
+  window_.SetCaption(Label::UnitsLabel, Latin1ToUtf8(reading.unit));
+  if (reading.year_converted) {
+    ShowRecordLine(reading.line);
+    window_.SetCaption(Label::Label1, RecordsFound(record_count_));
   } else {
     window_.SetCaption(Label::Label1, "Searching for data,please wait..");
   }
 
-  if (unit == "F" || unit == "C") {
+  if (reading.complete) {
+    // A record whose last piece spoiled its year still has the line its first piece gave.
+    if (reading.year_converted) {
+      ReportRecord(reading);
+    } else if (provisional_record_) {
+      ReportRecord(*provisional_record_);
+    }
+    provisional_record_.reset();
     PromptRecord();
   } else {
-    PendingRecordText = std::move(joined);
+    pending_record_text_ = std::move(joined);
+    if (reading.year_converted) provisional_record_ = reading;
   }
 }
 
@@ -255,7 +328,7 @@ void Dialogue::RecordReply(std::string_view chunk) {
 void Dialogue::ShowRecordLine(const std::string& line) {
   if (!provisional_line_) {
     window_.Memo1AppendLine(line);
-    ++RecordCount;
+    ++record_count_;
   } else if (!window_.Memo1ReplaceLastLine(*provisional_line_, line)) {
     window_.Memo1AppendLine(line);
   }
@@ -266,11 +339,12 @@ void Dialogue::VersionReply(std::string_view text) {
   std::string_view rest = text;
   const std::string_view version = NextWord(rest);
   const std::string_view capacity = NextWord(rest);
-  FirmwareLevel = ParseNumberPair(version).first;
-  window_.SetCaption(Label::VersionLabel, version);
+  firmware_level_ = ParseNumberPair(version).first;
+  window_.SetCaption(Label::VersionLabel, Latin1ToUtf8(version));
   // Loggers whose version word starts with "D" only know two feature levels.
-  if (!version.empty() && version.front() == 'D') FirmwareLevel = FirmwareLevel < 7 ? 0 : 6;
-  window_.SetCaption(Label::CapacityLabel, capacity);
+  if (!version.empty() && version.front() == 'D') firmware_level_ = firmware_level_ < 7 ? 0 : 6;
+  window_.SetCaption(Label::CapacityLabel, Latin1ToUtf8(capacity));
+  if (observer_ != nullptr && reading_readout_header_) observer_->VersionRead(version, capacity);
   PromptStations();
 }
 
@@ -279,33 +353,37 @@ void Dialogue::VersionReply(std::string_view text) {
 void Dialogue::SetsAndStationsReply(std::string_view text) {
   const std::string_view word = SplitFirstWord(text).word;
   const NumberPair counts = ParseNumberPair(word);
-  SetCount = counts.first;
-  StationCount = counts.second;
-  window_.SetCaption(Label::StationsLabel, word);
-  AlphaSets = false;
-  if (FirmwareLevel >= 7) {
-    AlphaSets = !word.empty() && word.front() == 'a';
-    window_.SetEnabled(Control::SetButton, StationCount <= 999);
+  set_count_ = counts.first;
+  station_count_ = counts.second;
+  window_.SetCaption(Label::StationsLabel, Latin1ToUtf8(word));
+  alpha_sets_ = false;
+  if (firmware_level_ >= 7) {
+    alpha_sets_ = !word.empty() && word.front() == 'a';
+    window_.SetEnabled(Control::SetButton, station_count_ <= 999);
   } else {
     // Older loggers answer with the station count alone.
-    StationCount = SetCount;
-    SetCount = 0;
+    station_count_ = set_count_;
+    set_count_ = 0;
     window_.SetEnabled(Control::SetButton, false);
   }
-  if (FirmwareLevel > 0) window_.SetEnabled(Control::StationButton, true);
+  if (firmware_level_ > 0) window_.SetEnabled(Control::StationButton, true);
+  if (observer_ != nullptr && reading_readout_header_) {
+    observer_->SetsAndStationsRead(word, set_count_, station_count_, alpha_sets_);
+  }
+  reading_readout_header_ = false;
 }
 
 void Dialogue::StationSettingReply(std::string_view text) {
   const SplitWord first = SplitFirstWord(text);
   bool finished = first.word == "stored";
   if (first.word == "Sets") {
-    if (AlphaSets) Send("a");
-    const std::string answer = std::to_string(SetCount) + "\r";
+    if (alpha_sets_) Send("a");
+    const std::string answer = std::to_string(set_count_) + "\r";
     line_.SendBytes(answer.data(), static_cast<std::int32_t>(answer.size()));
   } else if (SplitFirstWord(first.rest).word == "stations") {
-    const std::string answer = std::to_string(StationCount) + "\r";
+    const std::string answer = std::to_string(station_count_) + "\r";
     line_.SendBytes(answer.data(), static_cast<std::int32_t>(answer.size()));
-    if (FirmwareLevel <= 6) finished = true;
+    if (firmware_level_ <= 6) finished = true;
   }
   if (finished) {
     PromptStations();
@@ -313,19 +391,16 @@ void Dialogue::StationSettingReply(std::string_view text) {
   }
 }
 
-void Dialogue::StartStationSetting() {
-  CurrentCommand = "F";
-  Send("F");
-}
+void Dialogue::StartStationSetting() { SendCommand(Command::F); }
 
 void Dialogue::StationButtonClick() {
-  if (FirmwareLevel <= 6) {
+  if (firmware_level_ <= 6) {
     window_.SetCaption(Label::Label1, "Ensure Tempovik is switched on, then select number");
     window_.SetEnabled(Control::ListBox1, true);
     window_.SetVisible(Control::ListBox1, true);
     // The list offers 1 to 8; any other count selects nothing.
-    const bool listed = StationCount >= 1 && StationCount <= 8;
-    window_.SetItemIndex(ListBox::ListBox1, listed ? StationCount - 1 : -1);
+    const bool listed = station_count_ >= 1 && station_count_ <= 8;
+    window_.SetItemIndex(ListBox::ListBox1, listed ? station_count_ - 1 : -1);
   } else {
     window_.SetCaption(Label::Label1, "Ensure Tempovik is switched on, then enter number");
     window_.SetEnabled(Control::StationEdit, true);
@@ -340,7 +415,7 @@ void Dialogue::ListBox1Click() {
   const int index = window_.ItemIndex(ListBox::ListBox1);
   if (index < 0) return;  // nothing picked
   window_.SetCaption(Label::Label1, kNoReply);
-  StationCount = index + 1;
+  station_count_ = index + 1;
   window_.SetEnabled(Control::ListBox1, false);
   window_.SetVisible(Control::ListBox1, false);
   StartStationSetting();
@@ -353,11 +428,11 @@ void Dialogue::StationEditExit() {
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     number = std::min<std::int64_t>(number * 10 + (text[i] - '0'), 9999);
   }
-  StationCount = static_cast<std::int32_t>(number);
+  station_count_ = static_cast<std::int32_t>(number);
   window_.SetVisible(Control::CheckBox1, false);
   window_.SetEnabled(Control::StationEdit, false);
   window_.SetVisible(Control::StationEdit, false);
-  if (StationCount > 999) SetCount = 0;  // a thousand stations or more leave no sets
+  if (station_count_ > 999) set_count_ = 0;  // a thousand stations or more leave no sets
   StartStationSetting();
 }
 
@@ -366,7 +441,7 @@ void Dialogue::SetButtonClick() {
     window_.SetVisible(shown, true);
   }
   window_.SetChecked(RadioButton::NumerButton, true);
-  if (AlphaSets) window_.SetChecked(RadioButton::alphaButton, true);
+  if (alpha_sets_) window_.SetChecked(RadioButton::alphaButton, true);
   window_.SetVisible(Control::SetListBox, true);
 }
 
@@ -374,9 +449,9 @@ void Dialogue::SetListBoxClick() {
   const int index = window_.ItemIndex(ListBox::SetListBox);
   if (index < 0) return;  // nothing picked
   window_.SetCaption(Label::Label1, kNoReply);
-  AlphaSets = window_.IsChecked(RadioButton::alphaButton);
-  SetCount = index;
-  if (SetCount < 1) AlphaSets = false;
+  alpha_sets_ = window_.IsChecked(RadioButton::alphaButton);
+  set_count_ = index;
+  if (set_count_ < 1) alpha_sets_ = false;
   for (Control hidden :
        {Control::SetListBox, Control::SetGroup, Control::alphaButton, Control::NumerButton}) {
     window_.SetVisible(hidden, false);
@@ -387,14 +462,13 @@ void Dialogue::SetListBoxClick() {
 // ---- Clock setting ----------------------------------------------------------------------
 
 void Dialogue::SettimebuttonClick() {
-  const LocalDateTime now = clock_();
-  ClockDay = TwoDigits(now.day);
-  ClockMonth = TwoDigits(now.month);
-  ClockYear = TwoDigits(now.year);
-  ClockHour = TwoDigits(now.hour);
-  ClockMinute = TwoDigits(now.minute);
-  CurrentCommand = "S";
-  Send("S");
+  const LocalDateTime now = clock_().local;
+  clock_answers_ = ClockAnswers{.day = TwoDigits(now.day),
+                                .month = TwoDigits(now.month),
+                                .year = TwoDigits(now.year),
+                                .hour = TwoDigits(now.hour),
+                                .minute = TwoDigits(now.minute)};
+  SendCommand(Command::S);
   window_.SetCaption(Label::Label1, kNoReply);
 }
 
@@ -406,8 +480,9 @@ void Dialogue::ClockSettingReply(std::string_view text) {
   }
   const std::string_view field = SplitFirstWord(first.rest).word;
   const std::pair<std::string_view, const std::string*> answers[] = {
-      {"hours", &ClockHour},  {"minutes", &ClockMinute}, {"date", &ClockDay},
-      {"month", &ClockMonth}, {"year", &ClockYear},
+      {"hours", &clock_answers_.hour}, {"minutes", &clock_answers_.minute},
+      {"date", &clock_answers_.day},   {"month", &clock_answers_.month},
+      {"year", &clock_answers_.year},
   };
   const auto match = std::find_if(std::begin(answers), std::end(answers),
                                   [field](const auto& entry) { return entry.first == field; });

@@ -7,13 +7,31 @@
 #include <string_view>
 
 #include "core/date_time.h"
+#include "core/ports/dialogue_window.h"
+#include "core/ports/readout_observer.h"
 #include "core/ports/serial_line.h"
-#include "core/ports/window_interface.h"
+#include "core/record_reply.h"
 
 namespace tempovik {
 
-// Order of day and month in the dates the logger sends and the notepad shows.
-enum class DateOrder { DDMM, MMDD };
+// The letter of the last command sent to the logger, which decides how the next received
+// chunk is read. `None` before the first command.
+enum class Command {
+  None,
+  C,  // clear the memory
+  E,  // sets and stations
+  F,  // set stations and sets
+  M,  // recover the memory (Tempovik Plus)
+  N,  // serial number
+  O,  // one record
+  S,  // set the clock
+  T,  // the clock
+  V,  // version and memory size
+  X,  // no command: the operator stopped the read-out
+};
+
+// The command's letter, "" for None.
+std::string_view Letter(Command command);
 
 // The conversation with the logger. It keeps the letter of the last command sent
 // (`CurrentCommand`), reads every received chunk as the reply to that command, and sends
@@ -22,9 +40,14 @@ enum class DateOrder { DDMM, MMDD };
 // without a toolkit. See dialogue.cpp for the routing table.
 class Dialogue {
  public:
-  using ClockReading = std::function<LocalDateTime()>;
+  using ClockReading = std::function<ComputerTime()>;
 
-  Dialogue(WindowInterface& window, SerialLine& line, ClockReading clock);
+  Dialogue(DialogueWindow& window, SerialLine& line, ClockReading clock);
+
+  // What the dialogue reads also goes to `observer` as read-out events. `observer` must
+  // outlive the dialogue.
+  void ObserveReadouts(ReadoutObserver& observer) { observer_ = &observer; }
+  void SetDateMode(DateOrder order) { date_mode_ = order; }
 
   // Received bytes, one chunk per poll of the serial link.
   void Comm1Rx(const char* data, std::int32_t size);
@@ -48,25 +71,29 @@ class Dialogue {
   void PromptVersion();
   void PromptStations();
 
-  // Dialogue values. They are public so that the settings code and tests can read and
-  // set them the way the window's module-level values are used.
-  std::string CurrentCommand;
-  std::int32_t RecordCount = 0;
-  std::string PendingRecordText;
-  std::int32_t FirmwareLevel = 0;
-  std::int32_t StationCount = 0;
-  std::int32_t SetCount = 0;
-  bool AlphaSets = false;
-  DateOrder DateMode = DateOrder::DDMM;
+  // Ends the read-out in progress, if any, because the line or the program went away.
+  void EndReadout(ReadoutEnd how);
 
-  // Clock-setting values: two decimal digits each, from one reading of the clock.
-  std::string ClockDay;
-  std::string ClockMonth;
-  std::string ClockYear;
-  std::string ClockHour;
-  std::string ClockMinute;
+  // The dialogue values, for the window and tests.
+  Command CurrentCommand() const { return current_command_; }
+  std::int32_t RecordCount() const { return record_count_; }
+  const std::string& PendingRecordText() const { return pending_record_text_; }
+  std::int32_t FirmwareLevel() const { return firmware_level_; }
+  std::int32_t StationCount() const { return station_count_; }
+  std::int32_t SetCount() const { return set_count_; }
+  bool AlphaSets() const { return alpha_sets_; }
+  DateOrder DateMode() const { return date_mode_; }
 
  private:
+  // The clock-setting values: two decimal digits each, from one reading of the clock.
+  struct ClockAnswers {
+    std::string day;
+    std::string month;
+    std::string year;
+    std::string hour;
+    std::string minute;
+  };
+
   void SerialNumberReply(std::string_view text);
   void ClockReply(std::string_view text);
   void RecordReply(std::string_view chunk);
@@ -77,15 +104,37 @@ class Dialogue {
 
   void ShowRecordLine(const std::string& line);
   void Send(std::string_view command);
+  void SendCommand(Command command);
   void StartStationSetting();
 
-  WindowInterface& window_;
+  void StartReadout(ReadoutTrigger trigger);
+  void ReportRecord(const RecordReplyReading& reading);
+  void FinishReadout(ReadoutEnd how);
+
+  DialogueWindow& window_;
   SerialLine& line_;
   ClockReading clock_;
+  ReadoutObserver* observer_ = nullptr;
 
-  // The notepad line shown for the record now in `PendingRecordText`, if one was shown.
+  Command current_command_ = Command::None;
+  std::int32_t record_count_ = 0;
+  std::string pending_record_text_;
+  std::int32_t firmware_level_ = 0;
+  std::int32_t station_count_ = 0;
+  std::int32_t set_count_ = 0;
+  bool alpha_sets_ = false;
+  DateOrder date_mode_ = DateOrder::DDMM;
+  ClockAnswers clock_answers_;
+
+  // The notepad line shown for the record now in `pending_record_text_`, if one was shown.
   // A completed record replaces it instead of adding a second line.
   std::optional<std::string> provisional_line_;
+  // That record as read so far, reported when the read-out ends before it is whole.
+  std::optional<RecordReplyReading> provisional_record_;
+  bool readout_in_progress_ = false;
+  // A complete read-out goes on to read the version and the sets and stations; those
+  // replies belong to it until another command takes the line.
+  bool reading_readout_header_ = false;
 };
 
 }  // namespace tempovik

@@ -13,7 +13,7 @@ constexpr std::string_view kDefaultSerialGroup = "dialout";
 
 }  // namespace
 
-PortChoice::PortChoice(WindowInterface& window, PortDriver& driver)
+PortChoice::PortChoice(PortChoiceWindow& window, PortDriver& driver)
     : window_(window), driver_(driver) {}
 
 void PortChoice::ConnectPort() {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ports/port_choice_window.h"
 #include "core/ports/port_driver.h"
-#include "core/ports/window_interface.h"
 
 namespace tempovik {
 
@@ -12,7 +12,7 @@ namespace tempovik {
 // and what the window shows when the port opens, fails to open, or is lost while open.
 class PortChoice {
  public:
-  PortChoice(WindowInterface& window, PortDriver& driver);
+  PortChoice(PortChoiceWindow& window, PortDriver& driver);
 
   // Opens the port and enables "&Read/Start", or reports why it could not.
   void ConnectPort();
@@ -33,7 +33,7 @@ class PortChoice {
   void ChooseStopBits(TComPortStopBits stop_bits);
   std::string OpenFailureDetail() const;
 
-  WindowInterface& window_;
+  PortChoiceWindow& window_;
   PortDriver& driver_;
 };
 

@@ -20,7 +20,7 @@ int PrintRowCount(int line_count, PrintColumns columns) {
   return (line_count - 1) / static_cast<int>(columns) + 1;
 }
 
-std::string BuildPrintRow(const WindowInterface& window, PrintColumns columns, int row) {
+std::string BuildPrintRow(const PrintSourceWindow& window, PrintColumns columns, int row) {
   const int column_count = static_cast<int>(columns);
   std::string text(columns == PrintColumns::Three ? kThreeColumnIndent : kOneOrTwoColumnIndent);
   for (int column = 0; column < column_count; ++column) {
@@ -32,7 +32,7 @@ std::string BuildPrintRow(const WindowInterface& window, PrintColumns columns, i
   return text;
 }
 
-PrintCommands::PrintCommands(WindowInterface& window, Printer& printer)
+PrintCommands::PrintCommands(PrintSourceWindow& window, Printer& printer)
     : window_(window), printer_(printer) {}
 
 void PrintCommands::PrinterSetup1Click() {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "core/ports/print_source_window.h"
 #include "core/ports/printer.h"
-#include "core/ports/window_interface.h"
 #include "core/print_layout.h"
 
 namespace tempovik {
@@ -15,13 +15,13 @@ enum class PrintColumns { One = 1, Two = 2, Three = 3 };
 int PrintRowCount(int line_count, PrintColumns columns);
 
 // Row `row` of a printout, from the notepad's display rows as they are now.
-std::string BuildPrintRow(const WindowInterface& window, PrintColumns columns, int row);
+std::string BuildPrintRow(const PrintSourceWindow& window, PrintColumns columns, int row);
 
 // The "Printer Setup" and the three print commands of the File menu. Failures of the
 // printer end the command with the failure's message and "." in the error box.
 class PrintCommands {
  public:
-  PrintCommands(WindowInterface& window, Printer& printer);
+  PrintCommands(PrintSourceWindow& window, Printer& printer);
 
   void PrinterSetup1Click();
   void Print1Click(const PrintFont& notepad_font);
@@ -36,7 +36,7 @@ class PrintCommands {
   void ProduceJob(PrintColumns columns, const PrintFont& notepad_font);
   void ShowFailure(const PrintFailure& failure);
 
-  WindowInterface& window_;
+  PrintSourceWindow& window_;
   Printer& printer_;
   bool printing_ = false;
 };

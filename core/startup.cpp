@@ -42,14 +42,14 @@ Startup::Startup(StartupParts parts) : parts_(std::move(parts)) {
 }
 
 void Startup::FormShow() {
-  WindowInterface& window = parts_.window;
+  StartupWindow& window = parts_.window;
   SettingsFile& settings = parts_.settings;
 
   const std::string port_text = settings.ReadString(kConfigurationSection, "Port", kDefaultPort);
-  parts_.date_mode =
-      settings.ReadString(kConfigurationSection, "Datemode", kDefaultDateMode) == "MMDD"
-          ? DateOrder::MMDD
-          : DateOrder::DDMM;
+  date_mode_ = settings.ReadString(kConfigurationSection, "Datemode", kDefaultDateMode) == "MMDD"
+                   ? DateOrder::MMDD
+                   : DateOrder::DDMM;
+  parts_.use_date_order(date_mode_);
   std::string directory =
       settings.ReadString(kConfigurationSection, "Directory", parts_.default_directory);
   // An empty path names no directory at all.
@@ -65,7 +65,7 @@ void Startup::FormShow() {
   // The driver must know the devices before the port button below may open one.
   parts_.use_port_devices(port_devices_);
 
-  if (parts_.date_mode == DateOrder::MMDD) {
+  if (date_mode_ == DateOrder::MMDD) {
     window.SetMenuChecked(MenuItem::mmdd1, true);
     window.SetMenuChecked(MenuItem::ddmm1, false);
   }
@@ -91,14 +91,15 @@ void Startup::CheckDirectory() {
   const std::string path = parts_.window.Edit1Text();
   if (parts_.directory.Enter(path)) return;
   if (!parts_.directory.CreateOneLevel(path)) {
-    parts_.window.ShowMessage(MessageKind::Warning, "Cannot create directory", "");
+    // The box names the folder, so that the operator knows which one to look at.
+    parts_.window.ShowMessage(MessageKind::Warning, "Cannot create directory", path);
     return;
   }
   parts_.directory.Enter(path);
 }
 
 bool Startup::FormClose() {
-  WindowInterface& window = parts_.window;
+  StartupWindow& window = parts_.window;
   SettingsFile& settings = parts_.settings;
 
   stop_bits_setting_ =
@@ -114,7 +115,7 @@ bool Startup::FormClose() {
   settings.WriteString(kConfigurationSection, "Port", port_text);
   settings.WriteString(kConfigurationSection, "Directory", window.Edit1Text());
   settings.WriteString(kConfigurationSection, "Datemode",
-                       parts_.date_mode == DateOrder::MMDD ? "MMDD" : "DDMM");
+                       date_mode_ == DateOrder::MMDD ? "MMDD" : "DDMM");
   settings.WriteString(kConfigurationSection, "Bits",
                        stop_bits_setting_ == StopBitsSetting::One ? "1" : "2");
   for (std::size_t i = 0; i < port_devices_.size(); ++i) {
@@ -129,13 +130,15 @@ bool Startup::FormClose() {
 void Startup::mmdd1Click() {
   parts_.window.SetMenuChecked(MenuItem::ddmm1, false);
   parts_.window.SetMenuChecked(MenuItem::mmdd1, true);
-  parts_.date_mode = DateOrder::MMDD;
+  date_mode_ = DateOrder::MMDD;
+  parts_.use_date_order(date_mode_);
 }
 
 void Startup::ddmm1Click() {
   parts_.window.SetMenuChecked(MenuItem::mmdd1, false);
   parts_.window.SetMenuChecked(MenuItem::ddmm1, true);
-  parts_.date_mode = DateOrder::DDMM;
+  date_mode_ = DateOrder::DDMM;
+  parts_.use_date_order(date_mode_);
 }
 
 }  // namespace tempovik

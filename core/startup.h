@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/dialogue.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/settings_file.h"
-#include "core/ports/window_interface.h"
+#include "core/ports/startup_window.h"
 #include "core/ports/working_directory.h"
+#include "core/record_reply.h"
 
 namespace tempovik {
 
@@ -20,12 +20,12 @@ using PortDevicePaths = std::array<std::string, 4>;
 
 // The parts of the program that start-up and shutdown read and change.
 struct StartupParts {
-  WindowInterface& window;
+  StartupWindow& window;
   PortDriver& driver;
   SettingsFile& settings;
   WorkingDirectory& directory;
-  // The dialogue's date order.
-  DateOrder& date_mode;
+  // Hands the date order to the dialogue, at start-up and whenever it changes.
+  std::function<void(DateOrder)> use_date_order;
   // Opens the port and reports the outcome on the window (enables "&Read/Start" or shows
   // why not).
   std::function<void()> connect_port;
@@ -57,10 +57,12 @@ class Startup {
   void ddmm1Click();
 
   StopBitsSetting StopBits() const { return stop_bits_setting_; }
+  DateOrder DateMode() const { return date_mode_; }
 
  private:
   StartupParts parts_;
   StopBitsSetting stop_bits_setting_ = StopBitsSetting::Two;
+  DateOrder date_mode_ = DateOrder::DDMM;
   PortDevicePaths port_devices_;
 };
 

@@ -3,7 +3,8 @@
 //  - no chunk is read past its 90th byte (the bytes after it are poisoned for ASan);
 //  - no notepad line is longer than 255 characters;
 //  - every send is a command of the dialogue, the alphabetic marker "a", or digits and CR;
-//  - `CurrentCommand` is empty or one of the letters in use.
+//  - a read-out's events come in order (started, records, ended), and each read-out
+//    reports as many records as it says it read.
 //
 // Input script: each step starts with an opcode byte; see `Step` below.
 
@@ -52,7 +53,7 @@ class CheckingLine : public SerialLine {
   }
 };
 
-class CheckingWindow : public WindowInterface {
+class CheckingWindow : public DialogueWindow {
  public:
   void SetCaption(Label, std::string_view text) override { Require(text.size() <= 255, "caption"); }
   void SetEnabled(Control, bool) override {}
@@ -73,10 +74,6 @@ class CheckingWindow : public WindowInterface {
     if (button == RadioButton::alphaButton) alpha_checked = checked;
     if (button == RadioButton::NumerButton && checked) alpha_checked = false;
   }
-  bool IsMenuChecked(MenuItem) const override { return false; }
-  void SetMenuChecked(MenuItem, bool) override {}
-  std::string Edit1Text() const override { return {}; }
-  void SetEdit1Text(std::string_view) override {}
   void Memo1Clear() override { memo.clear(); }
   void Memo1AppendLine(std::string_view line) override {
     Require(line.size() <= 255, "notepad line too long");
@@ -90,14 +87,10 @@ class CheckingWindow : public WindowInterface {
     memo.replace(memo.size() - ending.size(), ending.size(), std::string(new_line) + "\r\n");
     return true;
   }
-  int Memo1LineCount() const override { return 0; }
-  std::string Memo1Line(int) const override { return {}; }
-  std::string Memo1Text() const override { return memo; }
   bool AskConfirmation(std::string_view) override {
     if (during_confirmation) during_confirmation();
     return confirmation_answer;
   }
-  void ShowMessage(MessageKind, std::string_view, std::string_view) override {}
 
   int list_index = -1;
   int set_list_index = -1;
@@ -106,6 +99,37 @@ class CheckingWindow : public WindowInterface {
   std::string memo;
   bool confirmation_answer = false;
   std::function<void()> during_confirmation;
+};
+
+class CheckingObserver : public ReadoutObserver {
+ public:
+  void ReadoutStarted(const ReadoutStart&) override {
+    Require(!in_readout_, "read-out started twice");
+    in_readout_ = true;
+    records_ = 0;
+  }
+  void SerialNumberRead(std::string_view) override { Require(in_readout_, "serial outside"); }
+  void LoggerClockRead(const LoggerClockReading& clock) override {
+    Require(in_readout_, "clock outside");
+    Require(!clock.logger_time || IsValid(*clock.logger_time), "invalid clock time");
+  }
+  void RecordRead(const RecordRead& record) override {
+    Require(in_readout_, "record outside a read-out");
+    Require(record.notepad_line.size() <= 255, "record line too long");
+    Require(!record.timestamp || IsValid(*record.timestamp), "invalid timestamp");
+    ++records_;
+  }
+  void ReadoutEnded(ReadoutEnd, std::int32_t records_read) override {
+    Require(in_readout_, "end outside a read-out");
+    Require(records_read == records_, "records read and reported differ");
+    in_readout_ = false;
+  }
+  void VersionRead(std::string_view, std::string_view) override {}
+  void SetsAndStationsRead(std::string_view, std::int32_t, std::int32_t, bool) override {}
+
+ private:
+  bool in_readout_ = false;
+  std::int32_t records_ = 0;
 };
 
 class Script {
@@ -126,13 +150,8 @@ class Script {
   std::size_t at_ = 0;
 };
 
-void CheckCommand(const Dialogue& dialogue) {
-  static constexpr std::string_view kStates[] = {"",  "N", "T", "O", "V", "E",
-                                                 "C", "M", "S", "F", "X"};
-  Require(std::find(std::begin(kStates), std::end(kStates), dialogue.CurrentCommand) !=
-              std::end(kStates),
-          "unknown state");
-  Require(dialogue.PendingRecordText.size() <= 255, "pending text too long");
+void CheckPendingText(const Dialogue& dialogue) {
+  Require(dialogue.PendingRecordText().size() <= 255, "pending text too long");
 }
 
 // One received chunk, with everything past the first 90 bytes poisoned.
@@ -202,13 +221,13 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
     }
     case 15: {
       const std::uint8_t how = script.Byte();
-      switch (how % 5) {
+      switch (how % 6) {
         case 0:
           dialogue.SettimebuttonClick();
           break;
         case 1:
-          dialogue.DateMode =
-              dialogue.DateMode == DateOrder::DDMM ? DateOrder::MMDD : DateOrder::DDMM;
+          dialogue.SetDateMode(dialogue.DateMode() == DateOrder::DDMM ? DateOrder::MMDD
+                                                                      : DateOrder::DDMM);
           break;
         case 2:
           window.memo += "typed";
@@ -216,8 +235,15 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
         case 3:
           window.Memo1Clear();
           break;
-        case 4:
-          dialogue.FirmwareLevel = script.Byte() % 16;
+        case 4: {
+          // A version reply sets the firmware level.
+          const std::string version = std::to_string(script.Byte() % 16) + ":00 682\r\n";
+          dialogue.PromptVersion();
+          dialogue.Comm1Rx(version.data(), static_cast<std::int32_t>(version.size()));
+          break;
+        }
+        case 5:
+          dialogue.EndReadout(ReadoutEnd::ConnectionLost);
           break;
       }
       break;
@@ -226,7 +252,7 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
       DeliverChunk(dialogue, script);
       break;
   }
-  CheckCommand(dialogue);
+  CheckPendingText(dialogue);
 }
 
 }  // namespace
@@ -237,10 +263,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckingWindow window;
   CheckingLine line;
   std::uint8_t clock_seed = size > 0 ? data[0] : 0;
+  CheckingObserver observer;
   Dialogue dialogue(window, line, [clock_seed] {
-    return LocalDateTime{1990 + clock_seed % 120, 1 + clock_seed % 12, 1 + clock_seed % 31,
-                         clock_seed % 24, clock_seed % 60};
+    return ComputerTime{
+        .local = LocalDateTime{1990 + clock_seed % 120, 1 + clock_seed % 12, 1 + clock_seed % 31,
+                               clock_seed % 24, clock_seed % 60, 0},
+        .utc_ms = 0};
   });
+  dialogue.ObserveReadouts(observer);
   Script script(data, size);
   while (!script.Done()) Step(dialogue, window, script);
   return 0;

@@ -67,7 +67,7 @@ QSerialPort::FlowControl ToQt(TComPortHwHandshaking hw, TComPortSwHandshaking sw
   return QSerialPort::NoFlowControl;
 }
 
-std::string ToStd(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
 
 // The open port's output, as SendWithTimeout sees it.
 class PortOutputQueue : public OutputQueue {
@@ -105,7 +105,7 @@ bool TCommPortDriver::OpenPort() {
   last_open_error_.clear();
   last_open_error_kind_ = PortOpenError::None;
 
-  port_.setPortName(QString::fromLocal8Bit(DevicePath()));
+  port_.setPortName(QString::fromUtf8(DevicePath()));
   SetPortLineSettings();
   port_.setReadBufferSize(in_buf_size_);
   if (!port_.open(QIODevice::ReadWrite)) {
@@ -160,7 +160,7 @@ void TCommPortDriver::SetComPort(TComPortNumber port) {
 
 void TCommPortDriver::SetDevicePaths(const DevicePathMap& paths) { device_paths_ = paths; }
 
-const std::string& TCommPortDriver::DevicePath() const {
+std::string TCommPortDriver::DevicePath() const {
   return device_paths_[static_cast<std::size_t>(com_port_)];
 }
 

@@ -73,7 +73,7 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   TComPortNumber ComPort() const override { return com_port_; }
   void SetDevicePaths(const DevicePathMap& paths);  // taken at the next open
   const DevicePathMap& DevicePaths() const { return device_paths_; }
-  const std::string& DevicePath() const;  // the path of `ComPort`
+  std::string DevicePath() const override;  // the path of `ComPort`
 
   // Line settings: applied at once while open, which also discards both queues.
   void SetComPortSpeed(TComPortBaudRate speed);

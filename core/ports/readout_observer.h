@@ -9,13 +9,6 @@
 
 namespace tempovik {
 
-// One reading of the computer's clock: its local wall-clock time and the same instant as
-// UTC milliseconds since 1970.
-struct ComputerTime {
-  LocalDateTime local;
-  std::int64_t utc_ms = 0;
-};
-
 // What made the logger give out its records.
 enum class ReadoutTrigger {
   ReadStart,      // "&Read/Start"

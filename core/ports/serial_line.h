@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tempovik {
@@ -14,6 +15,9 @@ class SerialLine {
   // Writes `count` bytes from `data`. Returns the number written, negated when the
   // output time-out gave up part-way, and 0 when the port is closed.
   virtual std::int32_t SendBytes(const char* data, std::int32_t count) = 0;
+
+  // The device the line runs on ("/dev/ttyUSB0"), for the record; empty when unknown.
+  virtual std::string DevicePath() const { return {}; }
 
   // Sends every byte of `text`; true when all of them were written. An empty text is
   // trivially sent.

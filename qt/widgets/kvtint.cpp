@@ -28,6 +28,7 @@
 #include "qt/widgets/hint_rule.h"
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/pick_list.h"
+#include "qt/widgets/qt_printer.h"
 
 namespace tempovik {
 namespace {
@@ -40,11 +41,19 @@ constexpr int kLeftPanelWidth = 129;
 constexpr int kFontPixels = 14;
 constexpr int kListRowHeight = 16;
 
-QString FromBytes(std::string_view bytes) {
+// The notepad's lines are the saved file's bytes, one per character.
+QString FromLatin1(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
+std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
+
+// Every other text of the window operations: status, messages, paths.
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 template <typename Control>
 Control* Place(Control* control, const char* name, QRect geometry) {
@@ -86,21 +95,7 @@ QIcon WindowIcon() {
 
 }  // namespace
 
-Tkvtint::Tkvtint(KvtintParts parts, QWidget* parent)
-    : QMainWindow(parent),
-      dialogue_(*this, parts.line, std::move(parts.clock)),
-      port_choice_(*this, parts.comm1),
-      startup_(StartupParts{
-          .window = *this,
-          .driver = parts.comm1,
-          .settings = parts.settings,
-          .directory = parts.directory,
-          .date_mode = dialogue_.DateMode,
-          .connect_port = [this] { port_choice_.ConnectPort(); },
-          .use_port_devices = std::move(parts.use_port_devices),
-          .default_directory = parts.default_directory,
-      }),
-      printing_(this, *this) {
+Tkvtint::Tkvtint(const std::string& default_directory, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("kvtint"));
   setWindowTitle(QStringLiteral("Tempovik Interface v3.1"));
   setWindowIcon(WindowIcon());
@@ -134,20 +129,26 @@ Tkvtint::Tkvtint(KvtintParts parts, QWidget* parent)
   BuildTopPanel(*Panel2);
   BuildLeftPanel(*Panel1);
   BuildBottomPanel(*BottomPanel);
-  BuildHiddenControls(*client, parts.default_directory);
+  BuildHiddenControls(*client, default_directory);
   BuildMenu();
   ApplyTips(*this);
-  BindEvents();
 
   move(434, 110);
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
 Tkvtint::~Tkvtint() {
-  // The dialogue, port choice and start-up go before the controls do: no control may reach
-  // them while it is taken down.
+  // No control reaches the handlers while the window is taken down.
   StationEdit->removeEventFilter(this);
-  for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
+  delete bindings_;
+  handlers_.reset();
+}
+
+void Tkvtint::Attach(const KvtintHandlers& handlers) {
+  delete bindings_;
+  bindings_ = new QObject(this);
+  handlers_.emplace(handlers);
+  BindEvents();
 }
 
 void Tkvtint::BuildTopPanel(QWidget& panel) {
@@ -310,7 +311,7 @@ void Tkvtint::BuildHiddenControls(QWidget& client, const std::string& default_di
   }
   setTabOrder(StationEdit, CheckBox1);
 
-  Edit1 = Place(new QLineEdit(FromBytes(default_directory), &client), "Edit1", {0, 77, 110, 24});
+  Edit1 = Place(new QLineEdit(FromUtf8(default_directory), &client), "Edit1", {0, 77, 110, 24});
   Edit1->hide();
 }
 
@@ -408,15 +409,24 @@ QColorDialog& Tkvtint::ColorDialog() {
 }
 
 void Tkvtint::BindEvents() {
-  connect(ReadButton, &QPushButton::clicked, this, [this] { dialogue_.Getdata(); });
-  connect(Memo1, &Notepad::Clicked, this, [this] { dialogue_.Stoprecords(); });
-  connect(Settimebutton, &QPushButton::clicked, this, [this] { dialogue_.SettimebuttonClick(); });
-  connect(ClearNotepad, &QPushButton::clicked, this, [this] { ClearBuffer1Click(); });
-  connect(ResetMemory, &QPushButton::clicked, this, [this] { dialogue_.Clearmemory1Click(); });
-  connect(StationButton, &QPushButton::clicked, this, [this] { dialogue_.StationButtonClick(); });
-  connect(SetButton, &QPushButton::clicked, this, [this] { dialogue_.SetButtonClick(); });
-  connect(ListBox1, &PickList::Picked, this, [this] { dialogue_.ListBox1Click(); });
-  connect(SetListBox, &PickList::Picked, this, [this] { dialogue_.SetListBoxClick(); });
+  Dialogue& dialogue = handlers_->dialogue;
+  PortChoice& port_choice = handlers_->port_choice;
+  Startup& startup = handlers_->startup;
+  PrintCommands& printing = handlers_->printing;
+  QObject* context = bindings_;
+
+  connect(ReadButton, &QPushButton::clicked, context, [&dialogue] { dialogue.Getdata(); });
+  connect(Memo1, &Notepad::Clicked, context, [&dialogue] { dialogue.Stoprecords(); });
+  connect(Settimebutton, &QPushButton::clicked, context,
+          [&dialogue] { dialogue.SettimebuttonClick(); });
+  connect(ClearNotepad, &QPushButton::clicked, context, [this] { ClearBuffer1Click(); });
+  connect(ResetMemory, &QPushButton::clicked, context,
+          [&dialogue] { dialogue.Clearmemory1Click(); });
+  connect(StationButton, &QPushButton::clicked, context,
+          [&dialogue] { dialogue.StationButtonClick(); });
+  connect(SetButton, &QPushButton::clicked, context, [&dialogue] { dialogue.SetButtonClick(); });
+  connect(ListBox1, &PickList::Picked, context, [&dialogue] { dialogue.ListBox1Click(); });
+  connect(SetListBox, &PickList::Picked, context, [&dialogue] { dialogue.SetListBoxClick(); });
   StationEdit->installEventFilter(this);
 
   // A port button's handler runs when the button becomes checked, by a click or from code.
@@ -427,42 +437,43 @@ void Tkvtint::BindEvents() {
       {Com4RadioButton, &PortChoice::Com4RadioButtonClick},
   };
   for (const auto& [button, handler] : ports) {
-    connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
-      if (checked) (port_choice_.*handler)();
+    connect(button, &QRadioButton::toggled, context, [&port_choice, handler](bool checked) {
+      if (checked) (port_choice.*handler)();
     });
   }
 
-  connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
-  connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
-  connect(SelectAll1, &QAction::triggered, this, [this] { SelectAll1Click(); });
-  connect(SetFont1, &QAction::triggered, this, [this] { SetFont1Click(); });
-  connect(PrinterSetup1, &QAction::triggered, this, [this] { printing_.PrinterSetup1Click(); });
-  connect(Print1, &QAction::triggered, this,
-          [this] { printing_.Print1Click(Memo1Font(), Memo1FontColor()); });
-  connect(Print2columns1, &QAction::triggered, this,
-          [this] { printing_.Print2columns1Click(Memo1Font(), Memo1FontColor()); });
-  connect(Print3columns1, &QAction::triggered, this,
-          [this] { printing_.Print3columns1Click(Memo1Font(), Memo1FontColor()); });
-  connect(Recovermemory1, &QAction::triggered, this, [this] { dialogue_.Recovermemory1Click(); });
+  connect(SaveAs1, &QAction::triggered, context, [this] { SaveAs1Click(); });
+  connect(Copy1, &QAction::triggered, context, [this] { Copy1Click(); });
+  connect(SelectAll1, &QAction::triggered, context, [this] { SelectAll1Click(); });
+  connect(SetFont1, &QAction::triggered, context, [this] { SetFont1Click(); });
+  connect(PrinterSetup1, &QAction::triggered, context,
+          [&printing] { printing.PrinterSetup1Click(); });
+  connect(Print1, &QAction::triggered, context, [this, &printing] {
+    printing.Print1Click(PrintFontFromNotepad(Memo1Font(), Memo1FontColor()));
+  });
+  connect(Print2columns1, &QAction::triggered, context, [this, &printing] {
+    printing.Print2columns1Click(PrintFontFromNotepad(Memo1Font(), Memo1FontColor()));
+  });
+  connect(Print3columns1, &QAction::triggered, context, [this, &printing] {
+    printing.Print3columns1Click(PrintFontFromNotepad(Memo1Font(), Memo1FontColor()));
+  });
+  connect(Recovermemory1, &QAction::triggered, context,
+          [&dialogue] { dialogue.Recovermemory1Click(); });
 
   // A click on an option item does not move its check mark; its handler does.
   const std::pair<QAction*, std::function<void()>> options[] = {
-      {ddmm1, [this] { startup_.ddmm1Click(); }},
-      {mmdd1, [this] { startup_.mmdd1Click(); }},
-      {N1stopbit1, [this] { port_choice_.N1stopbit1Click(); }},
-      {N2stopbits1, [this] { port_choice_.N2stopbits1Click(); }},
+      {ddmm1, [&startup] { startup.ddmm1Click(); }},
+      {mmdd1, [&startup] { startup.mmdd1Click(); }},
+      {N1stopbit1, [&port_choice] { port_choice.N1stopbit1Click(); }},
+      {N2stopbits1, [&port_choice] { port_choice.N2stopbits1Click(); }},
   };
   for (const auto& [item, handler] : options) {
-    connect(item, &QAction::triggered, this, [item, handler](bool checked) {
+    connect(item, &QAction::triggered, context, [item, handler](bool checked) {
       item->setChecked(!checked);
       handler();
     });
   }
 }
-
-void Tkvtint::Comm1Rx(const char* bytes, std::int32_t size) { dialogue_.Comm1Rx(bytes, size); }
-
-void Tkvtint::ConnectionLost(std::string_view reason) { port_choice_.ConnectionLost(reason); }
 
 void Tkvtint::ClearBuffer1Click() { Memo1->clear(); }
 
@@ -489,7 +500,7 @@ void Tkvtint::SaveAs1Click() {
   // The next save offers the file just chosen.
   save_dialog.selectFile(path);
   if (const auto failure = WriteNotepadFile(path, Memo1->WholeText().toLatin1())) {
-    ShowMessage(MessageKind::Error, ToBytes(*failure + u'.'), {});
+    ShowMessage(MessageKind::Error, ToUtf8(*failure + u'.'), {});
   }
 }
 
@@ -580,7 +591,7 @@ QAction* Tkvtint::MenuItemOf(MenuItem item) const {
 }
 
 void Tkvtint::SetCaption(Label label, std::string_view text) {
-  LabelOf(label)->SetCaption(FromBytes(text));
+  LabelOf(label)->SetCaption(FromUtf8(text));
 }
 
 void Tkvtint::SetEnabled(Control control, bool enabled) { ControlOf(control)->setEnabled(enabled); }
@@ -591,7 +602,7 @@ int Tkvtint::ItemIndex(ListBox list) const { return ListOf(list)->ItemIndex(); }
 
 void Tkvtint::SetItemIndex(ListBox list, int index) { ListOf(list)->SetItemIndex(index); }
 
-std::string Tkvtint::StationEditText() const { return ToBytes(StationEdit->displayText()); }
+std::string Tkvtint::StationEditText() const { return ToUtf8(StationEdit->displayText()); }
 
 void Tkvtint::ClearStationEdit() {
   StationEdit->clear();
@@ -620,26 +631,26 @@ bool Tkvtint::IsMenuChecked(MenuItem item) const { return MenuItemOf(item)->isCh
 
 void Tkvtint::SetMenuChecked(MenuItem item, bool checked) { MenuItemOf(item)->setChecked(checked); }
 
-std::string Tkvtint::Edit1Text() const { return ToBytes(Edit1->text()); }
+std::string Tkvtint::Edit1Text() const { return ToUtf8(Edit1->text()); }
 
-void Tkvtint::SetEdit1Text(std::string_view text) { Edit1->setText(FromBytes(text)); }
+void Tkvtint::SetEdit1Text(std::string_view text) { Edit1->setText(FromUtf8(text)); }
 
 void Tkvtint::Memo1Clear() { Memo1->clear(); }
 
-void Tkvtint::Memo1AppendLine(std::string_view line) { Memo1->AppendLine(FromBytes(line)); }
+void Tkvtint::Memo1AppendLine(std::string_view line) { Memo1->AppendLine(FromLatin1(line)); }
 
 bool Tkvtint::Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) {
-  return Memo1->ReplaceLastLine(FromBytes(old_line), FromBytes(new_line));
+  return Memo1->ReplaceLastLine(FromLatin1(old_line), FromLatin1(new_line));
 }
 
 int Tkvtint::Memo1LineCount() const { return Memo1->LineCount(); }
 
-std::string Tkvtint::Memo1Line(int index) const { return ToBytes(Memo1->Line(index)); }
+std::string Tkvtint::Memo1Line(int index) const { return ToLatin1(Memo1->Line(index)); }
 
-std::string Tkvtint::Memo1Text() const { return ToBytes(Memo1->WholeText()); }
+std::string Tkvtint::Memo1Text() const { return ToLatin1(Memo1->WholeText()); }
 
 bool Tkvtint::AskConfirmation(std::string_view text) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), FromBytes(text),
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), FromUtf8(text),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setTextFormat(Qt::PlainText);
   return box.exec() == QMessageBox::Yes;
@@ -663,10 +674,10 @@ void Tkvtint::ShowMessage(MessageKind kind, std::string_view text, std::string_v
       icon = QMessageBox::Critical;
       break;
   }
-  QMessageBox box(icon, title, FromBytes(text), QMessageBox::Ok, this);
+  QMessageBox box(icon, title, FromUtf8(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   if (!detail.empty()) {
-    box.setInformativeText(FromBytes(detail));
+    box.setInformativeText(FromUtf8(detail));
     if (auto* detail_label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
       detail_label->setTextFormat(Qt::PlainText);
     }
@@ -676,19 +687,19 @@ void Tkvtint::ShowMessage(MessageKind kind, std::string_view text, std::string_v
 
 void Tkvtint::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (shown_) return;
+  if (shown_ || !handlers_) return;
   shown_ = true;
-  startup_.FormShow();
+  handlers_->startup.FormShow();
 }
 
 void Tkvtint::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // Sizes set while the window is being built are no resize by the operator.
-  if (shown_) startup_.FormResize();
+  if (shown_) handlers_->startup.FormResize();
 }
 
 void Tkvtint::closeEvent(QCloseEvent* event) {
-  if (startup_.FormClose()) {
+  if (!handlers_ || handlers_->startup.FormClose()) {
     event->accept();
   } else {
     event->ignore();
@@ -702,7 +713,7 @@ bool Tkvtint::eventFilter(QObject* watched, QEvent* event) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
         StationEdit->isVisible() && StationEdit->isEnabled()) {
-      dialogue_.StationEditExit();
+      handlers_->dialogue.StationEditExit();
     }
   }
   return QMainWindow::eventFilter(watched, event);

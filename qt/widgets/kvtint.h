@@ -3,16 +3,18 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/dialogue.h"
 #include "core/port_choice.h"
-#include "core/ports/port_driver.h"
-#include "core/ports/serial_line.h"
-#include "core/ports/window_interface.h"
+#include "core/ports/dialogue_window.h"
+#include "core/ports/port_choice_window.h"
+#include "core/ports/print_source_window.h"
+#include "core/ports/startup_window.h"
+#include "core/print_commands.h"
 #include "core/startup.h"
-#include "qt/widgets/print_menu_handlers.h"
 
 class QAction;
 class QCheckBox;
@@ -30,36 +32,38 @@ class CaptionLabel;
 class Notepad;
 class PickList;
 
-// What the main window works with and does not own.
-struct KvtintParts {
-  PortDriver& comm1;
-  SerialLine& line;
-  Dialogue::ClockReading clock;
-  SettingsFile& settings;
-  WorkingDirectory& directory;
-  // Hands the configured device paths to the serial driver.
-  std::function<void(const PortDevicePaths&)> use_port_devices;
-  // The working directory when the settings name none (the user's home directory).
-  std::string default_directory;
+// The handlers that the main window's controls and events forward to. The window does
+// not own them.
+struct KvtintHandlers {
+  Dialogue& dialogue;
+  PortChoice& port_choice;
+  Startup& startup;
+  PrintCommands& printing;
 };
 
 // The application title of the message boxes.
 inline constexpr auto kApplicationTitle = "Tempovik";
 
-// The main window `kvtint`. It lays out the controls, binds their events to the dialogue,
-// the port choice and the start-up, and carries out the window operations those ask for.
-// The notepad commands are its own.
-class Tkvtint : public QMainWindow, public WindowInterface {
+// The main window `kvtint`. It lays out the controls, carries out the window operations
+// that the dialogue, the port choice, the start-up and the print commands ask for, and
+// forwards each operator action to them in one line. The notepad commands are its own.
+//
+// Texts of the window operations are UTF-8, except the notepad's lines, which are the
+// bytes of the saved file: Latin-1, one byte per character.
+class Tkvtint : public QMainWindow,
+                public DialogueWindow,
+                public PortChoiceWindow,
+                public StartupWindow,
+                public PrintSourceWindow {
   Q_OBJECT
 
  public:
-  explicit Tkvtint(KvtintParts parts, QWidget* parent = nullptr);
+  // `default_directory` is the working directory shown before the settings are read.
+  explicit Tkvtint(const std::string& default_directory, QWidget* parent = nullptr);
   ~Tkvtint() override;
 
-  // Bytes received from the serial link, one chunk per poll.
-  void Comm1Rx(const char* bytes, std::int32_t size);
-  // The open port failed; `reason` is the system's text.
-  void ConnectionLost(std::string_view reason);
+  // Binds the controls and events to `handlers`, which must outlive the window.
+  void Attach(const KvtintHandlers& handlers);
 
   // The notepad commands.
   void ClearBuffer1Click();
@@ -68,11 +72,14 @@ class Tkvtint : public QMainWindow, public WindowInterface {
   void SetFont1Click();
   void SaveAs1Click();
 
+  // The notepad's whole text as it is saved: lines with CR LF, one byte per character.
+  std::string Memo1Text() const;
+
   // The notepad's font and text colour, which printing uses too.
   QFont Memo1Font() const;
   QColor Memo1FontColor() const;
 
-  // WindowInterface.
+  // The window operations.
   void SetCaption(Label label, std::string_view text) override;
   void SetEnabled(Control control, bool enabled) override;
   void SetVisible(Control control, bool visible) override;
@@ -92,7 +99,6 @@ class Tkvtint : public QMainWindow, public WindowInterface {
   bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override;
   int Memo1LineCount() const override;
   std::string Memo1Line(int index) const override;
-  std::string Memo1Text() const override;
   bool AskConfirmation(std::string_view text) override;
   void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
 
@@ -120,10 +126,9 @@ class Tkvtint : public QMainWindow, public WindowInterface {
   QRadioButton* RadioOf(RadioButton button) const;
   QAction* MenuItemOf(MenuItem item) const;
 
-  Dialogue dialogue_;
-  PortChoice port_choice_;
-  Startup startup_;
-  PrintMenuHandlers printing_;
+  std::optional<KvtintHandlers> handlers_;
+  // The context of every forwarding connection: deleting it cuts them all.
+  QObject* bindings_ = nullptr;
   bool shown_ = false;
 
   // Top panel.

@@ -25,6 +25,7 @@
 
 #include "app/application.h"
 #include "app/window_driver.h"
+#include "tests/support/simulator_process.h"
 
 namespace tempovik {
 namespace {
@@ -55,10 +56,7 @@ class ReadOutTest : public ::testing::Test {
 
   void TearDown() override {
     program_.reset();
-    if (sim_.state() != QProcess::NotRunning) {
-      sim_.terminate();
-      sim_.waitForFinished();
-    }
+    sim_.reset();
     QDir::setCurrent(start_directory_);
     EXPECT_TRUE(stray_modals_.isEmpty())
         << "unexpected boxes: " << stray_modals_.join(" | ").toStdString();
@@ -66,10 +64,9 @@ class ReadOutTest : public ::testing::Test {
 
   // Starts the simulated logger and the program, and waits for the port to open.
   void Start(const QStringList& sim_options = {"--records-file", "records.txt"}) {
-    sim_.setWorkingDirectory(dir_.path());
-    sim_.start(TEMPOVIK_SIM,
-               QStringList{"--link", Logger(), "--log", dir_.filePath("sim.log")} + sim_options);
-    ASSERT_TRUE(sim_.waitForReadyRead(5000)) << "tempovik-sim did not start";
+    sim_ = std::make_unique<testing::SimulatorProcess>(
+        QStringList{"--link", Logger()} + sim_options, dir_.path());
+    ASSERT_FALSE(sim_->DevicePath().empty()) << "tempovik-sim did not start";
     program_ = std::make_unique<Application>();
     program_->kvtint().show();
     ASSERT_TRUE(drive::WaitUntil([&] { return drive::IsEnabled(Window(), "ReadButton"); }, 5000))
@@ -99,16 +96,7 @@ class ReadOutTest : public ::testing::Test {
   }
 
   // Every byte the logger has received, in order.
-  QByteArray ReceivedByLogger() {
-    QFile log(dir_.filePath("sim.log"));
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    QByteArray received;
-    for (const QByteArray& line : log.readAll().split('\n')) {
-      const qsizetype at = line.indexOf(" rx \"");
-      if (at >= 0) received += line.mid(at + 5).chopped(1);
-    }
-    return received;
-  }
+  QByteArray ReceivedByLogger() { return QByteArray::fromStdString(sim_->Received()); }
 
   QString Logger() const { return dir_.filePath("logger"); }
 
@@ -137,7 +125,7 @@ class ReadOutTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString start_directory_ = QDir::currentPath();
-  QProcess sim_;
+  std::unique_ptr<testing::SimulatorProcess> sim_;
   std::unique_ptr<Application> program_;
   QStringList stray_modals_;
   QTimer watchdog_;

@@ -10,24 +10,35 @@ namespace {
 
 using Sends = std::vector<std::string>;
 
-TEST_F(DialogueTest, SetTimeTakesOneReadingOfTheClock) {
-  now = {2026, 12, 14, 9, 5};
+// The answer the dialogue gives to the prompt for `field`.
+class ClockSettingTest : public DialogueTest {
+ protected:
+  std::string AnswerTo(const std::string& field) {
+    TakeSent();
+    Receive("Enter " + field + "\r\n");
+    const Sends sent = TakeSent();
+    return sent.size() == 1 ? sent[0] : "(" + std::to_string(sent.size()) + " sends)";
+  }
+};
+
+TEST_F(ClockSettingTest, SetTimeTakesOneReadingOfTheClock) {
+  now.local = {2026, 12, 14, 9, 5, 0};
   dialogue.SettimebuttonClick();
-  EXPECT_EQ(dialogue.ClockDay, "14");
-  EXPECT_EQ(dialogue.ClockMonth, "12");
-  EXPECT_EQ(dialogue.ClockYear, "26");
-  EXPECT_EQ(dialogue.ClockHour, "09");
-  EXPECT_EQ(dialogue.ClockMinute, "05");
   EXPECT_EQ(log, (Log{"send \"S\"", "caption Label1 \"No Reply from Tempovik !\""}));
-  EXPECT_EQ(dialogue.CurrentCommand, "S");
+  EXPECT_EQ(dialogue.CurrentCommand(), Command::S);
+  EXPECT_EQ(AnswerTo("date"), "14\r");
+  EXPECT_EQ(AnswerTo("month"), "12\r");
+  EXPECT_EQ(AnswerTo("year"), "26\r");
+  EXPECT_EQ(AnswerTo("hours"), "09\r");
+  EXPECT_EQ(AnswerTo("minutes"), "05\r");
 }
 
-TEST_F(DialogueTest, YearsKeepTwoDigits) {
+TEST_F(ClockSettingTest, YearsKeepTwoDigits) {
   for (const auto& [year, digits] :
-       {std::pair{2000, "00"}, std::pair{1999, "99"}, std::pair{2105, "05"}}) {
-    now.year = year;
+       {std::pair{2000, "00\r"}, std::pair{1999, "99\r"}, std::pair{2105, "05\r"}}) {
+    now.local.year = year;
     dialogue.SettimebuttonClick();
-    EXPECT_EQ(dialogue.ClockYear, digits);
+    EXPECT_EQ(AnswerTo("year"), digits);
   }
 }
 
@@ -48,14 +59,14 @@ TEST_F(DialogueTest, PromptsAreAnsweredByTheirSecondWord) {
       {"time\r\n", {}, "Time and date stored in Tempovik OK"},
       {"Enter minutes\r\n", {"07\r"}, "minutes set to 07\r"},  // still answered after "time"
   };
-  now = {2027, 2, 3, 14, 7};
+  now.local = {2027, 2, 3, 14, 7, 0};
   dialogue.SettimebuttonClick();
   TakeSent();
   for (const Case& c : cases) {
     Receive(c.prompt);
     EXPECT_EQ(TakeSent(), c.answer) << Quoted(c.prompt);
     EXPECT_EQ(window.captions[Label::Label1], c.status) << Quoted(c.prompt);
-    EXPECT_EQ(dialogue.CurrentCommand, "S");
+    EXPECT_EQ(dialogue.CurrentCommand(), Command::S);
   }
 }
 
@@ -70,13 +81,11 @@ TEST_F(DialogueTest, PromptNamingNoFieldIsLeftUnanswered) {
   }
 }
 
-TEST_F(DialogueTest, AnswersComeFromThePressNotFromThePrompt) {
-  now = {2026, 12, 14, 9, 5};
+TEST_F(ClockSettingTest, AnswersComeFromThePressNotFromThePrompt) {
+  now.local = {2026, 12, 14, 9, 5, 0};
   dialogue.SettimebuttonClick();
-  now = {2026, 12, 14, 9, 6};
-  TakeSent();
-  Receive("Enter minutes\r\n");
-  EXPECT_EQ(TakeSent(), Sends{"05\r"});
+  now.local = {2026, 12, 14, 9, 6, 0};
+  EXPECT_EQ(AnswerTo("minutes"), "05\r");
 }
 
 }  // namespace

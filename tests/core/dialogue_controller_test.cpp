@@ -24,27 +24,39 @@ TEST_F(DialogueTest, ChunkIsCutAtNinetyBytesAndAtTheFirstNul) {
   };
   for (const Case& c : cases) {
     // An incomplete record keeps the whole chunk text, so it shows what was read.
-    dialogue.CurrentCommand = "O";
-    dialogue.PendingRecordText.clear();
+    dialogue.PromptRecord();
     Receive(c.chunk);
-    EXPECT_EQ(dialogue.PendingRecordText, c.text_seen) << Quoted(c.chunk);
+    EXPECT_EQ(dialogue.PendingRecordText(), c.text_seen) << Quoted(c.chunk);
   }
 }
 
 TEST_F(DialogueTest, ChunkForNoCommandIsDropped) {
-  for (const char* state : {"", "X", "M", "C", "o", "Z"}) {
-    dialogue.CurrentCommand = state;
-    Receive("417 14:05 21/03/04 21.5C stored Sets stations time\r\n");
-    EXPECT_TRUE(log.empty()) << "state '" << state << "'";
-    EXPECT_EQ(dialogue.CurrentCommand, state);
+  struct Case {
+    const char* name;
+    std::function<void(Dialogue&)> before;
+    Command state;
+  };
+  const std::vector<Case> cases = {
+      {"no command yet", [](Dialogue&) {}, Command::None},
+      {"stopped", [](Dialogue& d) { d.Stoprecords(); }, Command::X},
+      {"recover memory", [](Dialogue& d) { d.Recovermemory1Click(); }, Command::M},
+  };
+  for (const Case& c : cases) {
+    Dialogue fresh{window, line, clock};
+    c.before(fresh);
+    TakeLog();
+    const std::string reply = "417 14:05 21/03/04 21.5C stored Sets stations time\r\n";
+    fresh.Comm1Rx(reply.data(), static_cast<std::int32_t>(reply.size()));
+    EXPECT_TRUE(log.empty()) << c.name;
+    EXPECT_EQ(fresh.CurrentCommand(), c.state) << c.name;
   }
 }
 
 TEST_F(DialogueTest, NullOrNegativeChunkIsAnEmptyReply) {
-  dialogue.CurrentCommand = "N";
+  dialogue.PromptSernum();
   dialogue.Comm1Rx(nullptr, 5);
   EXPECT_EQ(window.captions[Label::SerialLabel], "");
-  dialogue.CurrentCommand = "N";
+  dialogue.PromptSernum();
   dialogue.Comm1Rx("417", -1);
   EXPECT_EQ(window.captions[Label::SerialLabel], "");
 }
@@ -52,29 +64,31 @@ TEST_F(DialogueTest, NullOrNegativeChunkIsAnEmptyReply) {
 TEST_F(DialogueTest, ReadStartSendsEscapeUnlessRecoverMemoryCameFirst) {
   struct Case {
     const char* name;
-    std::function<void()> before;
+    std::function<void(Dialogue&)> before;
     Sends expected;
   };
   const std::vector<Case> cases = {
-      {"fresh", [] {}, {"#27", "N"}},
-      {"after recover memory", [this] { dialogue.Recovermemory1Click(); }, {"M", "N"}},
-      {"pressed twice", [this] { dialogue.Getdata(); }, {"#27", "N", "#27", "N"}},
-      {"after a stop", [this] { dialogue.Stoprecords(); }, {"#27", "N"}},
-      {"after set time", [this] { dialogue.SettimebuttonClick(); }, {"S", "#27", "N"}},
+      {"fresh", [](Dialogue&) {}, {"#27", "N"}},
+      {"after recover memory", [](Dialogue& d) { d.Recovermemory1Click(); }, {"M", "N"}},
+      {"pressed twice", [](Dialogue& d) { d.Getdata(); }, {"#27", "N", "#27", "N"}},
+      {"after a stop", [](Dialogue& d) { d.Stoprecords(); }, {"#27", "N"}},
+      {"after set time", [](Dialogue& d) { d.SettimebuttonClick(); }, {"S", "#27", "N"}},
   };
   for (const Case& c : cases) {
-    dialogue.CurrentCommand.clear();
-    c.before();
-    dialogue.Getdata();
+    Dialogue fresh{window, line, clock};
+    c.before(fresh);
+    fresh.Getdata();
     EXPECT_EQ(TakeSent(), c.expected) << c.name;
-    EXPECT_EQ(dialogue.CurrentCommand, "N") << c.name;
-    EXPECT_EQ(dialogue.RecordCount, 0) << c.name;
+    EXPECT_EQ(fresh.CurrentCommand(), Command::N) << c.name;
+    EXPECT_EQ(fresh.RecordCount(), 0) << c.name;
   }
 }
 
 TEST_F(DialogueTest, ReadStartResetsTheWindowThenAsksForTheSerialNumber) {
-  window.memo = "old line\r\n";
-  dialogue.RecordCount = 7;
+  StartReadoutUpToRecords();
+  Receive("14:05 21/03/04 21.5C\r\n");
+  ASSERT_EQ(dialogue.RecordCount(), 1);
+  TakeLog();
   dialogue.Getdata();
   EXPECT_EQ(log, (Log{
                      "disable StationEdit",
@@ -95,12 +109,13 @@ TEST_F(DialogueTest, ReadStartResetsTheWindowThenAsksForTheSerialNumber) {
                      "caption Label1 \"No Reply from Tempovik !\"",
                      "send \"N\"",
                  }));
-  EXPECT_EQ(dialogue.RecordCount, 0);
+  EXPECT_EQ(dialogue.RecordCount(), 0);
 }
 
 TEST_F(DialogueTest, ClearMemoryAnsweredYesClearsTheLoggerAndReadsItAgain) {
-  window.memo = "14:05\t21/03/2004\t21.5\r\n";
-  dialogue.RecordCount = 1;
+  StartReadoutUpToRecords();
+  Receive("14:05 21/03/04 21.5C\r\n");
+  TakeLog();
   window.confirmation_answer = true;
   dialogue.Clearmemory1Click();
   EXPECT_EQ(log, (Log{
@@ -113,12 +128,13 @@ TEST_F(DialogueTest, ClearMemoryAnsweredYesClearsTheLoggerAndReadsItAgain) {
                      "send \"N\"",
                  }));
   EXPECT_EQ(window.memo, "14:05\t21/03/2004\t21.5\r\n");
-  EXPECT_EQ(dialogue.RecordCount, 0);
-  EXPECT_EQ(dialogue.CurrentCommand, "N");
+  EXPECT_EQ(dialogue.RecordCount(), 0);
+  EXPECT_EQ(dialogue.CurrentCommand(), Command::N);
 }
 
 TEST_F(DialogueTest, ClearMemoryAnsweredNoSendsNothing) {
-  dialogue.CurrentCommand = "E";
+  dialogue.PromptStations();
+  TakeLog();
   window.confirmation_answer = false;
   dialogue.Clearmemory1Click();
   EXPECT_EQ(log, (Log{
@@ -126,12 +142,12 @@ TEST_F(DialogueTest, ClearMemoryAnsweredNoSendsNothing) {
                      "ask \"Clear Tempovik Memory: Are You Sure?\"",
                      "answer No",
                  }));
-  EXPECT_EQ(dialogue.CurrentCommand, "E");
+  EXPECT_EQ(dialogue.CurrentCommand(), Command::E);
 }
 
 TEST_F(DialogueTest, ChunkArrivingWhileClearMemoryAsksIsHandledAtOnce) {
-  dialogue.CurrentCommand = "E";
-  dialogue.FirmwareLevel = 7;
+  ReadVersion("7:00");
+  TakeLog();
   window.during_confirmation = [this] { Receive("a3:25\r\n"); };
   dialogue.Clearmemory1Click();
   EXPECT_EQ(log, (Log{
@@ -146,7 +162,7 @@ TEST_F(DialogueTest, ChunkArrivingWhileClearMemoryAsksIsHandledAtOnce) {
                      "caption Label1 \"No Reply from Tempovik !\"",
                      "send \"N\"",
                  }));
-  EXPECT_EQ(dialogue.StationCount, 25);
+  EXPECT_EQ(dialogue.StationCount(), 25);
 }
 
 TEST_F(DialogueTest, ClickInTheNotepadStopsTheReadout) {
@@ -158,23 +174,7 @@ TEST_F(DialogueTest, ClickInTheNotepadStopsTheReadout) {
   Receive("No records\r\n");
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(window.Lines(), (std::vector<std::string>{"14:05\t21/03/2004\t21.5"}));
-  EXPECT_EQ(dialogue.CurrentCommand, "X");
-}
-
-TEST_F(DialogueTest, SendersSetTheCommandBeforeSending) {
-  struct Case {
-    void (Dialogue::*sender)();
-    const char* letter;
-  };
-  const std::vector<Case> cases = {{&Dialogue::PromptTime, "T"},
-                                   {&Dialogue::PromptRecord, "O"},
-                                   {&Dialogue::PromptVersion, "V"},
-                                   {&Dialogue::PromptStations, "E"}};
-  for (const Case& c : cases) {
-    (dialogue.*c.sender)();
-    EXPECT_EQ(dialogue.CurrentCommand, c.letter);
-    EXPECT_EQ(TakeSent(), Sends{c.letter});
-  }
+  EXPECT_EQ(dialogue.CurrentCommand(), Command::X);
 }
 
 }  // namespace

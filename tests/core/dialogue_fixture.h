@@ -11,7 +11,8 @@
 
 namespace tempovik::testing {
 
-// A dialogue wired to recording fakes, with the clock fixed at `now`.
+// A dialogue wired to recording fakes, with the clock fixed at `now`. The dialogue's
+// values are reached the way the program reaches them: by commands and replies.
 class DialogueTest : public ::testing::Test {
  protected:
   void Receive(std::string_view chunk) {
@@ -23,6 +24,20 @@ class DialogueTest : public ::testing::Test {
     dialogue.Getdata();
     Receive("417\r\n");
     Receive("09:41 15/06/04\r\n");
+  }
+
+  // The version reply of a logger whose version word is `version`; the dialogue then waits
+  // for the sets and stations.
+  void ReadVersion(std::string_view version) {
+    dialogue.PromptVersion();
+    Receive(std::string(version) + " 682\r\n");
+  }
+
+  // A logger of firmware `level` that reports `sets_and_stations` ("a3:25", or the station
+  // count alone from older loggers).
+  void ReadConfiguration(int level, std::string_view sets_and_stations) {
+    ReadVersion(std::to_string(level) + ":00");
+    Receive(std::string(sets_and_stations) + "\r\n");
   }
 
   // The log since the last call, then forgets it.
@@ -38,11 +53,17 @@ class DialogueTest : public ::testing::Test {
     return taken;
   }
 
+  void ForgetLogAndSends() {
+    TakeLog();
+    TakeSent();
+  }
+
   Log log;
   RecordingLine line{log};
   RecordingWindow window{log};
-  LocalDateTime now{2026, 12, 14, 9, 5};
-  Dialogue dialogue{window, line, [this] { return now; }};
+  ComputerTime now{.local = {2026, 12, 14, 9, 5, 30}, .utc_ms = 1'797'238'730'000};
+  Dialogue::ClockReading clock = [this] { return now; };
+  Dialogue dialogue{window, line, clock};
 };
 
 }  // namespace tempovik::testing

@@ -7,20 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/fake_port_driver.h"
-#include "tests/qt/recording_window.h"
+#include "tests/support/recording_fakes.h"
 
 namespace tempovik {
 namespace {
 
-using serial_testing::FakePortDriver;
-using serial_testing::RecordingWindow;
 using ::testing::ElementsAre;
+using testing::FakePortDriver;
 using ::testing::HasSubstr;
+using testing::RecordingWindow;
 
 class PortChoiceTest : public ::testing::Test {
  protected:
-  std::vector<std::string> log;
+  testing::Log log;
   RecordingWindow window{log};
   FakePortDriver driver{log};
   PortChoice choice{window, driver};
@@ -33,12 +32,12 @@ TEST_F(PortChoiceTest, OpenPortEnablesReadButtonAndAsksForPowerUp) {
 }
 
 TEST_F(PortChoiceTest, FailedOpenShowsBoxWithReasonBeforeStatusLine) {
-  driver.open_succeeds = false;
+  driver.working_ports.clear();
   driver.open_error = "No such file or directory";
   driver.open_error_kind = PortOpenError::NoSuchDevice;
   choice.ConnectPort();
   EXPECT_THAT(log, ElementsAre("open COM2 fails", "disable ReadButton",
-                               "message \"Unable to connect to specified Port !\" detail \"No "
+                               "plain \"Unable to connect to specified Port !\" \"No "
                                "such file or directory\"",
                                "caption Label1 \"Please select another COM port\""));
   EXPECT_FALSE(driver.IsPortOpen());
@@ -59,7 +58,7 @@ TEST_F(PortChoiceTest, OnlyPermissionDeniedNamesTheGroupToJoin) {
   };
   for (const auto& c : cases) {
     log.clear();
-    driver.open_succeeds = false;
+    driver.working_ports.clear();
     driver.open_error = "the reason";
     driver.open_error_kind = c.kind;
     driver.device_group = c.group;
@@ -67,11 +66,11 @@ TEST_F(PortChoiceTest, OnlyPermissionDeniedNamesTheGroupToJoin) {
     ASSERT_EQ(log.size(), 4u);
     const std::string& message = log[2];
     SCOPED_TRACE(message);
-    EXPECT_THAT(message, HasSubstr("detail \"the reason"));
+    EXPECT_THAT(message, HasSubstr(" \"the reason"));
     if (c.expected_group.empty()) {
-      EXPECT_THAT(message, ::testing::EndsWith("detail \"the reason\""));
+      EXPECT_THAT(message, ::testing::EndsWith(" \"the reason\""));
     } else {
-      EXPECT_THAT(message, HasSubstr("group \"" + c.expected_group + "\""));
+      EXPECT_THAT(message, HasSubstr("group \\\"" + c.expected_group + "\\\""));
       EXPECT_THAT(message, HasSubstr("usermod -aG " + c.expected_group));
       EXPECT_THAT(message, HasSubstr("log in again"));
     }
@@ -79,26 +78,30 @@ TEST_F(PortChoiceTest, OnlyPermissionDeniedNamesTheGroupToJoin) {
 }
 
 TEST_F(PortChoiceTest, EachPortButtonClosesThePortBeforeChoosingItsDevice) {
-  const std::vector<std::pair<std::function<void()>, std::string>> buttons = {
-      {[&] { choice.Com1RadioButtonClick(); }, "open COM1"},
-      {[&] { choice.Com2RadioButtonClick(); }, "open COM2"},
-      {[&] { choice.Com3RadioButtonClick(); }, "open COM3"},
-      {[&] { choice.Com4RadioButtonClick(); }, "open COM4"},
+  struct Case {
+    std::function<void()> click;
+    std::string expected_close, expected_open;
   };
-  for (const auto& [click, expected_open] : buttons) {
+  const std::vector<Case> buttons = {
+      {[&] { choice.Com1RadioButtonClick(); }, "close COM2", "open COM1"},
+      {[&] { choice.Com2RadioButtonClick(); }, "close COM1", "open COM2"},
+      {[&] { choice.Com3RadioButtonClick(); }, "close COM2", "open COM3"},
+      {[&] { choice.Com4RadioButtonClick(); }, "close COM3", "open COM4"},
+  };
+  for (const auto& [click, expected_close, expected_open] : buttons) {
     choice.ConnectPort();
     log.clear();
     click();
     // The driver ignores a port change while open: opening the chosen port proves the
     // close came first.
-    EXPECT_THAT(log, ElementsAre("close", expected_open, "enable ReadButton",
+    EXPECT_THAT(log, ElementsAre(expected_close, expected_open, "enable ReadButton",
                                  "caption Label1 \"Power up Tempovik, then click Read button\""));
   }
 }
 
 TEST_F(PortChoiceTest, FailingPortChoiceLeavesNoPortOpen) {
   choice.ConnectPort();
-  driver.open_succeeds = false;
+  driver.working_ports.clear();
   choice.Com4RadioButtonClick();
   EXPECT_FALSE(driver.IsPortOpen());
   EXPECT_EQ(driver.ComPort(), TComPortNumber::pnCOM4);
@@ -110,7 +113,7 @@ TEST_F(PortChoiceTest, StopBitItemsReopenThePortAndThenMoveTheCheck) {
   choice.ConnectPort();
   log.clear();
   choice.N1stopbit1Click();
-  EXPECT_THAT(log, ElementsAre("close", "stop bits 1", "open COM2", "enable ReadButton",
+  EXPECT_THAT(log, ElementsAre("close COM2", "stop bits 1", "open COM2", "enable ReadButton",
                                "caption Label1 \"Power up Tempovik, then click Read button\"",
                                "check N1stopbit1", "uncheck N2stopbits1"));
   EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb1BITS);
@@ -118,21 +121,22 @@ TEST_F(PortChoiceTest, StopBitItemsReopenThePortAndThenMoveTheCheck) {
   // The item already checked still closes and opens the port again.
   log.clear();
   choice.N1stopbit1Click();
-  EXPECT_THAT(log, ::testing::Contains("close"));
+  EXPECT_THAT(log, ::testing::Contains("close COM2"));
 
   log.clear();
   choice.N2stopbits1Click();
-  EXPECT_THAT(log, ElementsAre("close", "stop bits 2", "open COM2", "enable ReadButton",
+  EXPECT_THAT(log, ElementsAre("close COM2", "stop bits 2", "open COM2", "enable ReadButton",
                                "caption Label1 \"Power up Tempovik, then click Read button\"",
                                "uncheck N1stopbit1", "check N2stopbits1"));
   EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb2BITS);
 }
 
 TEST_F(PortChoiceTest, StopBitCheckMovesEvenWhenThePortDoesNotOpen) {
-  driver.open_succeeds = false;
+  driver.working_ports.clear();
   choice.N1stopbit1Click();
   EXPECT_THAT(log, ElementsAre("stop bits 1", "open COM2 fails", "disable ReadButton",
-                               "message \"Unable to connect to specified Port !\" detail \"\"",
+                               "plain \"Unable to connect to specified Port !\" \"No such file "
+                               "or directory\"",
                                "caption Label1 \"Please select another COM port\"",
                                "check N1stopbit1", "uncheck N2stopbits1"));
 }

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/print_test_doubles.h"
+#include "tests/support/print_fakes.h"
 
 namespace tempovik {
 namespace {
 
-using testing::EventLog;
 using testing::FakePrinter;
-using testing::FakeWindow;
+using testing::Log;
+using testing::RecordingWindow;
 
 const PrintFont kNotepadFont{"Courier", 10};
 
@@ -42,8 +42,8 @@ class PrintCommandsTest : public ::testing::Test {
     }
   }
 
-  EventLog log;
-  FakeWindow window{log};
+  Log log;
+  RecordingWindow window{log};
   FakePrinter printer{log, 10000, 10000};
   PrintCommands commands{window, printer};
 };
@@ -63,10 +63,10 @@ class PrintRowsTest : public PrintCommandsTest, public ::testing::WithParamInter
 
 TEST_P(PrintRowsTest, PrintsRowsOfConsecutiveLines) {
   const RowsCase& c = GetParam();
-  window.lines = Lines(c.line_count);
+  window.SetLines(Lines(c.line_count));
   Print(c.columns);
 
-  EventLog expected{"print dialog", "start", "font Courier 10"};
+  Log expected{"print dialog", "start", "font Courier 10"};
   for (std::size_t r = 0; r < c.rows.size(); ++r) {
     expected.push_back("draw 0," + std::to_string(22 * r) + " '" + c.rows[r] + "'");
   }
@@ -105,57 +105,56 @@ TEST_F(PrintCommandsTest, EmptyNotepadShowsNothingToPrintWithoutDialog) {
   for (PrintColumns columns : {PrintColumns::One, PrintColumns::Two, PrintColumns::Three}) {
     log.clear();
     Print(columns);
-    EXPECT_EQ(log, (EventLog{"message 'Nothing to print !'"}));
+    EXPECT_EQ(log, (Log{"information \"Nothing to print !\""}));
   }
 }
 
 TEST_F(PrintCommandsTest, CancelledDialogPrintsNothing) {
-  window.lines = Lines(2);
+  window.SetLines(Lines(2));
   printer.confirm_dialogs = false;
   commands.Print1Click(kNotepadFont);
-  EXPECT_EQ(log, (EventLog{"print dialog"}));
+  EXPECT_EQ(log, (Log{"print dialog"}));
 }
 
 TEST_F(PrintCommandsTest, LinesAddedWhileDialogIsOpenArePrinted) {
-  window.lines = Lines(1);
-  printer.during_print_dialog = [&] { window.lines.push_back("late"); };
+  window.SetLines(Lines(1));
+  printer.during_print_dialog = [&] { window.memo += "late\r\n"; };
   commands.Print1Click(kNotepadFont);
-  EXPECT_EQ(log, (EventLog{"print dialog", "start", "font Courier 10", "draw 0,0 '            L0'",
-                           "draw 0,22 '            late'", "end"}));
+  EXPECT_EQ(log, (Log{"print dialog", "start", "font Courier 10", "draw 0,0 '            L0'",
+                      "draw 0,22 '            late'", "end"}));
 }
 
 TEST_F(PrintCommandsTest, NotepadEmptiedWhilePrintingLeavesBlanksAndSeparators) {
-  window.lines = Lines(6);
+  window.SetLines(Lines(6));
   printer.prepare_canvas = [&](testing::FakeCanvas& canvas) {
-    canvas.on_draw = [&] { window.lines.clear(); };
+    canvas.on_draw = [&] { window.memo.clear(); };
   };
   commands.Print2columns1Click(kNotepadFont);
-  EXPECT_EQ(
-      log, (EventLog{"print dialog", "start", "font Courier 10", "draw 0,0 '            L0  |  L1'",
-                     "draw 0,22 '              |  '", "draw 0,44 '              |  '", "end"}));
+  EXPECT_EQ(log,
+            (Log{"print dialog", "start", "font Courier 10", "draw 0,0 '            L0  |  L1'",
+                 "draw 0,22 '              |  '", "draw 0,44 '              |  '", "end"}));
 }
 
 TEST_F(PrintCommandsTest, WrappedNotepadLineFillsSeveralCells) {
   window.wrap_width = 4;
-  window.lines = {"12:00\t21.5", "x"};  // shown as "12:0", "0\t21", ".5", "x"
+  window.SetLines({"12:00\t21.5", "x"});  // shown as "12:0", "0\t21", ".5", "x"
   commands.Print3columns1Click(kNotepadFont);
-  EXPECT_EQ(log, (EventLog{"print dialog", "start", "font Courier 10", "draw 0,0 '  12:0  |  0'",
-                           "draw 160,0 '21  |  .5'", "draw 0,22 '  x  |    |  '", "end"}));
+  EXPECT_EQ(log, (Log{"print dialog", "start", "font Courier 10", "draw 0,0 '  12:0  |  0'",
+                      "draw 160,0 '21  |  .5'", "draw 0,22 '  x  |    |  '", "end"}));
 }
 
 TEST_F(PrintCommandsTest, RecordLineTabsFollowTwelveBlanks) {
-  window.lines = {"12:00\t01/02/2004\t21.5"};
+  window.SetLines({"12:00\t01/02/2004\t21.5"});
   commands.Print1Click(kNotepadFont);
-  EXPECT_EQ(log,
-            (EventLog{"print dialog", "start", "font Courier 10", "draw 0,0 '            12:00'",
+  EXPECT_EQ(log, (Log{"print dialog", "start", "font Courier 10", "draw 0,0 '            12:00'",
                       "draw 240,0 '01/02/2004'", "draw 400,0 '21.5'", "end"}));
 }
 
 TEST_F(PrintCommandsTest, PrinterThatCannotStartShowsErrorWithFullStop) {
-  window.lines = Lines(1);
+  window.SetLines(Lines(1));
   printer.fail_to_start = true;
   commands.Print1Click(kNotepadFont);
-  EXPECT_EQ(log, (EventLog{"print dialog", "error 'Printer is offline.'"}));
+  EXPECT_EQ(log, (Log{"print dialog", "error \"Printer is offline.\""}));
   EXPECT_FALSE(commands.IsPrinting());
 }
 
@@ -163,16 +162,16 @@ TEST_F(PrintCommandsTest, FailureWhilePrintingEndsJobBeforeErrorBox) {
   FakePrinter small_printer{log, 1000, 100};
   PrintCommands small_commands{window, small_printer};
   small_printer.prepare_canvas = [](testing::FakeCanvas& canvas) { canvas.failing_page_break = 1; };
-  window.lines = Lines(5);
+  window.SetLines(Lines(5));
   small_commands.Print1Click(kNotepadFont);
-  EXPECT_EQ(log, (EventLog{"print dialog", "start", "font Courier 10", "draw 0,0 '            L0'",
-                           "draw 0,22 '            L1'", "draw 0,44 '            L2'", "end",
-                           "error 'Paper jam.'"}));
+  EXPECT_EQ(log, (Log{"print dialog", "start", "font Courier 10", "draw 0,0 '            L0'",
+                      "draw 0,22 '            L1'", "draw 0,44 '            L2'", "end",
+                      "error \"Paper jam.\""}));
   EXPECT_FALSE(small_commands.IsPrinting());
 }
 
 TEST_F(PrintCommandsTest, DialogConfirmedWhilePrintingReportsPrintingInProgress) {
-  window.lines = Lines(2);
+  window.SetLines(Lines(2));
   bool nested_done = false;
   printer.prepare_canvas = [&](testing::FakeCanvas& canvas) {
     canvas.on_draw = [&] {
@@ -186,10 +185,10 @@ TEST_F(PrintCommandsTest, DialogConfirmedWhilePrintingReportsPrintingInProgress)
     };
   };
   commands.Print1Click(kNotepadFont);
-  EXPECT_EQ(log, (EventLog{"print dialog", "start", "font Courier 10", "setup dialog",
-                           "error 'Printing in progress.'", "print dialog",
-                           "error 'Printing in progress.'", "draw 0,0 '            L0'",
-                           "draw 0,22 '            L1'", "end"}));
+  EXPECT_EQ(log, (Log{"print dialog", "start", "font Courier 10", "setup dialog",
+                      "error \"Printing in progress.\"", "print dialog",
+                      "error \"Printing in progress.\"", "draw 0,0 '            L0'",
+                      "draw 0,22 '            L1'", "end"}));
   EXPECT_FALSE(commands.IsPrinting());
 }
 
@@ -198,7 +197,7 @@ TEST_F(PrintCommandsTest, PrinterSetupOnlyShowsDialog) {
     log.clear();
     printer.confirm_dialogs = confirmed;
     commands.PrinterSetup1Click();
-    EXPECT_EQ(log, (EventLog{"setup dialog"}));
+    EXPECT_EQ(log, (Log{"setup dialog"}));
   }
 }
 

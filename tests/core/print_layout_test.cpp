@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/print_test_doubles.h"
+#include "tests/support/print_fakes.h"
 
 namespace tempovik {
 namespace {
 
-using testing::EventLog;
 using testing::FakeCanvas;
+using testing::Log;
 
 // Every character is 10 px wide and 20 px high, so a line with text is 22 px high and a
 // tab stop lies every 80 px.
@@ -21,7 +21,7 @@ struct LayoutCase {
   int page_width;
   int page_height;
   std::vector<std::string> lines;
-  EventLog expected;
+  Log expected;
 };
 
 // Keeps the listed test names short and free of addresses.
@@ -35,8 +35,8 @@ std::string Digits(std::size_t count, std::size_t first = 0) {
   return text;
 }
 
-EventLog LayOutLines(int page_width, int page_height, const std::vector<std::string>& lines) {
-  EventLog log;
+Log LayOutLines(int page_width, int page_height, const std::vector<std::string>& lines) {
+  Log log;
   PrintOutput output(std::make_unique<FakeCanvas>(log, page_width, page_height));
   for (const std::string& line : lines) {
     output.WriteLine(line);
@@ -131,11 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LayoutCase>& param) { return param.param.name; });
 
 TEST(PrintOutputTest, CloseLaysOutTextWithoutLineEnd) {
-  EventLog log;
+  Log log;
   PrintOutput output(std::make_unique<FakeCanvas>(log, 1000, 1000));
   output.Write("abc");
   output.Close();
-  EXPECT_EQ(log, (EventLog{"draw 0,0 'abc'", "end"}));
+  EXPECT_EQ(log, (Log{"draw 0,0 'abc'", "end"}));
 }
 
 TEST(PrintOutputTest, ZeroAverageWidthStillAdvancesAtTab) {
@@ -144,15 +144,15 @@ TEST(PrintOutputTest, ZeroAverageWidthStillAdvancesAtTab) {
     using FakeCanvas::FakeCanvas;
     int AverageCharWidth() const override { return 0; }
   };
-  EventLog log;
+  Log log;
   PrintOutput output(std::make_unique<NoAverageWidthCanvas>(log, 1000, 1000));
   output.WriteLine("a\tb");
   output.Close();
-  EXPECT_EQ(log, (EventLog{"draw 0,0 'a'", "draw 12,0 'b'", "end"}));
+  EXPECT_EQ(log, (Log{"draw 0,0 'a'", "draw 12,0 'b'", "end"}));
 }
 
 TEST(PrintOutputTest, FailedPageBreakStillEndsJob) {
-  EventLog log;
+  Log log;
   {
     auto canvas = std::make_unique<FakeCanvas>(log, 1000, 100);
     canvas->failing_page_break = 1;
@@ -165,7 +165,7 @@ TEST(PrintOutputTest, FailedPageBreakStillEndsJob) {
         },
         PrintFailure);
   }
-  EXPECT_EQ(log, (EventLog{"draw 0,0 'a'", "draw 0,22 'b'", "draw 0,44 'c'", "end"}));
+  EXPECT_EQ(log, (Log{"draw 0,0 'a'", "draw 0,22 'b'", "draw 0,44 'c'", "end"}));
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ TEST_F(DialogueTest, WorkedReadoutDayFirst) {
   EXPECT_EQ(
       window.memo,
       "14:05\t21/03/2004\t21.5\r\n14:35\t21/03/2004\t22.0\r\n14:40\t21/03/2004\t19.5\t12\r\n");
-  EXPECT_EQ(dialogue.RecordCount, 3);
-  EXPECT_EQ(dialogue.FirmwareLevel, 0);
-  EXPECT_EQ(dialogue.CurrentCommand, "E");
+  EXPECT_EQ(dialogue.RecordCount(), 3);
+  EXPECT_EQ(dialogue.FirmwareLevel(), 0);
+  EXPECT_EQ(dialogue.CurrentCommand(), Command::E);
 }
 
 TEST_F(DialogueTest, WorkedReadoutMonthFirst) {
-  dialogue.DateMode = DateOrder::MMDD;
+  dialogue.SetDateMode(DateOrder::MMDD);
   dialogue.Getdata();
   for (const Step& step : kWorkedReadout) Receive(step.chunk);
   EXPECT_EQ(window.captions[Label::TimeDateLabel], "09:41\t06/15/2004");
@@ -62,7 +62,7 @@ TEST_F(DialogueTest, WorkedReadoutMonthFirst) {
 TEST_F(DialogueTest, SwitchingDateOrderAffectsOnlyLaterLines) {
   StartReadoutUpToRecords();
   Receive("14:05 21/03/04 21.5C\r\n");
-  dialogue.DateMode = DateOrder::MMDD;
+  dialogue.SetDateMode(DateOrder::MMDD);
   Receive("14:35 21/03/04 22.0C\r\n");
   EXPECT_EQ(window.Lines(), (Lines{"14:05\t21/03/2004\t21.5", "14:35\t03/21/2004\t22.0"}));
 }
@@ -78,10 +78,10 @@ TEST_F(DialogueTest, ClockReplyYears) {
       {"9:1 45/13/04\r\n", "9:1\t45/13/2004"},  // shown as received
   };
   for (const Case& c : cases) {
-    dialogue.CurrentCommand = "T";
+    dialogue.PromptTime();
     Receive(c.reply);
     EXPECT_EQ(window.captions[Label::TimeDateLabel], c.caption) << Quoted(c.reply);
-    EXPECT_EQ(dialogue.CurrentCommand, "O");
+    EXPECT_EQ(dialogue.CurrentCommand(), Command::O);
   }
 }
 
@@ -93,14 +93,12 @@ struct RecordCase {
   bool asks_next;  // "O" sent for the next record
 };
 
-class RecordReplyTest : public DialogueTest {
+class RecordEffectsTest : public DialogueTest {
  protected:
   // Each case is the first record reply of an empty notepad.
   void CheckRecordReplies(const std::vector<RecordCase>& cases) {
     for (const RecordCase& c : cases) {
-      window.memo.clear();
-      dialogue.RecordCount = 0;
-      dialogue.PromptRecord();
+      StartReadoutUpToRecords();
       TakeSent();
       Receive(c.reply);
       EXPECT_EQ(window.Lines(), c.lines) << Quoted(c.reply);
@@ -111,20 +109,14 @@ class RecordReplyTest : public DialogueTest {
   }
 };
 
-TEST_F(RecordReplyTest, RecordReplies) {
+// What the dialogue does with each kind of reading; the readings themselves are tested
+// in record_reply_test.cpp.
+TEST_F(RecordEffectsTest, ShowsRecordsWithAYearAndAsksForTheNextWhenWhole) {
   const std::vector<RecordCase> cases = {
-      {"No.\r\n", {}, "", "Searching for data,please wait..", false},
-      {"NO records\r\n", {}, "", "Searching for data,please wait..", false},
-      {"1:0 1/1/04 21.5C 1 7\r\n", {"1:0\t1/1/2004\t21.5"}, "C", "1 Records Found", true},
-      {"1:0 1/1/04 21.5C 12 7\r\n", {"1:0\t1/1/2004\t21.5\t12"}, "C", "1 Records Found", true},
-      {"14:40 21/03/04 19.5F 12\r\n", {"14:40\t21/03/2004\t19.5"}, "F", "1 Records Found", true},
+      {"14:05 21/03/04 21.5C\r\n", {"14:05\t21/03/2004\t21.5"}, "C", "1 Records Found", true},
       {"14:05 21/03/04 21.5K\r\n", {"14:05\t21/03/2004\t21.5"}, "K", "1 Records Found", false},
-      {"14:05 21/03/04 9.5C\r\n", {"14:05\t21/03/2004\t9.5C"}, "", "1 Records Found", false},
-      {"14:05 21/03/04 21.5c\r\n", {"14:05\t21/03/2004\t21.5"}, "c", "1 Records Found", false},
-      {"14:05 21/03/79 21.5C\r\n", {"14:05\t21/03/2079\t21.5"}, "C", "1 Records Found", true},
-      {"14:05 21/03/80 21.5C\r\n", {"14:05\t21/03/1980\t21.5"}, "C", "1 Records Found", true},
       {"14:05 21/03/0A 21.5C\r\n", {}, "C", "Searching for data,please wait..", true},
-      {"14:05 21/03/04\r\n", {"14:05\t21/03/2004\t"}, "", "1 Records Found", false},
+      {"NO records\r\n", {}, "", "Searching for data,please wait..", false},
   };
   CheckRecordReplies(cases);
 }
@@ -136,32 +128,15 @@ TEST_F(DialogueTest, EndOfRecordsReportsTheCount) {
   };
   for (const Case& c : {Case{0, "Tempovik memory is empty !"}, Case{1, "1 Records Found"},
                         Case{12, "12 Records Found"}}) {
-    dialogue.CurrentCommand = "O";
-    dialogue.RecordCount = c.records;
+    StartReadoutUpToRecords();
+    for (int i = 0; i < c.records; ++i) Receive("14:05 21/03/04 21.5C\r\n");
+    TakeSent();
     window.captions[Label::UnitsLabel] = "C";
     Receive("No records\r\n");
     EXPECT_EQ(window.captions[Label::Label1], c.status);
     EXPECT_EQ(window.captions[Label::UnitsLabel], "C");
     EXPECT_EQ(TakeSent(), Lines{"V"});
   }
-}
-
-TEST_F(RecordReplyTest, TemperaturesBelowZeroKeepTheirSign) {
-  const std::vector<RecordCase> cases = {
-      {"14:05 21/03/04 -05.2C\r\n", {"14:05\t21/03/2004\t-05.2"}, "C", "1 Records Found", true},
-      {"14:40 21/03/04 -12.5F 3 1\r\n",
-       {"14:40\t21/03/2004\t-12.5\t3"},
-       "F",
-       "1 Records Found",
-       true},
-      {"14:05 21/03/04 05.2C\r\n", {"14:05\t21/03/2004\t05.2"}, "C", "1 Records Found", true},
-      {"14:05 21-03-04 -05.2C\r\n", {"14:05\t21/03/2004\t-05.2"}, "C", "1 Records Found", true},
-      {"-14:05 21/03/04 05.2C\r\n", {"14:05\t21/03/2004\t05.2"}, "C", "1 Records Found", true},
-      {"14:05 21/03/-04 05.2C\r\n", {"14:05\t21/03/2004\t05.2"}, "C", "1 Records Found", true},
-      {"14:05 21/03/04 - 05.2C\r\n", {"14:05\t21/03/2004\t05.2"}, "C", "1 Records Found", true},
-      {"14:05 21/03/04 -\r\n", {"14:05\t21/03/2004\t"}, "", "1 Records Found", false},
-  };
-  CheckRecordReplies(cases);
 }
 
 // Runs a read-out whose records arrive as `chunks`, and gives the notepad and the count.
@@ -178,7 +153,7 @@ class SplitRecordTest : public DialogueTest {
     StartReadoutUpToRecords();
     for (const std::string& chunk : chunks) Receive(chunk);
     Receive("No records\r\n");
-    return {window.memo, dialogue.RecordCount};
+    return {window.memo, dialogue.RecordCount()};
   }
 };
 
@@ -215,31 +190,36 @@ TEST_F(SplitRecordTest, CompletedRecordGoesAfterTextTheOperatorTyped) {
   window.memo += "typed";
   Receive(".5C\r\n");
   EXPECT_EQ(window.Lines(), (Lines{"14:05\t21/03/2004\t21", "typed", "14:05\t21/03/2004\t21.5"}));
-  EXPECT_EQ(dialogue.RecordCount, 1);
+  EXPECT_EQ(dialogue.RecordCount(), 1);
 }
 
 TEST_F(SplitRecordTest, PendingTextAtItsLimitAddsNoFurtherLines) {
   StartReadoutUpToRecords();
   const std::string chunk = "14:05 21/03/04 " + std::string(75, 'x');
   for (int i = 0; i < 10; ++i) Receive(chunk);
-  EXPECT_EQ(dialogue.PendingRecordText.size(), 255u);
+  EXPECT_EQ(dialogue.PendingRecordText().size(), 255u);
   // The second chunk joined on gives the record a fourth field; the line is corrected, not
   // repeated.
   EXPECT_EQ(window.Lines(), Lines{"14:05\t21/03/2004\txxxx\t21"});
-  EXPECT_EQ(dialogue.RecordCount, 1);
+  EXPECT_EQ(dialogue.RecordCount(), 1);
 }
 
 TEST_F(DialogueTest, OverlongRecordLineIsCutTo255Characters) {
-  dialogue.CurrentCommand = "O";
-  dialogue.PendingRecordText = std::string(240, 't') + " 1/1/04";
+  // Chunks hold 90 bytes at most: the record's first words come in three.
+  dialogue.PromptRecord();
+  Receive(std::string(90, 't'));
+  Receive(std::string(90, 't'));
+  Receive(std::string(60, 't') + " 1/1/04");
   Receive(" 21.5C\r\n");
   ASSERT_EQ(window.Lines().size(), 1u);
   EXPECT_EQ(window.Lines()[0], std::string(240, 't') + "\t1/1/2004\t21.5");
   // Years widen from two digits to four, so a joined text of 255 characters can make a
   // longer line.
-  dialogue.CurrentCommand = "O";
-  dialogue.PendingRecordText = std::string(200, 't');
+  dialogue.PromptRecord();
   window.memo.clear();
+  Receive(std::string(90, 't'));
+  Receive(std::string(90, 't'));
+  Receive(std::string(20, 't'));
   Receive(std::string(42, 't') + " 1/1/04 21.5C");
   ASSERT_EQ(window.Lines().size(), 1u);
   EXPECT_EQ(window.Lines()[0], std::string(242, 't') + "\t1/1/2004\t21.");
@@ -254,12 +234,34 @@ TEST_F(DialogueTest, VersionWords) {
                                    {"E12:05", 12}, {"D15", 6},    {"Vxx", 0},
                                    {"D7", 6},      {"D6:99", 0},  {"7.2", 72}};
   for (const Case& c : cases) {
-    dialogue.CurrentCommand = "V";
+    dialogue.PromptVersion();
+    TakeSent();
     Receive(c.word + " 500\r\n");
-    EXPECT_EQ(dialogue.FirmwareLevel, c.level) << c.word;
+    EXPECT_EQ(dialogue.FirmwareLevel(), c.level) << c.word;
     EXPECT_EQ(window.captions[Label::VersionLabel], c.word);
     EXPECT_EQ(TakeSent(), Lines{"E"});
   }
+}
+
+}  // namespace
+}  // namespace tempovik::testing
+
+namespace tempovik::testing {
+namespace {
+
+// The logger's bytes are Latin-1: labels get them as UTF-8 text, the notepad as they came.
+TEST_F(DialogueTest, LabelsShowTheLoggersBytesAsTextAndTheNotepadKeepsThem) {
+  dialogue.Getdata();
+  Receive(
+      "N\xB0"
+      "417\r\n");
+  Receive("09:41 15/06/04\r\n");
+  Receive("14:05 21/03/04 21.5\xB0\r\n");
+  EXPECT_EQ(window.captions[Label::SerialLabel],
+            "N\xC2\xB0"
+            "417");
+  EXPECT_EQ(window.captions[Label::UnitsLabel], "\xC2\xB0");
+  EXPECT_EQ(window.Lines(), (Lines{"14:05\t21/03/2004\t21.5"}));
 }
 
 }  // namespace

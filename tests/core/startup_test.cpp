@@ -8,16 +8,16 @@
 #include <ostream>
 #include <string>
 
-#include "tests/core/startup_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 namespace tempovik {
 namespace {
 
 using testing::FakeDirectory;
-using testing::FakeDriver;
+using testing::FakePortDriver;
 using testing::Log;
 using testing::MemorySettingsFile;
-using testing::StartupWindow;
+using testing::RecordingWindow;
 using Values = std::map<std::string, std::string>;
 
 const Values kDefaultFile = {
@@ -30,6 +30,7 @@ const Values kDefaultFile = {
 class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
+    window.edit1 = "C:\\";
     window.port_button_handler = [this](TComPortNumber port) {
       driver.ClosePort();
       driver.SetComPort(port);
@@ -47,13 +48,14 @@ class StartupTest : public ::testing::Test {
   }
 
   Log log;
-  StartupWindow window{log};
-  FakeDriver driver{log};
+  RecordingWindow window{log};
+  FakePortDriver driver{log};
   MemorySettingsFile settings;
   FakeDirectory directory{log};
-  DateOrder date_mode = DateOrder::DDMM;
+  DateOrder date_mode = DateOrder::DDMM;  // as handed over to the dialogue
   PortDevicePaths devices_given;
-  Startup startup{StartupParts{window, driver, settings, directory, date_mode,
+  Startup startup{StartupParts{window, driver, settings, directory,
+                               [this](DateOrder order) { date_mode = order; },
                                [this] { ConnectPort(); },
                                [this](const PortDevicePaths& devices) {
                                  devices_given = devices;
@@ -65,7 +67,8 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, FirstRunOpensCom2InHomeAndWritesDefaultsAtClose) {
   startup.FormShow();
 
-  EXPECT_EQ(log, (Log{"devices", "enter /home/op", "clear notepad", "connect", "open COM2"}));
+  EXPECT_EQ(log, (Log{"devices", "check Com2RadioButton", "enter /home/op", "clear Memo1",
+                      "connect", "open COM2"}));
   EXPECT_TRUE(window.IsChecked(RadioButton::Com2RadioButton));
   EXPECT_TRUE(window.IsMenuChecked(MenuItem::ddmm1));
   EXPECT_FALSE(window.IsMenuChecked(MenuItem::mmdd1));
@@ -109,7 +112,7 @@ TEST_F(StartupTest, ValuesWithoutMeaningBehaveAsDefaultsAndAreWrittenBackAsSuch)
   };
 
   startup.FormShow();
-  EXPECT_EQ(log, (Log{"devices", "enter /home/op", "clear notepad", "connect", "open COM2"}));
+  EXPECT_EQ(log, (Log{"devices", "enter /home/op", "clear Memo1", "connect", "open COM2"}));
   EXPECT_EQ(date_mode, DateOrder::DDMM);
   EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb2BITS);
 
@@ -140,8 +143,8 @@ TEST_P(SavedPortTest, SelectsAndOpensOnlyAnExactPortName) {
   EXPECT_EQ(driver.ComPort(), expected);
   EXPECT_TRUE(driver.IsPortOpen());
   EXPECT_TRUE(window.IsChecked(kPortButtons[static_cast<std::size_t>(expected)]));
-  EXPECT_EQ(CountOf("select " + testing::PortName(expected)),
-            expected == TComPortNumber::pnCOM2 ? 0 : 1);
+  // Only a button that was not checked yet runs its handler and connects before the end.
+  EXPECT_EQ(CountOf("connect"), expected == TComPortNumber::pnCOM2 ? 1 : 2);
 
   ASSERT_TRUE(startup.FormClose());
   EXPECT_EQ(settings.values["Configuration/Port"], testing::PortName(expected));
@@ -166,8 +169,8 @@ TEST_F(StartupTest, SavedCom4OpensBeforeDirectoryCheckAndNotepadClear) {
   startup.FormShow();
 
   // The last connect finds the port open already and opens nothing.
-  EXPECT_EQ(log, (Log{"devices", "select COM4", "connect", "open COM4", "enter /home/op",
-                      "clear notepad", "connect"}));
+  EXPECT_EQ(log, (Log{"devices", "check Com4RadioButton", "connect", "open COM4", "enter /home/op",
+                      "clear Memo1", "connect"}));
 }
 
 TEST_F(StartupTest, SavedPortThatFailsIsTriedAtSelectionAndAgainAtTheEnd) {
@@ -175,7 +178,7 @@ TEST_F(StartupTest, SavedPortThatFailsIsTriedAtSelectionAndAgainAtTheEnd) {
   driver.working_ports = {};
   startup.FormShow();
 
-  EXPECT_EQ(CountOf("open COM4 failed"), 2);
+  EXPECT_EQ(CountOf("open COM4 fails"), 2);
   EXPECT_FALSE(driver.IsPortOpen());
 }
 
@@ -223,18 +226,18 @@ TEST_F(StartupTest, MissingDirectoryWithExistingParentIsCreatedAndEntered) {
 
   EXPECT_EQ(directory.current, "/home/op/logs");
   EXPECT_EQ(CountOf("create /home/op/logs"), 1);
-  EXPECT_EQ(CountOf("warning \"Cannot create directory\""), 0);
+  EXPECT_EQ(CountOf("warning \"Cannot create directory\" \"/home/op/logs\""), 0);
 }
 
 TEST_F(StartupTest, DirectoryWithMissingParentWarnsAtStartAndAtEveryResize) {
   settings.values["Configuration/Directory"] = "/nowhere/logs";
   startup.FormShow();
-  EXPECT_EQ(CountOf("warning \"Cannot create directory\""), 1);
+  EXPECT_EQ(CountOf("warning \"Cannot create directory\" \"/nowhere/logs\""), 1);
   EXPECT_EQ(directory.current, "/");
 
   startup.FormResize();
   startup.FormResize();
-  EXPECT_EQ(CountOf("warning \"Cannot create directory\""), 3);
+  EXPECT_EQ(CountOf("warning \"Cannot create directory\" \"/nowhere/logs\""), 3);
   EXPECT_EQ(directory.current, "/");
   // The setting is kept for the next run, when the parent may be back.
   ASSERT_TRUE(startup.FormClose());

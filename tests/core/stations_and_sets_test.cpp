@@ -32,15 +32,16 @@ TEST_F(DialogueTest, SetsAndStationsReply) {
       {0, "a3:25\r\n", 0, 3, false, false, std::nullopt},
   };
   for (const Case& c : cases) {
+    // Alphabetic sets before, so that each reply is seen to set the type afresh.
+    ReadConfiguration(7, "a1:1");
+    ReadVersion(std::to_string(c.level) + ":00");
     window.enabled.clear();
-    dialogue.FirmwareLevel = c.level;
-    dialogue.AlphaSets = true;
-    dialogue.CurrentCommand = "E";
+    TakeSent();
     Receive(c.reply);
     const std::string name = std::to_string(c.level) + " " + Quoted(c.reply);
-    EXPECT_EQ(dialogue.SetCount, c.sets) << name;
-    EXPECT_EQ(dialogue.StationCount, c.stations) << name;
-    EXPECT_EQ(dialogue.AlphaSets, c.alpha) << name;
+    EXPECT_EQ(dialogue.SetCount(), c.sets) << name;
+    EXPECT_EQ(dialogue.StationCount(), c.stations) << name;
+    EXPECT_EQ(dialogue.AlphaSets(), c.alpha) << name;
     EXPECT_EQ(window.captions[Label::StationsLabel], c.reply.substr(0, c.reply.size() - 2)) << name;
     EXPECT_EQ(window.enabled[Control::SetButton], c.set_button) << name;
     if (c.station_button) {
@@ -49,7 +50,7 @@ TEST_F(DialogueTest, SetsAndStationsReply) {
       EXPECT_EQ(window.enabled.count(Control::StationButton), 0u) << name;
     }
     EXPECT_TRUE(line.sent.empty()) << name;
-    EXPECT_EQ(dialogue.CurrentCommand, "E");
+    EXPECT_EQ(dialogue.CurrentCommand(), Command::E);
   }
 }
 
@@ -111,15 +112,21 @@ TEST_F(DialogueTest, StationSettingPrompts) {
        false},
   };
   for (const Case& c : cases) {
-    dialogue.FirmwareLevel = c.level;
-    dialogue.AlphaSets = c.alpha;
-    dialogue.SetCount = c.sets;
-    dialogue.StationCount = c.stations;
-    dialogue.CurrentCommand = "F";
+    // Older loggers report the station count alone.
+    const std::string counts = std::to_string(c.sets) + ":" + std::to_string(c.stations);
+    ReadConfiguration(c.level,
+                      c.level >= 7 ? (c.alpha ? "a" : "") + counts : std::to_string(c.stations));
+    // The station entry starts the exchange with the station count it holds.
+    window.station_edit = std::to_string(c.stations);
+    window.station_edit.resize(4, ' ');
+    dialogue.StationEditExit();
+    ASSERT_EQ(dialogue.SetCount(), c.sets) << c.name;
+    ASSERT_EQ(dialogue.AlphaSets(), c.alpha) << c.name;
+    ForgetLogAndSends();
     window.captions[Label::Label1] = "before";
     for (const std::string& chunk : c.chunks) Receive(chunk);
     EXPECT_EQ(TakeSent(), c.expected) << c.name;
-    EXPECT_EQ(dialogue.CurrentCommand, c.finished ? "E" : "F") << c.name;
+    EXPECT_EQ(dialogue.CurrentCommand(), c.finished ? Command::E : Command::F) << c.name;
     EXPECT_EQ(window.captions[Label::Label1],
               c.finished ? "Number of stations has been set" : "before")
         << c.name;
@@ -127,20 +134,21 @@ TEST_F(DialogueTest, StationSettingPrompts) {
 }
 
 TEST_F(DialogueTest, StationButtonOffersTheListToOlderLoggers) {
-  dialogue.FirmwareLevel = 3;
-  dialogue.StationCount = 4;
+  ReadConfiguration(3, "4");
+  TakeLog();
   dialogue.StationButtonClick();
   EXPECT_EQ(log, (Log{"caption Label1 \"Ensure Tempovik is switched on, then select number\"",
                       "enable ListBox1", "show ListBox1", "select ListBox1 3"}));
   for (const auto& [count, index] : {std::pair{0, -1}, std::pair{8, 7}, std::pair{25, -1}}) {
-    dialogue.StationCount = count;
+    ReadConfiguration(3, std::to_string(count));
     dialogue.StationButtonClick();
     EXPECT_EQ(window.ItemIndex(ListBox::ListBox1), index) << count;
   }
 }
 
 TEST_F(DialogueTest, StationButtonOffersTheEditToNewerLoggers) {
-  dialogue.FirmwareLevel = 7;
+  ReadVersion("7:00");
+  TakeLog();
   window.station_edit = "12  ";
   dialogue.StationButtonClick();
   EXPECT_EQ(log, (Log{"caption Label1 \"Ensure Tempovik is switched on, then enter number\"",
@@ -154,8 +162,8 @@ TEST_F(DialogueTest, PickingFromTheListStartsTheSetting) {
   dialogue.ListBox1Click();
   EXPECT_EQ(log, (Log{"caption Label1 \"No Reply from Tempovik !\"", "disable ListBox1",
                       "hide ListBox1", "send \"F\""}));
-  EXPECT_EQ(dialogue.StationCount, 5);
-  EXPECT_EQ(dialogue.CurrentCommand, "F");
+  EXPECT_EQ(dialogue.StationCount(), 5);
+  EXPECT_EQ(dialogue.CurrentCommand(), Command::F);
 }
 
 TEST_F(DialogueTest, ListClickWithNothingPickedDoesNothing) {
@@ -176,14 +184,15 @@ TEST_F(DialogueTest, LeavingTheStationEditTakesItsNumber) {
       {"1500", 1500, 0}, {"1200", 1200, 0}, {"999 ", 999, 3},
   };
   for (const Case& c : cases) {
-    dialogue.SetCount = 3;
+    ReadConfiguration(7, "3:25");
+    ForgetLogAndSends();
     window.station_edit = c.text;
     window.captions[Label::Label1] = "Ensure Tempovik is switched on, then enter number";
     dialogue.StationEditExit();
-    EXPECT_EQ(dialogue.StationCount, c.stations) << Quoted(c.text);
-    EXPECT_EQ(dialogue.SetCount, c.sets) << Quoted(c.text);
+    EXPECT_EQ(dialogue.StationCount(), c.stations) << Quoted(c.text);
+    EXPECT_EQ(dialogue.SetCount(), c.sets) << Quoted(c.text);
     EXPECT_EQ(TakeSent(), Sends{"F"});
-    EXPECT_EQ(dialogue.CurrentCommand, "F");
+    EXPECT_EQ(dialogue.CurrentCommand(), Command::F);
     EXPECT_EQ(window.captions[Label::Label1], "Ensure Tempovik is switched on, then enter number");
   }
   EXPECT_FALSE(window.visible[Control::StationEdit]);
@@ -191,7 +200,8 @@ TEST_F(DialogueTest, LeavingTheStationEditTakesItsNumber) {
 }
 
 TEST_F(DialogueTest, SetButtonPreselectsTheCurrentType) {
-  dialogue.AlphaSets = true;
+  ReadConfiguration(7, "a2:5");
+  ForgetLogAndSends();
   window.item_index[ListBox::SetListBox] = 6;
   dialogue.SetButtonClick();
   EXPECT_EQ(log, (Log{"show SetGroup", "show alphaButton", "show NumerButton", "check NumerButton",
@@ -213,8 +223,8 @@ TEST_F(DialogueTest, PickingASetCountCommitsTypeAndCount) {
     window.SetChecked(c.alphabetic ? RadioButton::alphaButton : RadioButton::NumerButton, true);
     window.item_index[ListBox::SetListBox] = c.picked;
     dialogue.SetListBoxClick();
-    EXPECT_EQ(dialogue.SetCount, c.sets);
-    EXPECT_EQ(dialogue.AlphaSets, c.alpha);
+    EXPECT_EQ(dialogue.SetCount(), c.sets);
+    EXPECT_EQ(dialogue.AlphaSets(), c.alpha);
     EXPECT_EQ(TakeSent(), Sends{"F"});
     EXPECT_EQ(window.captions[Label::Label1], "No Reply from Tempovik !");
     EXPECT_FALSE(window.visible[Control::SetListBox]);
@@ -230,9 +240,7 @@ TEST_F(DialogueTest, PickingASetCountCommitsTypeAndCount) {
 }
 
 TEST_F(DialogueTest, SetChoiceDuringAReadoutTakesOverTheDialogue) {
-  dialogue.FirmwareLevel = 7;
-  dialogue.CurrentCommand = "E";
-  Receive("2:25\r\n");
+  ReadConfiguration(7, "2:25");
   ASSERT_TRUE(window.enabled[Control::SetButton]);
   StartReadoutUpToRecords();
   EXPECT_TRUE(window.enabled[Control::SetButton]);  // a new read-out leaves it as it was

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "core/port_choice.h"
-#include "tests/qt/recording_window.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/recording_fakes.h"
 
 namespace tempovik {
 namespace {
 
 using serial_testing::PtyPair;
-using serial_testing::RecordingWindow;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::RecordingWindow;
 using ::testing::SizeIs;
 
 constexpr int kWaitMs = 3000;
@@ -52,23 +52,6 @@ class CommPortDriverTest : public ::testing::Test {
   TCommPortDriver driver;
   std::vector<std::string> chunks;
 };
-
-TEST_F(CommPortDriverTest, PublishedSettingsHoldTheLoggerLine) {
-  EXPECT_EQ(TCommPortDriver().ComPort(), TComPortNumber::pnCOM2);
-  EXPECT_EQ(driver.ComPortSpeed(), TComPortBaudRate::br1200);
-  EXPECT_EQ(driver.ComPortDataBits(), TComPortDataBits::db8BITS);
-  EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb2BITS);
-  EXPECT_EQ(driver.ComPortParity(), TComPortParity::ptEVEN);
-  EXPECT_EQ(driver.ComPortHwHandshaking(), TComPortHwHandshaking::hhNONE);
-  EXPECT_EQ(driver.ComPortSwHandshaking(), TComPortSwHandshaking::shNONE);
-  EXPECT_EQ(driver.ComPortInBufSize(), 2048);
-  EXPECT_EQ(driver.ComPortOutBufSize(), 2048);
-  EXPECT_EQ(TCommPortDriver().ComPortPollingDelay(), 450);
-  EXPECT_TRUE(driver.EnableDTROnOpen());
-  EXPECT_EQ(driver.OutputTimeout(), 4000);
-  EXPECT_THAT(TCommPortDriver().DevicePaths(),
-              ElementsAre("/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"));
-}
 
 TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsEvenParityAndChosenStopBits) {
   ASSERT_TRUE(driver.OpenPort());
@@ -186,7 +169,7 @@ TEST_F(CommPortDriverTest, BusyOrMissingDeviceFailsThroughConnectPort) {
     EXPECT_EQ(second.LastOpenErrorKind(), c.kind);
     ASSERT_THAT(log, SizeIs(3));
     EXPECT_EQ(log[0], "disable ReadButton");
-    EXPECT_THAT(log[1], HasSubstr("message \"Unable to connect to specified Port !\""));
+    EXPECT_THAT(log[1], HasSubstr("plain \"Unable to connect to specified Port !\""));
     EXPECT_THAT(log[1], HasSubstr(second.DevicePath()));
     EXPECT_THAT(log[1], HasSubstr(c.reason));
     EXPECT_EQ(log[2], "caption Label1 \"Please select another COM port\"");

@@ -18,9 +18,9 @@
 namespace tempovik {
 namespace {
 
-using serial_testing::SimulatorProcess;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using testing::SimulatorProcess;
 
 constexpr int kReadOutWaitMs = 15000;
 
@@ -47,7 +47,9 @@ struct Tool {
   testing::RecordingWindow window{log};
   TCommPortDriver driver;
   PortChoice choice{window, driver};
-  Dialogue dialogue{window, driver, [] { return LocalDateTime{2026, 12, 14, 6, 30}; }};
+  Dialogue dialogue{window, driver, [] {
+                      return ComputerTime{.local = {2026, 12, 14, 6, 30, 0}, .utc_ms = 0};
+                    }};
 };
 
 // The notepad lines the simulator's default records must give with the date order DDMM:
@@ -78,7 +80,7 @@ TEST(LoggerLinkTest, ReadOutOf25RecordsGivesEveryLineAndExactlyTheChainsCommands
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SimulatorProcess simulator(QStringList{"--records", "25"} + c.faults);
+    SimulatorProcess simulator(QStringList{"--no-pacing", "--records", "25"} + c.faults);
     ASSERT_FALSE(simulator.DevicePath().empty());
     Tool tool(simulator.DevicePath());
     ASSERT_TRUE(tool.driver.IsPortOpen()) << tool.driver.LastOpenError();
@@ -97,7 +99,7 @@ TEST(LoggerLinkTest, ReadOutOf25RecordsGivesEveryLineAndExactlyTheChainsCommands
 }
 
 TEST(LoggerLinkTest, VanishingLoggerLeavesTheLinesAndAnIdleToolThatSaysSo) {
-  SimulatorProcess simulator({"--records", "25", "--vanish-after", "10"});
+  SimulatorProcess simulator({"--no-pacing", "--records", "25", "--vanish-after", "10"});
   Tool tool(simulator.DevicePath());
   ASSERT_TRUE(tool.driver.IsPortOpen());
 
@@ -118,7 +120,7 @@ TEST(LoggerLinkTest, VanishingLoggerLeavesTheLinesAndAnIdleToolThatSaysSo) {
 }
 
 TEST(LoggerLinkTest, ClockAndSetsAreChangedThroughTheLoggersPrompts) {
-  SimulatorProcess simulator({"--records", "0"});
+  SimulatorProcess simulator({"--no-pacing", "--records", "0"});
   Tool tool(simulator.DevicePath());
   tool.dialogue.Getdata();
   ASSERT_TRUE(tool.WaitForCaption(Label::StationsLabel, "3:25"));
@@ -127,7 +129,7 @@ TEST(LoggerLinkTest, ClockAndSetsAreChangedThroughTheLoggersPrompts) {
   tool.dialogue.SettimebuttonClick();
   ASSERT_TRUE(tool.WaitForCaption(Label::Label1, "Time and date stored in Tempovik OK"));
 
-  tool.window.checked[RadioButton::alphaButton] = true;
+  tool.window.SetChecked(RadioButton::alphaButton, true);
   tool.window.item_index[ListBox::SetListBox] = 4;
   tool.dialogue.SetListBoxClick();
   ASSERT_TRUE(tool.WaitForCaption(Label::StationsLabel, "a4:25"));

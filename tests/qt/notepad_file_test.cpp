@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/qt/widgets/window_test_doubles.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tempovik {
 namespace {

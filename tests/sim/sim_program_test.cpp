@@ -15,7 +15,7 @@
 namespace tempovik {
 namespace {
 
-using serial_testing::SimulatorProcess;
+using testing::SimulatorProcess;
 
 // Opens the simulator's terminal raw, sends `commands` and gathers what comes back until
 // `expected_size` bytes came or two seconds passed, and then what follows within 100 ms, so
@@ -72,7 +72,7 @@ TEST(SimProgramTest, FaultOptionsShapeTheReplies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SimulatorProcess simulator(c.options);
+    SimulatorProcess simulator(QStringList{"--no-pacing"} + c.options);
     ASSERT_FALSE(simulator.DevicePath().empty());
     EXPECT_EQ(Exchange(simulator.DevicePath(), "#27NTO", c.expected.size()), c.expected);
   }
@@ -82,7 +82,7 @@ TEST(SimProgramTest, LinkPointsAtTheDeviceUntilTheSimulatorStops) {
   QTemporaryDir directory;
   const std::string link = directory.filePath("com1").toStdString();
   {
-    SimulatorProcess simulator({"--link", QString::fromStdString(link)});
+    SimulatorProcess simulator({"--no-pacing", "--link", QString::fromStdString(link)});
     ASSERT_FALSE(simulator.DevicePath().empty());
     char target[256] = {};
     ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);

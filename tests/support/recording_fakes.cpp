@@ -1,8 +1,25 @@
 #include "tests/support/recording_fakes.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <sstream>
 
 namespace tempovik::testing {
+namespace {
+
+constexpr RadioButton kPortButtons[] = {RadioButton::Com1RadioButton, RadioButton::Com2RadioButton,
+                                        RadioButton::Com3RadioButton, RadioButton::Com4RadioButton};
+constexpr RadioButton kSetTypeButtons[] = {RadioButton::alphaButton, RadioButton::NumerButton};
+
+std::optional<TComPortNumber> PortOf(RadioButton button) {
+  for (std::size_t i = 0; i < std::size(kPortButtons); ++i) {
+    if (kPortButtons[i] == button) return static_cast<TComPortNumber>(i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
@@ -102,6 +119,24 @@ const char* Name(RadioButton button) {
   return "?";
 }
 
+const char* Name(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Warning:
+      return "warning";
+    case MessageKind::Information:
+      return "information";
+    case MessageKind::Plain:
+      return "plain";
+    case MessageKind::Error:
+      return "error";
+  }
+  return "?";
+}
+
+std::string PortName(TComPortNumber port) {
+  return "COM" + std::to_string(static_cast<int>(port) + 1);
+}
+
 const char* Name(MenuItem item) {
   switch (item) {
     case MenuItem::ddmm1:
@@ -121,6 +156,12 @@ std::int32_t RecordingLine::SendBytes(const char* data, std::int32_t count) {
   sent.push_back(bytes);
   log_.push_back("send " + Quoted(bytes));
   return count;
+}
+
+std::string RecordingLine::SentText() const {
+  std::string text;
+  for (const std::string& bytes : sent) text += bytes;
+  return text;
 }
 
 void RecordingWindow::SetCaption(Label label, std::string_view text) {
@@ -156,25 +197,37 @@ void RecordingWindow::ClearStationEdit() {
 
 void RecordingWindow::FocusStationEdit() { log_.push_back("focus StationEdit"); }
 
-bool RecordingWindow::IsChecked(RadioButton button) const {
-  const auto found = checked.find(button);
-  return found != checked.end() && found->second;
-}
+bool RecordingWindow::IsChecked(RadioButton button) const { return checked.count(button) > 0; }
 
+// As in the window, checking a button unchecks the others of its group, and a port button
+// that becomes checked runs its handler.
 void RecordingWindow::SetChecked(RadioButton button, bool on) {
-  // The two set-type buttons exclude each other, as a radio group does.
-  if (on && button == RadioButton::alphaButton) checked[RadioButton::NumerButton] = false;
-  if (on && button == RadioButton::NumerButton) checked[RadioButton::alphaButton] = false;
-  checked[button] = on;
   log_.push_back(std::string(on ? "check " : "uncheck ") + Name(button));
+  if (!on) {
+    checked.erase(button);
+    return;
+  }
+  if (IsChecked(button)) return;
+  const auto port = PortOf(button);
+  if (port) {
+    for (RadioButton other : kPortButtons) checked.erase(other);
+  } else {
+    for (RadioButton other : kSetTypeButtons) checked.erase(other);
+  }
+  checked.insert(button);
+  if (port && port_button_handler) port_button_handler(*port);
 }
 
-bool RecordingWindow::IsMenuChecked(MenuItem item) const {
-  const auto found = menu_checked.find(item);
-  return found != menu_checked.end() && found->second;
-}
+bool RecordingWindow::IsMenuChecked(MenuItem item) const { return menu_checked.count(item) > 0; }
 
-void RecordingWindow::SetMenuChecked(MenuItem item, bool on) { menu_checked[item] = on; }
+void RecordingWindow::SetMenuChecked(MenuItem item, bool on) {
+  if (on) {
+    menu_checked.insert(item);
+  } else {
+    menu_checked.erase(item);
+  }
+  log_.push_back(std::string(on ? "check " : "uncheck ") + Name(item));
+}
 
 void RecordingWindow::Memo1Clear() {
   memo.clear();
@@ -212,12 +265,30 @@ std::vector<std::string> RecordingWindow::Lines() const {
   return lines;
 }
 
-int RecordingWindow::Memo1LineCount() const { return static_cast<int>(Lines().size()); }
+void RecordingWindow::SetLines(const std::vector<std::string>& lines) {
+  memo.clear();
+  for (const std::string& line : lines) memo += line + "\r\n";
+}
+
+std::vector<std::string> RecordingWindow::DisplayRows() const {
+  if (wrap_width == 0) return Lines();
+  std::vector<std::string> rows;
+  for (const std::string& line : Lines()) {
+    std::size_t start = 0;
+    do {
+      rows.push_back(line.substr(start, wrap_width));
+      start += wrap_width;
+    } while (start < line.size());
+  }
+  return rows;
+}
+
+int RecordingWindow::Memo1LineCount() const { return static_cast<int>(DisplayRows().size()); }
 
 std::string RecordingWindow::Memo1Line(int index) const {
-  const std::vector<std::string> lines = Lines();
-  return index >= 0 && static_cast<std::size_t>(index) < lines.size()
-             ? lines[static_cast<std::size_t>(index)]
+  const std::vector<std::string> rows = DisplayRows();
+  return index >= 0 && static_cast<std::size_t>(index) < rows.size()
+             ? rows[static_cast<std::size_t>(index)]
              : std::string();
 }
 
@@ -228,8 +299,161 @@ bool RecordingWindow::AskConfirmation(std::string_view text) {
   return confirmation_answer;
 }
 
-void RecordingWindow::ShowMessage(MessageKind, std::string_view text, std::string_view detail) {
-  log_.push_back("message " + Quoted(text) + (detail.empty() ? "" : " " + Quoted(detail)));
+void RecordingWindow::ShowMessage(MessageKind kind, std::string_view text,
+                                  std::string_view detail) {
+  log_.push_back(std::string(Name(kind)) + " " + Quoted(text) +
+                 (detail.empty() ? "" : " " + Quoted(detail)));
+}
+
+std::string RecordingWindow::Caption(Label label) const {
+  const auto found = captions.find(label);
+  return found == captions.end() ? std::string() : found->second;
+}
+
+bool RecordingWindow::IsEnabled(Control control) const {
+  const auto found = enabled.find(control);
+  return found != enabled.end() && found->second;
+}
+
+bool FakePortDriver::OpenPort() {
+  if (open_) return true;
+  open_ = working_ports.count(port_) > 0;
+  log_.push_back("open " + PortName(port_) + (open_ ? "" : " fails"));
+  return open_;
+}
+
+void FakePortDriver::ClosePort() {
+  if (open_) log_.push_back("close " + PortName(port_));
+  open_ = false;
+}
+
+void FakePortDriver::SetComPort(TComPortNumber port) {
+  if (!open_) port_ = port;
+}
+
+void FakePortDriver::SetComPortStopBits(TComPortStopBits stop_bits) {
+  stop_bits_ = stop_bits;
+  log_.push_back(stop_bits == TComPortStopBits::sb1BITS ? "stop bits 1" : "stop bits 2");
+}
+
+namespace {
+
+std::string SettingsPath(std::string_view section, std::string_view key) {
+  return std::string(section) + "/" + std::string(key);
+}
+
+}  // namespace
+
+std::string MemorySettingsFile::ReadString(std::string_view section, std::string_view key,
+                                           std::string_view default_value) {
+  const auto found = values.find(SettingsPath(section, key));
+  return found == values.end() ? std::string(default_value) : found->second;
+}
+
+void MemorySettingsFile::WriteString(std::string_view section, std::string_view key,
+                                     std::string_view value) {
+  pending_[SettingsPath(section, key)] = std::string(value);
+}
+
+bool MemorySettingsFile::Commit() {
+  if (!writable) return false;
+  for (auto& [path, value] : pending_) values[path] = value;
+  pending_.clear();
+  return true;
+}
+
+bool FakeDirectory::Enter(std::string_view path) {
+  if (existing.count(std::string(path)) == 0) return false;
+  current = std::string(path);
+  log_.push_back("enter " + current);
+  return true;
+}
+
+bool FakeDirectory::CreateOneLevel(std::string_view path) {
+  const std::string name(path);
+  const auto slash = name.find_last_of('/');
+  if (slash == std::string::npos) return false;
+  const std::string parent = slash == 0 ? "/" : name.substr(0, slash);
+  if (existing.count(parent) == 0) return false;
+  existing.insert(name);
+  log_.push_back("create " + name);
+  return true;
+}
+
+const char* Name(ReadoutTrigger trigger) {
+  switch (trigger) {
+    case ReadoutTrigger::ReadStart:
+      return "ReadStart";
+    case ReadoutTrigger::ClearMemory:
+      return "ClearMemory";
+    case ReadoutTrigger::RecoverMemory:
+      return "RecoverMemory";
+  }
+  return "?";
+}
+
+const char* Name(ReadoutEnd end) {
+  switch (end) {
+    case ReadoutEnd::Complete:
+      return "Complete";
+    case ReadoutEnd::Stopped:
+      return "Stopped";
+    case ReadoutEnd::Restarted:
+      return "Restarted";
+    case ReadoutEnd::ConnectionLost:
+      return "ConnectionLost";
+    case ReadoutEnd::ProgramClosed:
+      return "ProgramClosed";
+  }
+  return "?";
+}
+
+namespace {
+
+std::string MomentOrDash(const std::optional<LocalDateTime>& moment) {
+  return moment ? ToIsoSeconds(*moment) : "-";
+}
+
+}  // namespace
+
+void RecordingObserver::ReadoutStarted(const ReadoutStart& start) {
+  log_.push_back(std::string("started ") + Name(start.trigger) + " " + Quoted(start.device_path) +
+                 " " + ToIsoSeconds(start.at.local));
+}
+
+void RecordingObserver::SerialNumberRead(std::string_view serial_number) {
+  log_.push_back("serial " + Quoted(serial_number));
+}
+
+void RecordingObserver::LoggerClockRead(const LoggerClockReading& clock) {
+  log_.push_back("clock " + Quoted(clock.shown) + " " + MomentOrDash(clock.logger_time) + " at " +
+                 ToIsoSeconds(clock.computer.local));
+}
+
+void RecordingObserver::RecordRead(const Record& record) {
+  records.push_back(record);
+  std::ostringstream value;
+  if (record.temperature) {
+    value << *record.temperature;
+  } else {
+    value << "-";
+  }
+  log_.push_back("record " + Quoted(record.notepad_line) + " " + MomentOrDash(record.timestamp) +
+                 " " + value.str() + " " + Quoted(record.unit) + " " + Quoted(record.fourth_field));
+}
+
+void RecordingObserver::ReadoutEnded(ReadoutEnd how, std::int32_t records_read) {
+  log_.push_back(std::string("ended ") + Name(how) + " " + std::to_string(records_read));
+}
+
+void RecordingObserver::VersionRead(std::string_view version, std::string_view memory_size) {
+  log_.push_back("version " + Quoted(version) + " " + Quoted(memory_size));
+}
+
+void RecordingObserver::SetsAndStationsRead(std::string_view shown, std::int32_t sets,
+                                            std::int32_t stations, bool alphabetic_sets) {
+  log_.push_back("sets " + Quoted(shown) + " " + std::to_string(sets) + " " +
+                 std::to_string(stations) + (alphabetic_sets ? " alphabetic" : " numeric"));
 }
 
 }  // namespace tempovik::testing

@@ -1,17 +1,27 @@
 #pragma once
 
-// Fakes for the dialogue's two interfaces. Both write, in order, one line per operation to
-// a shared log, so that a test compares what went to the line and to the window as one
-// short script: `send "O"`, `caption Label1 "3 Records Found"`, `append "14:05\t..."`.
+// The test doubles of the core's interfaces. Every double writes, in order, one line per
+// operation to a shared log, so that a test reads what went to the line, the window, the
+// driver and the directory as one short script: `send "O"`,
+// `caption Label1 "3 Records Found"`, `append "14:05\t..."`, `open COM2`.
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/ports/dialogue_window.h"
+#include "core/ports/port_choice_window.h"
+#include "core/ports/port_driver.h"
+#include "core/ports/print_source_window.h"
+#include "core/ports/readout_observer.h"
 #include "core/ports/serial_line.h"
-#include "core/ports/window_interface.h"
+#include "core/ports/settings_file.h"
+#include "core/ports/startup_window.h"
+#include "core/ports/working_directory.h"
 
 namespace tempovik::testing {
 
@@ -22,23 +32,36 @@ const char* Name(Label label);
 const char* Name(Control control);
 const char* Name(RadioButton button);
 const char* Name(MenuItem item);
+const char* Name(MessageKind kind);
+// "COM1" to "COM4".
+std::string PortName(TComPortNumber port);
 
 using Log = std::vector<std::string>;
 
+// Keeps every send, in order, and logs it.
 class RecordingLine : public SerialLine {
  public:
   explicit RecordingLine(Log& log) : log_(log) {}
 
   std::int32_t SendBytes(const char* data, std::int32_t count) override;
+  std::string DevicePath() const override { return device_path; }
 
-  // Every send in order, as its raw bytes.
-  std::vector<std::string> sent;
+  // Every byte sent, joined.
+  std::string SentText() const;
+
+  std::vector<std::string> sent;  // each send's raw bytes
+  std::string device_path = "/dev/ttyS1";
 
  private:
   Log& log_;
 };
 
-class RecordingWindow : public WindowInterface {
+// The main window as each of its clients sees it. It starts as the window does: port
+// button "2", "&Date/Month" and "&2 stop bits" checked, nothing else.
+class RecordingWindow : public DialogueWindow,
+                        public PortChoiceWindow,
+                        public StartupWindow,
+                        public PrintSourceWindow {
  public:
   explicit RecordingWindow(Log& log) : log_(log) {}
 
@@ -61,28 +84,129 @@ class RecordingWindow : public WindowInterface {
   bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override;
   int Memo1LineCount() const override;
   std::string Memo1Line(int index) const override;
-  std::string Memo1Text() const override { return memo; }
   bool AskConfirmation(std::string_view text) override;
   void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
 
   // The notepad's lines, without their line breaks.
   std::vector<std::string> Lines() const;
+  // Fills the notepad as if the operator had typed `lines`; nothing is logged.
+  void SetLines(const std::vector<std::string>& lines);
+  std::string Caption(Label label) const;
+  bool IsEnabled(Control control) const;
 
   // Window state, readable and settable by tests.
   std::map<Label, std::string> captions;
   std::map<Control, bool> enabled;
   std::map<Control, bool> visible;
   std::map<ListBox, int> item_index;
-  std::map<RadioButton, bool> checked;
-  std::map<MenuItem, bool> menu_checked;
+  std::set<RadioButton> checked = {RadioButton::Com2RadioButton};
+  std::set<MenuItem> menu_checked = {MenuItem::ddmm1, MenuItem::N2stopbits1};
   std::string station_edit = "    ";
   std::string edit1;
   std::string memo;  // lines separated by CR LF, as the notepad holds them
+  // Display rows are the notepad's lines cut every `wrap_width` characters, as a notepad
+  // narrower than its lines shows them; 0 for no wrapping.
+  std::size_t wrap_width = 0;
 
   // The operator's answer to a confirmation. `during_confirmation`, when set, runs while
   // the question is open, as a tick of the serial link would.
   bool confirmation_answer = true;
   std::function<void()> during_confirmation;
+  // Runs when a port button becomes checked, as the window's click handler would.
+  std::function<void(TComPortNumber)> port_button_handler;
+
+ private:
+  std::vector<std::string> DisplayRows() const;
+
+  Log& log_;
+};
+
+// A driver whose ports open when they are listed in `working_ports`.
+class FakePortDriver : public PortDriver {
+ public:
+  explicit FakePortDriver(Log& log) : log_(log) {}
+
+  bool OpenPort() override;
+  void ClosePort() override;
+  bool IsPortOpen() const override { return open_; }
+  void SetComPort(TComPortNumber port) override;
+  TComPortNumber ComPort() const override { return port_; }
+  void SetComPortStopBits(TComPortStopBits stop_bits) override;
+  TComPortStopBits ComPortStopBits() const override { return stop_bits_; }
+  std::string LastOpenError() const override { return open_error; }
+  PortOpenError LastOpenErrorKind() const override { return open_error_kind; }
+  std::string DeviceGroup() const override { return device_group; }
+
+  std::set<TComPortNumber> working_ports = {TComPortNumber::pnCOM1, TComPortNumber::pnCOM2,
+                                            TComPortNumber::pnCOM3, TComPortNumber::pnCOM4};
+  std::string open_error = "No such file or directory";
+  PortOpenError open_error_kind = PortOpenError::NoSuchDevice;
+  std::string device_group;
+
+ private:
+  Log& log_;
+  bool open_ = false;
+  TComPortNumber port_ = TComPortNumber::pnCOM2;
+  TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;
+};
+
+// The settings file as a map of "Section/Key" to value; `writable` false makes every
+// commit fail and change nothing.
+class MemorySettingsFile : public SettingsFile {
+ public:
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view default_value) override;
+  void WriteString(std::string_view section, std::string_view key, std::string_view value) override;
+  bool Commit() override;
+  std::string FileName() const override { return file_name; }
+
+  std::map<std::string, std::string> values;
+  bool writable = true;
+  std::string file_name = "KVT.INI";
+
+ private:
+  std::map<std::string, std::string> pending_;
+};
+
+// Directories as a set of absolute paths; creating needs the parent to exist.
+class FakeDirectory : public WorkingDirectory {
+ public:
+  explicit FakeDirectory(Log& log) : log_(log) {}
+
+  bool Enter(std::string_view path) override;
+  bool CreateOneLevel(std::string_view path) override;
+
+  std::set<std::string> existing = {"/", "/home", "/home/op"};
+  std::string current = "/";
+
+ private:
+  Log& log_;
+};
+
+const char* Name(ReadoutTrigger trigger);
+const char* Name(ReadoutEnd end);
+
+// Logs each read-out event on one line: `started ReadStart "/dev/ttyS1" 2026-12-14T09:05:30`,
+// `serial "417"`, `clock "09:41\t15/06/2004" 2004-06-15T09:41:00 at 2026-12-14T09:05:30`,
+// `record "14:05\t21/03/2004\t21.5" 2004-03-21T14:05 21.5 "C" ""`, `ended Complete 3`,
+// `version "D2:08" "500"`, `sets "a3:25" 3 25 alphabetic`. A missing moment or value shows
+// as "-".
+class RecordingObserver : public ReadoutObserver {
+ public:
+  using Record = ::tempovik::RecordRead;
+
+  explicit RecordingObserver(Log& log) : log_(log) {}
+
+  void ReadoutStarted(const ReadoutStart& start) override;
+  void SerialNumberRead(std::string_view serial_number) override;
+  void LoggerClockRead(const LoggerClockReading& clock) override;
+  void RecordRead(const Record& record) override;
+  void ReadoutEnded(ReadoutEnd how, std::int32_t records_read) override;
+  void VersionRead(std::string_view version, std::string_view memory_size) override;
+  void SetsAndStationsRead(std::string_view shown, std::int32_t sets, std::int32_t stations,
+                           bool alphabetic_sets) override;
+
+  std::vector<Record> records;  // every record, as reported
 
  private:
   Log& log_;

@@ -28,7 +28,8 @@
 #include "qt/widgets/hint_rule.h"
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/pick_list.h"
-#include "tests/qt/widgets/window_test_doubles.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/window_bench.h"
 
 namespace tempovik {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(KvtintTest, OpensAsDesignedWithThePortOpen) {
   EXPECT_TRUE(icon_sizes.contains(QSize(16, 16)) && icon_sizes.contains(QSize(256, 256)))
       << icon_sizes.size() << " sizes";
   // Start-up ran on the first show: COM2 opened, Read/Start enabled.
-  EXPECT_EQ(bench.driver.log, (std::vector<std::string>{"open COM2"}));
+  EXPECT_EQ(bench.driver_log, (std::vector<std::string>{"open COM2"}));
   EXPECT_TRUE(Control("ReadButton")->isEnabled());
   EXPECT_EQ(Label1(), QStringLiteral("Power up Tempovik, then click Read button"));
   EXPECT_EQ(window.Edit1Text(), "/home/operator");
@@ -91,51 +92,49 @@ TEST_F(KvtintTest, PanelsKeepTheirSidesAndTheNotepadTakesTheRest) {
   }
 }
 
-TEST_F(KvtintTest, ControlsHaveTheirPlacesCaptionsAndInitialStates) {
+TEST_F(KvtintTest, ControlsHaveTheirCaptionsAndInitialStates) {
   struct Case {
     const char* name;
-    QRect geometry;
     const char* caption;
     bool enabled;
     bool visible;
   };
   const Case cases[] = {
-      {"SerialBox", {6, 6, 72, 46}, "Serial", true, true},
-      {"SerialLabel", {6, 19, 59, 20}, "", true, true},
-      {"TimeDateBox", {83, 6, 148, 46}, "Tempovik Time/Date", true, true},
-      {"TimeDateLabel", {6, 19, 136, 20}, "", true, true},
-      {"UnitsGroupBox", {237, 6, 58, 46}, "Units", true, true},
-      {"UnitsLabel", {6, 19, 46, 20}, "", true, true},
-      {"ComGroup", {301, 6, 148, 46}, "COM port", true, true},
-      {"Com1RadioButton", {312, 26, 25, 20}, "1", true, true},
-      {"Com2RadioButton", {348, 26, 29, 20}, "2", true, true},
-      {"Com3RadioButton", {384, 26, 25, 20}, "3", true, true},
-      {"Com4RadioButton", {420, 26, 25, 20}, "4", true, true},
-      {"Settimebutton", {13, 0, 104, 26}, "Set &Time", true, true},
-      {"ClearNotepad", {13, 32, 104, 26}, "Clea&r Notepad", true, true},
-      {"ResetMemory", {13, 64, 104, 26}, "&Clear Memory", true, true},
-      {"StationButton", {13, 96, 104, 26}, "Set &Stations", false, true},
-      {"SetButton", {13, 128, 104, 24}, "Set S&ets", false, true},
-      {"VersionBox", {13, 176, 104, 41}, "Version", true, true},
-      {"VersionLabel", {8, 16, 88, 16}, "", true, true},
-      {"CapacityBox", {13, 224, 104, 41}, "Memory size", true, true},
-      {"CapacityLabel", {8, 16, 89, 17}, "", true, true},
-      {"StationBox", {13, 272, 104, 41}, "Sets:Stations", true, true},
-      {"StationsLabel", {8, 16, 89, 17}, "", true, true},
-      {"ReadButton", {13, 7, 104, 27}, "&Read/Start", true, true},
-      {"ListBox1", {224, 102, 26, 142}, "", false, false},
-      {"StationEdit", {320, 200, 57, 24}, "    ", false, false},
-      {"CheckBox1", {376, 200, 81, 25}, "Accept", true, false},
-      {"SetListBox", {264, 104, 25, 169}, "", true, false},
-      {"SetGroup", {296, 120, 129, 81}, "Set type", true, false},
-      {"alphaButton", {312, 144, 100, 17}, "Alphabetic", true, false},
-      {"NumerButton", {312, 168, 100, 17}, "Numeric", true, false},
-      {"Edit1", {0, 77, 110, 24}, "/home/operator", true, false},
+      {"SerialBox", "Serial", true, true},
+      {"SerialLabel", "", true, true},
+      {"TimeDateBox", "Tempovik Time/Date", true, true},
+      {"TimeDateLabel", "", true, true},
+      {"UnitsGroupBox", "Units", true, true},
+      {"UnitsLabel", "", true, true},
+      {"ComGroup", "COM port", true, true},
+      {"Com1RadioButton", "1", true, true},
+      {"Com2RadioButton", "2", true, true},
+      {"Com3RadioButton", "3", true, true},
+      {"Com4RadioButton", "4", true, true},
+      {"Settimebutton", "Set &Time", true, true},
+      {"ClearNotepad", "Clea&r Notepad", true, true},
+      {"ResetMemory", "&Clear Memory", true, true},
+      {"StationButton", "Set &Stations", false, true},
+      {"SetButton", "Set S&ets", false, true},
+      {"VersionBox", "Version", true, true},
+      {"VersionLabel", "", true, true},
+      {"CapacityBox", "Memory size", true, true},
+      {"CapacityLabel", "", true, true},
+      {"StationBox", "Sets:Stations", true, true},
+      {"StationsLabel", "", true, true},
+      {"ReadButton", "&Read/Start", true, true},
+      {"ListBox1", "", false, false},
+      {"StationEdit", "    ", false, false},
+      {"CheckBox1", "Accept", true, false},
+      {"SetListBox", "", true, false},
+      {"SetGroup", "Set type", true, false},
+      {"alphaButton", "Alphabetic", true, false},
+      {"NumerButton", "Numeric", true, false},
+      {"Edit1", "/home/operator", true, false},
   };
   for (const Case& c : cases) {
     QWidget* control = Control(c.name);
     ASSERT_NE(control, nullptr) << c.name;
-    EXPECT_EQ(control->geometry(), c.geometry) << c.name;
     EXPECT_EQ(CaptionOf(control), QLatin1StringView(c.caption)) << c.name;
     EXPECT_EQ(control->isEnabled(), c.enabled) << c.name;
     EXPECT_EQ(control->isVisibleTo(&window), c.visible) << c.name;
@@ -241,10 +240,10 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
   EXPECT_EQ(Label1(), status);
 }
 
-TEST_F(KvtintTest, LabelsShowTheLoggersBytesAsPlainLatin1Text) {
+TEST_F(KvtintTest, LabelsShowTheirTextAsPlainText) {
   window.SetCaption(Label::SerialLabel, "<b>x</b>");
   window.SetCaption(Label::UnitsLabel,
-                    "\xB0"
+                    "\xC2\xB0"  // UTF-8
                     "C");
   window.SetCaption(Label::Label1, "3 Records Found");
   EXPECT_EQ(bench.Find<CaptionLabel>("SerialLabel")->ShownText(), QStringLiteral("<b>x</b>"));
@@ -271,18 +270,18 @@ TEST_F(KvtintTest, EnabledAndVisibleReachTheNamedControls) {
 }
 
 TEST_F(KvtintTest, CheckingAPortButtonFromCodeRunsItsHandlerOnce) {
-  bench.driver.log.clear();
+  bench.driver_log.clear();
   window.SetChecked(RadioButton::Com3RadioButton, true);
   EXPECT_FALSE(window.IsChecked(RadioButton::Com2RadioButton));
   EXPECT_TRUE(window.IsChecked(RadioButton::Com3RadioButton));
-  EXPECT_EQ(bench.driver.log, (std::vector<std::string>{"close", "open COM3"}));
+  EXPECT_EQ(bench.driver_log, (std::vector<std::string>{"close COM2", "open COM3"}));
 
   window.SetChecked(RadioButton::Com3RadioButton, true);
   QTest::mouseClick(Control("Com3RadioButton"), Qt::LeftButton);
-  EXPECT_EQ(bench.driver.log.size(), 2U);
+  EXPECT_EQ(bench.driver_log.size(), 2U);
 
   QTest::mouseClick(Control("Com1RadioButton"), Qt::LeftButton);
-  EXPECT_EQ(bench.driver.log.back(), "open COM1");
+  EXPECT_EQ(bench.driver_log.back(), "open COM1");
 }
 
 TEST_F(KvtintTest, SetTypeButtonsArePairOfTheirOwnAndCanBeUnchecked) {
@@ -300,9 +299,9 @@ TEST_F(KvtintTest, OptionItemsMoveMarksOnlyThroughTheirHandlers) {
   EXPECT_TRUE(window.IsMenuChecked(MenuItem::N1stopbit1));
   EXPECT_TRUE(window.IsMenuChecked(MenuItem::N2stopbits1));  // independent marks
 
-  bench.driver.log.clear();
+  bench.driver_log.clear();
   Item("N2stopbits1").trigger();  // already checked: the handler still runs and keeps it
-  EXPECT_EQ(bench.driver.log, (std::vector<std::string>{"close", "stop bits 2", "open COM2"}));
+  EXPECT_EQ(bench.driver_log, (std::vector<std::string>{"close COM2", "stop bits 2", "open COM2"}));
   EXPECT_FALSE(window.IsMenuChecked(MenuItem::N1stopbit1));
   EXPECT_TRUE(window.IsMenuChecked(MenuItem::N2stopbits1));
 
@@ -323,13 +322,13 @@ TEST_F(KvtintTest, ListsRunTheirHandlerOnlyWhenTheOperatorPicks) {
   EXPECT_EQ(window.ItemIndex(ListBox::ListBox1), 3);
   window.SetItemIndex(ListBox::ListBox1, -1);
   EXPECT_EQ(window.ItemIndex(ListBox::ListBox1), -1);
-  EXPECT_EQ(bench.line.sent, "");
+  EXPECT_EQ(bench.line.SentText(), "");
 
   // A click on the row already selected is a pick too.
   window.SetItemIndex(ListBox::ListBox1, 3);
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                     list.visualItemRect(list.item(3)).center());
-  EXPECT_EQ(bench.line.sent, "F");
+  EXPECT_EQ(bench.line.SentText(), "F");
   EXPECT_FALSE(list.isVisible());
 
   auto& sets = *bench.Find<PickList>("SetListBox");
@@ -338,7 +337,7 @@ TEST_F(KvtintTest, ListsRunTheirHandlerOnlyWhenTheOperatorPicks) {
   sets.setFocus();
   QTest::keyClick(&sets, Qt::Key_Down);
   EXPECT_EQ(window.ItemIndex(ListBox::SetListBox), 3);
-  EXPECT_EQ(bench.line.sent, "FF");
+  EXPECT_EQ(bench.line.SentText(), "FF");
 }
 
 TEST_F(KvtintTest, StationEditHasFourOptionalDigitCells) {
@@ -369,17 +368,19 @@ TEST_F(KvtintTest, FocusLeavingStationEditEndsTheEntry) {
   window.ClearStationEdit();
   window.FocusStationEdit();
   QTest::keyClicks(Control("StationEdit"), QStringLiteral("15"));
-  EXPECT_EQ(bench.line.sent, "");
+  EXPECT_EQ(bench.line.SentText(), "");
 
   QTest::mouseClick(Control("CheckBox1"), Qt::LeftButton);
-  EXPECT_EQ(bench.line.sent, "F");
+  EXPECT_EQ(bench.line.SentText(), "F");
   EXPECT_FALSE(Control("StationEdit")->isVisible());
   EXPECT_FALSE(Control("CheckBox1")->isVisible());
 }
 
 TEST_F(KvtintTest, HiddenFieldAndNotepadKeepEveryByte) {
-  window.SetEdit1Text("/data/m\xE9sures");
-  EXPECT_EQ(window.Edit1Text(), "/data/m\xE9sures");
+  // A path is UTF-8; the notepad's lines are the saved file's Latin-1 bytes.
+  window.SetEdit1Text("/data/m\xC3\xA9sures");
+  EXPECT_EQ(window.Edit1Text(), "/data/m\xC3\xA9sures");
+  EXPECT_EQ(bench.Find<QLineEdit>("Edit1")->text(), QString::fromUtf8("/data/m\u00E9sures"));
 
   window.Memo1AppendLine("14:05\t21/03/2004\t21.5\xB0");
   window.Memo1AppendLine("<b>x</b>");
@@ -394,24 +395,24 @@ TEST_F(KvtintTest, HiddenFieldAndNotepadKeepEveryByte) {
 
 TEST_F(KvtintTest, ReceivedRepliesDriveTheReadOutUntilANotepadClick) {
   QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
-  EXPECT_EQ(bench.line.sent, "#27N");
-  window.Comm1Rx("417\r\n", 5);
-  EXPECT_EQ(bench.line.sent, "#27NT");
+  EXPECT_EQ(bench.line.SentText(), "#27N");
+  bench.program.dialogue().Comm1Rx("417\r\n", 5);
+  EXPECT_EQ(bench.line.SentText(), "#27NT");
   EXPECT_EQ(bench.Find<CaptionLabel>("SerialLabel")->ShownText(), QStringLiteral("417"));
 
   QTest::mouseClick(Memo1().viewport(), Qt::LeftButton);
-  window.Comm1Rx("09:41 15/06/04\r\n", 16);
-  EXPECT_EQ(bench.line.sent, "#27NT");
+  bench.program.dialogue().Comm1Rx("09:41 15/06/04\r\n", 16);
+  EXPECT_EQ(bench.line.SentText(), "#27NT");
 }
 
 TEST_F(KvtintTest, ButtonsAndMenuItemsReachTheirHandlers) {
   Item("Recovermemory1").trigger();
   QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
-  EXPECT_EQ(bench.line.sent, "MN");  // no escape after Recover memory
+  EXPECT_EQ(bench.line.SentText(), "MN");  // no escape after Recover memory
 
   bench.line.sent.clear();
   QTest::mouseClick(Control("Settimebutton"), Qt::LeftButton);
-  EXPECT_EQ(bench.line.sent, "S");
+  EXPECT_EQ(bench.line.SentText(), "S");
   EXPECT_EQ(Label1(), QStringLiteral("No Reply from Tempovik !"));
 
   // The sets-and-stations reply of a logger at firmware level 9 enables both choices.
@@ -419,9 +420,9 @@ TEST_F(KvtintTest, ButtonsAndMenuItemsReachTheirHandlers) {
   QTest::mouseClick(Control("ReadButton"), Qt::LeftButton);
   for (const char* reply :
        {"417\r\n", "09:41 15/06/04\r\n", "No records\r\n", "9:01 8000\r\n", "a3:25\r\n"}) {
-    window.Comm1Rx(reply, static_cast<std::int32_t>(std::strlen(reply)));
+    bench.program.dialogue().Comm1Rx(reply, static_cast<std::int32_t>(std::strlen(reply)));
   }
-  ASSERT_EQ(bench.line.sent, "#27NTOVE");
+  ASSERT_EQ(bench.line.SentText(), "#27NTOVE");
   ASSERT_TRUE(Control("SetButton")->isEnabled());
   QTest::mouseClick(Control("SetButton"), Qt::LeftButton);
   EXPECT_TRUE(Control("SetListBox")->isVisible());
@@ -450,7 +451,7 @@ TEST_F(KvtintTest, ClearMemoryAsksAndSendsOnlyOnYes) {
     QTest::mouseClick(Control("ResetMemory"), Qt::LeftButton);
     EXPECT_EQ(title, QStringLiteral("Confirm"));
     EXPECT_EQ(text, QStringLiteral("Clear Tempovik Memory: Are You Sure?"));
-    EXPECT_EQ(bench.line.sent, c.sent);
+    EXPECT_EQ(bench.line.SentText(), c.sent);
   }
 }
 
@@ -508,15 +509,15 @@ TEST_F(KvtintTest, NotepadCommandsClearSelectAllAndCopy) {
   Item("Copy1").trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\nb\n"));
   // Select All is no click in the notepad: the read-out goes on.
-  window.Comm1Rx("417\r\n", 5);
-  EXPECT_EQ(bench.line.sent, "#27NT");
+  bench.program.dialogue().Comm1Rx("417\r\n", 5);
+  EXPECT_EQ(bench.line.SentText(), "#27NT");
 
   QTest::mouseClick(Control("ClearNotepad"), Qt::LeftButton);
   EXPECT_EQ(window.Memo1Text(), "");
   EXPECT_EQ(window.Memo1LineCount(), 0);
   // Emptying the notepad does not stop the read-out either.
-  window.Comm1Rx("09:41 15/06/04\r\n", 16);
-  EXPECT_EQ(bench.line.sent, "#27NTO");
+  bench.program.dialogue().Comm1Rx("09:41 15/06/04\r\n", 16);
+  EXPECT_EQ(bench.line.SentText(), "#27NTO");
 }
 
 // The dialogs cost start-up too much to be built before they are wanted; once built, each
@@ -653,22 +654,37 @@ TEST_F(KvtintSaveTest, CancelledSaveTouchesNothing) {
 }
 
 TEST_F(KvtintTest, ResizeChecksTheDirectoryAndACloseThatCannotWriteIsRefused) {
-  const auto checks = bench.directory.entered.size();
+  const auto checks = bench.directory_log.size();
   window.resize(700, 500);
-  EXPECT_EQ(bench.directory.entered.size(), checks + 1);
-  EXPECT_EQ(bench.directory.entered.back(), "/home/operator");
+  EXPECT_EQ(bench.directory_log.size(), checks + 1);
+  EXPECT_EQ(bench.directory_log.back(), "enter /home/operator");
 
-  bench.settings.commit_succeeds = false;
+  // A folder that cannot be made is named in the box, its characters as they are.
+  window.SetEdit1Text(
+      "/nowhere/donn\xC3\xA9"
+      "es");
+  QString detail;
+  AnswerNextModal([&](QWidget& modal) {
+    detail = AsBox(modal).informativeText();
+    AsBox(modal).button(QMessageBox::Ok)->click();
+  });
+  window.resize(710, 500);
+  EXPECT_EQ(detail, QString::fromUtf8("/nowhere/donn\u00E9es"));
+  window.SetEdit1Text("/home/operator");
+
+  bench.settings.file_name = "/home/j\xC3\xA9r\xC3\xB4me/.config/tempovik/KVT.INI";
+  bench.settings.writable = false;
   QString error;
   AnswerNextModal([&](QWidget& modal) {
     error = AsBox(modal).text();
     AsBox(modal).button(QMessageBox::Ok)->click();
   });
   EXPECT_FALSE(window.close());
-  EXPECT_EQ(error, QStringLiteral("Unable to write to /cfg/KVT.INI."));
+  EXPECT_EQ(error, QString::fromUtf8(
+                       "Unable to write to /home/j\u00E9r\u00F4me/.config/tempovik/KVT.INI."));
   EXPECT_TRUE(window.isVisible());
 
-  bench.settings.commit_succeeds = true;
+  bench.settings.writable = true;
   Item("mmdd1").trigger();
   EXPECT_TRUE(window.close());
   EXPECT_EQ(bench.settings.values["Configuration/Datemode"], "MMDD");

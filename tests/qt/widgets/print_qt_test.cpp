@@ -14,14 +14,17 @@
 
 #include "core/print_commands.h"
 #include "qt/qt_print_canvas.h"
-#include "qt/widgets/print_menu_handlers.h"
-#include "tests/core/print_test_doubles.h"
+#include "qt/widgets/qt_printer.h"
+#include "tests/support/pdf_text.h"
+#include "tests/support/print_fakes.h"
 
 namespace tempovik {
 namespace {
 
-using testing::EventLog;
-using testing::FakeWindow;
+using testing::Log;
+using testing::PdfPages;
+using testing::PdfRows;
+using testing::RecordingWindow;
 
 const PrintFont kMonoFont{"DejaVu Sans Mono", 10};
 
@@ -44,33 +47,28 @@ void PrintToPdf(QPrinter& printer, const QString& path) {
   printer.setOutputFileName(path);
 }
 
-// The text of each page, read back with pdftotext.
-std::vector<QString> PdfPages(const QString& path) {
-  QProcess pdftotext;
-  pdftotext.start("pdftotext", {"-layout", path, "-"});
-  EXPECT_TRUE(pdftotext.waitForFinished(30000));
-  QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\f');
-  if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
-    pages.removeLast();  // after the last page's form feed
-  }
-  return {pages.begin(), pages.end()};
-}
-
 std::string RecordLine(int i) {
   return "10:" + std::to_string(10 + i % 50) + "\t02/03/2004\t" + std::to_string(100 + i) + ".5";
 }
 
+// The File menu's print commands on the real printer and its dialogs.
+struct MenuPrinting {
+  explicit MenuPrinting(PrintSourceWindow& window) : commands(window, printer) {}
+  QtPrinter printer{nullptr};
+  PrintCommands commands;
+};
+
 class PrintQtTest : public ::testing::Test {
  protected:
   QTemporaryDir dir;
-  EventLog log;
-  FakeWindow window{log};
+  Log log;
+  RecordingWindow window{log};
 };
 
 TEST_F(PrintQtTest, ThreeColumnPdfShowsRowsInOrderOverPages) {
   constexpr int kLines = 300;
   for (int i = 0; i < kLines; ++i) {
-    window.lines.push_back(RecordLine(i));
+    window.memo += RecordLine(i) + "\r\n";
   }
   const QString path = dir.filePath("three.pdf");
   QPrinter printer(QPrinter::HighResolution);
@@ -79,16 +77,8 @@ TEST_F(PrintQtTest, ThreeColumnPdfShowsRowsInOrderOverPages) {
   PrintCommands(window, confirming).Print3columns1Click(kMonoFont);
   ASSERT_TRUE(log.empty()) << log.front();
 
-  const std::vector<QString> pages = PdfPages(path);
-  ASSERT_GE(pages.size(), 2u);
-  QStringList rows;
-  for (const QString& page : pages) {
-    for (const QString& row : page.split('\n')) {
-      if (!row.trimmed().isEmpty()) {
-        rows.push_back(row.simplified());
-      }
-    }
-  }
+  ASSERT_GE(PdfPages(path).size(), 2u);
+  const QStringList rows = PdfRows(path);
   ASSERT_EQ(rows.size(), kLines / 3);
   for (int r = 0; r < kLines / 3; ++r) {
     QStringList cells;
@@ -118,12 +108,12 @@ TEST_F(PrintQtTest, PrinterFontPointSizeFollowsPrinterResolution) {
 }
 
 TEST_F(PrintQtTest, UnwritablePdfFileShowsErrorBox) {
-  window.lines = {"line"};
+  window.SetLines({"line"});
   QPrinter printer(QPrinter::HighResolution);
   PrintToPdf(printer, dir.filePath("missing-folder/out.pdf"));
   ConfirmingPrinter confirming(printer);
   PrintCommands(window, confirming).Print1Click(kMonoFont);
-  EXPECT_EQ(log, (EventLog{"error 'The printer cannot start a print job.'"}));
+  EXPECT_EQ(log, (Log{"error \"The printer cannot start a print job.\""}));
 }
 
 TEST(PrintFontFromNotepadTest, TakesFaceStyleColourAndPoints) {
@@ -146,10 +136,10 @@ TEST(PrintFontFromNotepadTest, TakesFaceStyleColourAndPoints) {
 // The whole path from the menu handler: the print dialog (confirmed as an operator would)
 // and the current printer, here printing to a PDF file.
 TEST_F(PrintQtTest, MenuHandlerPrintsThroughConfirmedDialog) {
-  window.lines = {"first\tline", "second\tline", "third"};
-  PrintMenuHandlers handlers(nullptr, window);
+  window.SetLines({"first\tline", "second\tline", "third"});
+  MenuPrinting handlers(window);
   const QString path = dir.filePath("menu.pdf");
-  PrintToPdf(handlers.printer().printer(), path);
+  PrintToPdf(handlers.printer.printer(), path);
 
   QTimer confirm;
   QObject::connect(&confirm, &QTimer::timeout, [] {
@@ -158,7 +148,8 @@ TEST_F(PrintQtTest, MenuHandlerPrintsThroughConfirmedDialog) {
     }
   });
   confirm.start(50);
-  handlers.Print2columns1Click(QFont("DejaVu Sans Mono", 10), Qt::black);
+  handlers.commands.Print2columns1Click(
+      PrintFontFromNotepad(QFont("DejaVu Sans Mono", 10), Qt::black));
   confirm.stop();
 
   ASSERT_TRUE(log.empty()) << log.front();
@@ -175,11 +166,11 @@ TEST_F(PrintQtTest, MenuHandlerPrintsThroughConfirmedDialog) {
 TEST_F(PrintQtTest, EventsHandledBetweenPagesSeeNotepadEmptied) {
   constexpr int kLines = 200;
   for (int i = 0; i < kLines; ++i) {
-    window.lines.push_back("line" + std::to_string(i));
+    window.memo += "line" + std::to_string(i) + "\r\n";
   }
-  PrintMenuHandlers handlers(nullptr, window);
+  MenuPrinting handlers(window);
   const QString path = dir.filePath("emptied.pdf");
-  PrintToPdf(handlers.printer().printer(), path);
+  PrintToPdf(handlers.printer.printer(), path);
 
   bool handled_while_printing = false;
   QTimer confirm;
@@ -187,13 +178,14 @@ TEST_F(PrintQtTest, EventsHandledBetweenPagesSeeNotepadEmptied) {
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
       dialog->accept();
       QTimer::singleShot(0, [&] {
-        handled_while_printing = handlers.IsPrinting();
+        handled_while_printing = handlers.commands.IsPrinting();
         window.Memo1Clear();
       });
     }
   });
   confirm.start(50);
-  handlers.Print2columns1Click(QFont("DejaVu Sans Mono", 10), Qt::black);
+  handlers.commands.Print2columns1Click(
+      PrintFontFromNotepad(QFont("DejaVu Sans Mono", 10), Qt::black));
   confirm.stop();
 
   EXPECT_TRUE(handled_while_printing);
@@ -217,11 +209,11 @@ TEST_F(PrintQtTest, EventsHandledBetweenPagesSeeNotepadEmptied) {
 TEST_F(PrintQtTest, DialogsConfirmedWhilePrintingLeaveJobUnchanged) {
   constexpr int kLines = 100;
   for (int i = 0; i < kLines; ++i) {
-    window.lines.push_back("line" + std::to_string(i));
+    window.memo += "line" + std::to_string(i) + "\r\n";
   }
-  PrintMenuHandlers handlers(nullptr, window);
+  MenuPrinting handlers(window);
   const QString path = dir.filePath("busy.pdf");
-  PrintToPdf(handlers.printer().printer(), path);
+  PrintToPdf(handlers.printer.printer(), path);
   const QFont font("DejaVu Sans Mono", 10);
 
   bool nested_started = false;
@@ -232,25 +224,18 @@ TEST_F(PrintQtTest, DialogsConfirmedWhilePrintingLeaveJobUnchanged) {
       if (!nested_started) {
         nested_started = true;
         QTimer::singleShot(0, [&] {
-          handlers.PrinterSetup1Click();
-          handlers.Print3columns1Click(font, Qt::black);
+          handlers.commands.PrinterSetup1Click();
+          handlers.commands.Print3columns1Click(PrintFontFromNotepad(font, Qt::black));
         });
       }
     }
   });
   confirm.start(50);
-  handlers.Print1Click(font, Qt::black);
+  handlers.commands.Print1Click(PrintFontFromNotepad(font, Qt::black));
   confirm.stop();
 
-  EXPECT_EQ(log, (EventLog{"error 'Printing in progress.'", "error 'Printing in progress.'"}));
-  QStringList rows;
-  for (const QString& page : PdfPages(path)) {
-    for (const QString& text : page.split('\n')) {
-      if (!text.trimmed().isEmpty()) {
-        rows.push_back(text.simplified());
-      }
-    }
-  }
+  EXPECT_EQ(log, (Log{"error \"Printing in progress.\"", "error \"Printing in progress.\""}));
+  const QStringList rows = PdfRows(path);
   ASSERT_EQ(rows.size(), kLines);
   for (int i = 0; i < kLines; ++i) {
     EXPECT_EQ(rows[i], QString("line%1").arg(i));

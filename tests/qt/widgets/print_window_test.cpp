@@ -14,26 +14,16 @@
 #include <string>
 
 #include "qt/widgets/kvtint.h"
-#include "tests/qt/widgets/window_test_doubles.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/pdf_text.h"
+#include "tests/support/window_bench.h"
 
 namespace tempovik {
 namespace {
 
 using testing::AnswerNextModal;
+using testing::PdfRows;
 using testing::WindowBench;
-
-QStringList PdfRows(const QString& path) {
-  QProcess pdftotext;
-  pdftotext.start("pdftotext", {"-layout", path, "-"});
-  EXPECT_TRUE(pdftotext.waitForFinished(30000));
-  QStringList rows;
-  for (const QString& row : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n')) {
-    if (!row.trimmed().isEmpty()) {
-      rows.push_back(row.simplified());
-    }
-  }
-  return rows;
-}
 
 struct MenuCase {
   const char* item;

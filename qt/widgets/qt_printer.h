@@ -5,8 +5,7 @@
 #include <QPrinter>
 #include <memory>
 
-#include "core/ports/window_interface.h"
-#include "core/print_commands.h"
+#include "core/ports/printer.h"
 #include "core/print_layout.h"
 
 class QWidget;
@@ -38,29 +37,6 @@ class QtPrinter : public Printer {
 
   QWidget* dialog_parent_;
   std::unique_ptr<QPrinter> printer_;
-};
-
-// What the main window's File menu items call: the window forwards each item's handler
-// here in one line, passing the notepad's current font and text colour.
-//   PrinterSetup1 -> PrinterSetup1Click()
-//   Print1 -> Print1Click(font, colour), Print2columns1 -> Print2columns1Click(...),
-//   Print3columns1 -> Print3columns1Click(...)
-// `window` must outlive this object; `dialog_parent` is the main window.
-class PrintMenuHandlers {
- public:
-  PrintMenuHandlers(QWidget* dialog_parent, WindowInterface& window);
-
-  void PrinterSetup1Click();
-  void Print1Click(const QFont& notepad_font, const QColor& notepad_colour);
-  void Print2columns1Click(const QFont& notepad_font, const QColor& notepad_colour);
-  void Print3columns1Click(const QFont& notepad_font, const QColor& notepad_colour);
-
-  bool IsPrinting() const { return commands_.IsPrinting(); }
-  QtPrinter& printer() { return printer_; }
-
- private:
-  QtPrinter printer_;
-  PrintCommands commands_;
 };
 
 }  // namespace tempovik

@@ -8,14 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/print_commands.h"
+#include "core/ports/printer.h"
 #include "core/print_layout.h"
-#include "tests/support/null_window.h"
+#include "tests/support/recording_fakes.h"
 
 namespace tempovik::testing {
-
-// One log shared by the fakes, so that tests see the order of canvas and window events.
-using EventLog = std::vector<std::string>;
 
 // Fixed metrics: every character 10 px wide, 20 px high.
 class FakeCanvas : public PrintCanvas {
@@ -23,7 +20,7 @@ class FakeCanvas : public PrintCanvas {
   static constexpr int kCharWidth = 10;
   static constexpr int kCharHeight = 20;
 
-  FakeCanvas(EventLog& log, int page_width, int page_height)
+  FakeCanvas(Log& log, int page_width, int page_height)
       : log_(log), page_width_(page_width), page_height_(page_height) {}
 
   // Runs before each drawing, as the window's waiting events would during a printout.
@@ -59,52 +56,15 @@ class FakeCanvas : public PrintCanvas {
   void EndJob() override { log_.push_back("end"); }
 
  private:
-  EventLog& log_;
+  Log& log_;
   int page_width_;
   int page_height_;
   int page_breaks_ = 0;
 };
 
-// The notepad holds lines; display rows are those lines wrapped every `wrap_width`
-// characters, as a notepad narrower than its lines shows them.
-class FakeWindow : public NullWindow {
- public:
-  explicit FakeWindow(EventLog& log) : log_(log) {}
-
-  std::vector<std::string> lines;
-  std::size_t wrap_width = 1000;
-
-  void Memo1Clear() override { lines.clear(); }
-  void Memo1AppendLine(std::string_view line) override { lines.emplace_back(line); }
-  int Memo1LineCount() const override { return static_cast<int>(DisplayRows().size()); }
-  std::string Memo1Line(int index) const override {
-    const auto rows = DisplayRows();
-    return index >= 0 && static_cast<std::size_t>(index) < rows.size() ? rows[index] : "";
-  }
-  void ShowMessage(MessageKind kind, std::string_view text, std::string_view) override {
-    log_.push_back((kind == MessageKind::Error ? "error '" : "message '") + std::string(text) +
-                   "'");
-  }
-
- private:
-  std::vector<std::string> DisplayRows() const {
-    std::vector<std::string> rows;
-    for (const std::string& line : lines) {
-      std::size_t start = 0;
-      do {
-        rows.push_back(line.substr(start, wrap_width));
-        start += wrap_width;
-      } while (start < line.size());
-    }
-    return rows;
-  }
-
-  EventLog& log_;
-};
-
 class FakePrinter : public Printer {
  public:
-  FakePrinter(EventLog& log, int page_width, int page_height)
+  FakePrinter(Log& log, int page_width, int page_height)
       : log_(log), page_width_(page_width), page_height_(page_height) {}
 
   bool confirm_dialogs = true;
@@ -138,7 +98,7 @@ class FakePrinter : public Printer {
   }
 
  private:
-  EventLog& log_;
+  Log& log_;
   int page_width_;
   int page_height_;
 };

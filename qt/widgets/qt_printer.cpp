@@ -1,4 +1,4 @@
-#include "qt/widgets/print_menu_handlers.h"
+#include "qt/widgets/qt_printer.h"
 
 #include <QAbstractPrintDialog>
 #include <QCoreApplication>
@@ -60,25 +60,6 @@ bool QtPrinter::ShowPrintDialog() {
 std::unique_ptr<PrintCanvas> QtPrinter::StartJob() {
   printer().setDocName(QString());
   return std::make_unique<QtPrintCanvas>(printer(), [] { QCoreApplication::processEvents(); });
-}
-
-PrintMenuHandlers::PrintMenuHandlers(QWidget* dialog_parent, WindowInterface& window)
-    : printer_(dialog_parent), commands_(window, printer_) {}
-
-void PrintMenuHandlers::PrinterSetup1Click() { commands_.PrinterSetup1Click(); }
-
-void PrintMenuHandlers::Print1Click(const QFont& notepad_font, const QColor& notepad_colour) {
-  commands_.Print1Click(PrintFontFromNotepad(notepad_font, notepad_colour));
-}
-
-void PrintMenuHandlers::Print2columns1Click(const QFont& notepad_font,
-                                            const QColor& notepad_colour) {
-  commands_.Print2columns1Click(PrintFontFromNotepad(notepad_font, notepad_colour));
-}
-
-void PrintMenuHandlers::Print3columns1Click(const QFont& notepad_font,
-                                            const QColor& notepad_colour) {
-  commands_.Print3columns1Click(PrintFontFromNotepad(notepad_font, notepad_colour));
 }
 
 }  // namespace tempovik

@@ -1,0 +1,29 @@
+#include "app/window_program.h"
+
+#include <utility>
+
+namespace tempovik {
+
+WindowProgram::WindowProgram(WindowProgramParts parts)
+    : window_(parts.default_directory),
+      printer_(&window_),
+      dialogue_(window_, parts.line, std::move(parts.clock)),
+      port_choice_(window_, parts.driver),
+      startup_(StartupParts{
+          .window = window_,
+          .driver = parts.driver,
+          .settings = parts.settings,
+          .directory = parts.directory,
+          .use_date_order = [this](DateOrder order) { dialogue_.SetDateMode(order); },
+          .connect_port = [this] { port_choice_.ConnectPort(); },
+          .use_port_devices = std::move(parts.use_port_devices),
+          .default_directory = parts.default_directory,
+      }),
+      print_commands_(window_, printer_) {
+  window_.Attach(KvtintHandlers{.dialogue = dialogue_,
+                                .port_choice = port_choice_,
+                                .startup = startup_,
+                                .printing = print_commands_});
+}
+
+}  // namespace tempovik

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/dialogue.h"
+#include "core/port_choice.h"
+#include "core/ports/port_driver.h"
+#include "core/ports/serial_line.h"
+#include "core/ports/settings_file.h"
+#include "core/ports/working_directory.h"
+#include "core/print_commands.h"
+#include "core/startup.h"
+#include "qt/widgets/kvtint.h"
+#include "qt/widgets/qt_printer.h"
+
+namespace tempovik {
+
+// The adapters the windowed program runs on; the program does not own them.
+struct WindowProgramParts {
+  PortDriver& driver;
+  SerialLine& line;
+  SettingsFile& settings;
+  WorkingDirectory& directory;
+  Dialogue::ClockReading clock;
+  // Hands the configured device paths to the serial driver.
+  std::function<void(const PortDevicePaths&)> use_port_devices;
+  // The working directory when the settings name none (the user's home directory).
+  std::string default_directory;
+};
+
+// The main window with the core behind it: the dialogue, the port choice, start-up and
+// shutdown, and the print commands, wired to the window and to the given adapters. The
+// caller delivers the serial link's chunks to `dialogue()` and its failures to
+// `port_choice()`. Needs a QApplication.
+class WindowProgram {
+ public:
+  explicit WindowProgram(WindowProgramParts parts);
+  WindowProgram(const WindowProgram&) = delete;
+  WindowProgram& operator=(const WindowProgram&) = delete;
+
+  Tkvtint& window() { return window_; }
+  Dialogue& dialogue() { return dialogue_; }
+  PortChoice& port_choice() { return port_choice_; }
+  Startup& startup() { return startup_; }
+
+ private:
+  // The window is built first and taken down last; it forwards to the parts below only
+  // while they exist.
+  Tkvtint window_;
+  QtPrinter printer_;
+  Dialogue dialogue_;
+  PortChoice port_choice_;
+  Startup startup_;
+  PrintCommands print_commands_;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/ports/window_parts.h"
+
+namespace tempovik {
+
+// What start-up and shutdown read and change in the main window.
+class StartupWindow {
+ public:
+  virtual ~StartupWindow() = default;
+
+  // Setting a port button that is not yet checked unchecks the others and runs its click
+  // handler, as an operator's click does. Setting a checked one, or unchecking, runs nothing.
+  virtual bool IsChecked(RadioButton button) const = 0;
+  virtual void SetChecked(RadioButton button, bool checked) = 0;
+
+  // Menu check marks only move; no handler runs.
+  virtual bool IsMenuChecked(MenuItem item) const = 0;
+  virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
+
+  // The hidden field that holds the working directory's path.
+  virtual std::string Edit1Text() const = 0;
+  virtual void SetEdit1Text(std::string_view text) = 0;
+
+  virtual void Memo1Clear() = 0;
+
+  // A modal box; `detail`, when not empty, is shown below the text as the box's detail.
+  virtual void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) = 0;
+};
+
+}  // namespace tempovik

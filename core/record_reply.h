@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/date_time.h"
+
+namespace tempovik {
+
+// Order of day and month in the dates the notepad and the clock label show.
+enum class DateOrder { DDMM, MMDD };
+
+// What one record reply says, read without side effects.
+struct RecordReplyReading {
+  // The first word is "No": the logger has no more records; nothing else below is set.
+  bool end_of_records = false;
+  // The notepad line: time, date in the date order shown, temperature and, at times, the
+  // fourth field, separated by TAB; at most 255 characters.
+  std::string line;
+  // The fifth character of the temperature word: "C", "F", anything else, or empty.
+  std::string unit;
+  // The year word is a number: only then is the line shown.
+  bool year_converted = false;
+  // The unit is "C" or "F": the record is whole and the next one can be asked for.
+  bool complete = false;
+
+  // The record's words, for the read-out events.
+  std::string time_word;
+  std::string day_word;
+  std::string month_word;
+  std::string year_word;
+  std::string temperature_text;  // as on the line, sign kept
+  std::string fourth_field;      // as on the line; empty when the line has none
+  std::optional<LocalDateTime> timestamp;
+  std::optional<double> temperature;
+};
+
+// Reads a record reply: `text` is the reply so far (pieces of a record cut by the link are
+// joined before), at most 255 characters. The logger sends the day first and the month
+// second; `order` decides only how the date is shown.
+RecordReplyReading ReadRecordReply(std::string_view text, DateOrder order);
+
+// The date as the notepad and the clock label show it: "21/03/2004" or "03/21/2004".
+std::string FormatDate(DateOrder order, std::string_view day, std::string_view month,
+                       std::int64_t year);
+
+// The moment that a time word ("14:05"), day, month and two-digit year words name, by the
+// logger's own two-digit year rule; nullopt when a word is not a number or no such moment
+// exists.
+std::optional<LocalDateTime> NamedMoment(std::string_view time, std::string_view day,
+                                         std::string_view month, std::string_view year);
+
+}  // namespace tempovik
