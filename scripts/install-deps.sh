@@ -18,6 +18,9 @@ packages=(
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core
   # benchmarks/startup.sh computes its medians with python3
   python3
+  # packaging: icon sizes from the SVG, desktop entry and metainfo checks, man page lint,
+  # and cpack's Debian package with its dependencies computed by dpkg-shlibdeps
+  librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev file
 )
 
 missing=()

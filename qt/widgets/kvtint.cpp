@@ -7,17 +7,17 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -83,20 +83,14 @@ QPushButton* Button(QWidget* parent, const char* name, QRect geometry, const QSt
   return button;
 }
 
-// A thermometer: a 32 x 32 picture in a few plain colours.
+// The installed icon's own picture for each size (data/icons, built in), so that a small one
+// is as sharp as a large one.
 QIcon WindowIcon() {
-  QPixmap picture(32, 32);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(Qt::black);
-  painter.setBrush(Qt::white);
-  painter.drawRoundedRect(13, 2, 6, 22, 3, 3);
-  painter.setBrush(Qt::red);
-  painter.drawEllipse(10, 21, 11, 10);
-  painter.fillRect(15, 10, 2, 13, Qt::red);
-  for (int y = 6; y <= 18; y += 4) painter.drawLine(20, y, 23, y);
-  return QIcon(picture);
+  QIcon icon;
+  QDirIterator pictures(QStringLiteral(":/icons/hicolor"), {QStringLiteral("tempovik.png")},
+                        QDir::Files, QDirIterator::Subdirectories);
+  while (pictures.hasNext()) icon.addFile(pictures.next());
+  return icon;
 }
 
 }  // namespace

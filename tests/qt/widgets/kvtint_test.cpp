@@ -64,7 +64,10 @@ TEST_F(KvtintTest, OpensAsDesignedWithThePortOpen) {
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Tempovik Interface v3.1"));
   EXPECT_EQ(window.centralWidget()->size(), QSize(573, 426));
   EXPECT_EQ(window.pos(), QPoint(434, 110));
-  EXPECT_FALSE(window.windowIcon().isNull());
+  // The icon's own pictures, small and large, not one picture scaled.
+  const QList<QSize> icon_sizes = window.windowIcon().availableSizes();
+  EXPECT_TRUE(icon_sizes.contains(QSize(16, 16)) && icon_sizes.contains(QSize(256, 256)))
+      << icon_sizes.size() << " sizes";
   // Start-up ran on the first show: COM2 opened, Read/Start enabled.
   EXPECT_EQ(bench.driver_log, (std::vector<std::string>{"open COM2"}));
   EXPECT_TRUE(Control("ReadButton")->isEnabled());
