@@ -436,10 +436,11 @@ void Tkvtint::BindEvents() {
       {Com3RadioButton, &PortChoice::Com3RadioButtonClick},
       {Com4RadioButton, &PortChoice::Com4RadioButtonClick},
   };
-  for (const auto& [button, handler] : ports) {
-    connect(button, &QRadioButton::toggled, context, [&port_choice, handler](bool checked) {
-      if (checked) (port_choice.*handler)();
-    });
+  for (const auto& port : ports) {
+    connect(port.first, &QRadioButton::toggled, context,
+            [&port_choice, handler = port.second](bool checked) {
+              if (checked) (port_choice.*handler)();
+            });
   }
 
   connect(SaveAs1, &QAction::triggered, context, [this] { SaveAs1Click(); });
@@ -467,11 +468,12 @@ void Tkvtint::BindEvents() {
       {N1stopbit1, [&port_choice] { port_choice.N1stopbit1Click(); }},
       {N2stopbits1, [&port_choice] { port_choice.N2stopbits1Click(); }},
   };
-  for (const auto& [item, handler] : options) {
-    connect(item, &QAction::triggered, context, [item, handler](bool checked) {
-      item->setChecked(!checked);
-      handler();
-    });
+  for (const auto& option : options) {
+    connect(option.first, &QAction::triggered, context,
+            [item = option.first, handler = option.second](bool checked) {
+              item->setChecked(!checked);
+              handler();
+            });
   }
 }
 
