@@ -249,8 +249,9 @@ std::int32_t TCommPortDriver::SendBytes(const char* data, std::int32_t count) {
   QElapsedTimer clock;
   clock.start();
   sending_ = true;
-  const std::int32_t result = SendWithTimeout(queue, data, count, out_buf_size_, output_timeout_ms_,
-                                              [&] { return clock.elapsed(); });
+  const std::int32_t result = SendWithTimeout(
+      queue, data, count, {.queue_size = out_buf_size_, .timeout_ms = output_timeout_ms_},
+      [&] { return clock.elapsed(); });
   sending_ = false;
   if (loss_during_send_) {
     const std::string reason = *loss_during_send_;
