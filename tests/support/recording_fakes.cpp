@@ -229,7 +229,10 @@ bool RecordingWindow::AskConfirmation(std::string_view text) {
 }
 
 void RecordingWindow::ShowMessage(MessageKind, std::string_view text, std::string_view detail) {
-  log_.push_back("message " + Quoted(text) + (detail.empty() ? "" : " " + Quoted(detail)));
+  std::string line = "message " + Quoted(text);
+  // Appended: GCC 12 at -O3 gives a false -Wrestrict warning on the one-expression form.
+  if (!detail.empty()) line.append(" ").append(Quoted(detail));
+  log_.push_back(line);
 }
 
 }  // namespace tempovik::testing
