@@ -432,8 +432,9 @@ void Tkvtint::BindEvents() {
       {Com3RadioButton, &PortChoice::Com3RadioButtonClick},
       {Com4RadioButton, &PortChoice::Com4RadioButtonClick},
   };
+  // Init-captures: clang 14 cannot capture a structured binding by name.
   for (const auto& [button, handler] : ports) {
-    connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
+    connect(button, &QRadioButton::toggled, this, [this, handler = handler](bool checked) {
       if (checked) (port_choice_.*handler)();
     });
   }
@@ -459,7 +460,7 @@ void Tkvtint::BindEvents() {
       {N2stopbits1, [this] { port_choice_.N2stopbits1Click(); }},
   };
   for (const auto& [item, handler] : options) {
-    connect(item, &QAction::triggered, this, [item, handler](bool checked) {
+    connect(item, &QAction::triggered, this, [item = item, handler = handler](bool checked) {
       item->setChecked(!checked);
       handler();
     });

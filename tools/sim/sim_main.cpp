@@ -382,7 +382,8 @@ void RequestStop(int) { stop_requested = 1; }
 // Bytes as a readable text: printable ASCII as it is, everything else escaped.
 std::string Printable(std::string_view bytes) {
   std::string text;
-  for (unsigned char c : bytes) {
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '\r') {
       text += "\\r";
     } else if (c == '\n') {
