@@ -14,7 +14,7 @@ readonly read_out_timeout_s=240
 headless_session() {
   local session=$1
   unset QT_QPA_PLATFORM  # the real X11 display, so that the screenshot shows the window
-  build/settings/tempovik-demo --read-out-to "$session/records/qz.txt" \
+  build/app/tempovik-demo --read-out-to "$session/records/qz.txt" \
     >"$session/demo.out" 2>"$session/demo.log" &
   local demo_pid=$!
   local waited=0
@@ -68,7 +68,7 @@ echo "Simulated logger on $(head -n 1 "$session/sim.out"), as COM2; settings in 
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "Switch on the logger: click \"Read/Start\"."
-  build/settings/tempovik
+  build/app/tempovik
   exit
 fi
 

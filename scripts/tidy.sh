@@ -11,4 +11,6 @@ scripts/install-deps.sh
 if [ ! -f "$build_dir/compile_commands.json" ]; then
   CXX=clang++ cmake -S . -B "$build_dir" -G Ninja >/dev/null
 fi
-git ls-files 'core/*.cpp' | xargs -P 2 -n 4 clang-tidy -p "$build_dir" --quiet
+# Without clang's count of the warnings it found in headers outside the core.
+git ls-files 'core/*.cpp' | xargs -P 2 -n 4 clang-tidy -p "$build_dir" --quiet 2>&1 |
+  sed '/^[0-9]* warnings\{0,1\} generated\.$/d'
