@@ -12,8 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing and sanitizers (clang's libFuzzer and sanitizer runtimes)
   clang libclang-rt-dev
-  # style
-  clang-format
+  # style and static checks
+  clang-format clang-tidy
   # headless runs: virtual display, screenshot, PDF read-back, a font every machine shares
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core
   # benchmarks/startup.sh computes its medians with python3

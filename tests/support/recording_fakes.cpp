@@ -301,8 +301,10 @@ bool RecordingWindow::AskConfirmation(std::string_view text) {
 
 void RecordingWindow::ShowMessage(MessageKind kind, std::string_view text,
                                   std::string_view detail) {
-  log_.push_back(std::string(Name(kind)) + " " + Quoted(text) +
-                 (detail.empty() ? "" : " " + Quoted(detail)));
+  std::string line = std::string(Name(kind)).append(" ").append(Quoted(text));
+  // Appended: GCC 12 at -O3 gives a false -Wrestrict warning on the one-expression form.
+  if (!detail.empty()) line.append(" ").append(Quoted(detail));
+  log_.push_back(line);
 }
 
 std::string RecordingWindow::Caption(Label label) const {
