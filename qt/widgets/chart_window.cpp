@@ -63,15 +63,16 @@ QString LimitText(std::optional<double> limit) {
 
 }  // namespace
 
-ChartWindow::ChartWindow(RecordSet records, SettingsFile& settings, QWidget* parent)
+ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      records_(std::move(records)),
       settings_(settings),
-      serial_number_(CommonSerialNumber(records_.records)),
-      split_(SplitByUnit(records_.records)) {
+      serial_number_(CommonSerialNumber(records.records)),
+      has_records_(!records.records.empty()),
+      file_stem_(DefaultFileStem(records.records)),
+      split_(SplitByUnit(records.records)) {
   setObjectName(QStringLiteral("ChartWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(FromUtf8(records_.title));
+  setWindowTitle(FromUtf8(records.title));
   options_.activation_energy_kj_per_mol = LoadActivationEnergy(settings_);
   if (serial_number_) options_.limits = LoadLimits(settings_, *serial_number_);
 
@@ -142,9 +143,8 @@ QWidget* ChartWindow::BuildLimitsEditor() {
   connect(high_limit_, &QLineEdit::returnPressed, this, [this] { SetLimitsClick(); });
   if (!serial_number_) {
     box->setEnabled(false);
-    box->setToolTip(
-        QStringLiteral("Limits belong to one logger; these records come from ") +
-        (records_.records.empty() ? QStringLiteral("none") : QStringLiteral("several")));
+    box->setToolTip(QStringLiteral("Limits belong to one logger; these records come from ") +
+                    (has_records_ ? QStringLiteral("several") : QStringLiteral("none")));
   }
   return box;
 }
@@ -213,8 +213,7 @@ void ChartWindow::SaveAsClick(const QString& suffix) {
   dialog.setDefaultSuffix(suffix);
   dialog.setNameFilter(suffix.toUpper() + QStringLiteral(" files (*.") + suffix + u')');
   dialog.setDirectory(QDir::home());
-  dialog.selectFile(FromUtf8(DefaultFileStem(records_.records)) + QStringLiteral("_chart.") +
-                    suffix);
+  dialog.selectFile(FromUtf8(file_stem_) + QStringLiteral("_chart.") + suffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().constFirst();
   const auto failure = suffix == QStringLiteral("png") ? SavePng(path) : SavePdf(path);

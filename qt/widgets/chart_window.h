@@ -27,13 +27,16 @@ class ZoomableChartView;
 //
 // Limits are the logger's: they are read from and written to `settings` under its serial
 // number, and can be set only when all the records come from one logger.
+//
+// The window keeps the readings it charts, not the records: a long read-out is not held
+// twice.
 class ChartWindow : public QWidget {
   Q_OBJECT
 
  public:
-  ChartWindow(RecordSet records, SettingsFile& settings, QWidget* parent = nullptr);
+  ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent = nullptr);
 
-  const RecordSet& Records() const { return records_; }
+  const SeriesByUnit& Series() const { return split_; }
   const TemperatureLimits& Limits() const { return options_.limits; }
 
   // Saves the charts as they are shown; returns why that failed, or nothing.
@@ -47,9 +50,10 @@ class ChartWindow : public QWidget {
   void SaveAsClick(const QString& suffix);
   void ShowError(const QString& text);
 
-  RecordSet records_;
   SettingsFile& settings_;
   std::optional<std::string> serial_number_;
+  bool has_records_;
+  std::string file_stem_;  // for the names offered when saving
   SeriesByUnit split_;
   StatisticsOptions options_;
 

@@ -128,8 +128,9 @@ TEST_F(RecordViewsTest, ChartShowsTheReadoutJustMadeAndEachNewOneReplacesIt) {
   ASSERT_NE(chart, nullptr);
   EXPECT_TRUE(chart->isVisible());
   EXPECT_EQ(chart->windowTitle(), QStringLiteral("Logger 417, read out 2026-12-14 07:05"));
-  EXPECT_EQ(chart->Records().records.size(), 3U);
-  EXPECT_EQ(chart->Records().clock_difference_seconds.has_value(), true);
+  ASSERT_EQ(chart->Series().series.size(), 1U);
+  EXPECT_EQ(chart->Series().series[0].samples.size(), 2U);
+  EXPECT_EQ(chart->Series().without_timestamp, 1);
 
   ReadOut({"5120\r\n", "09:41 15/06/04\r\n", "No records\r\n"});
   Trigger("Chart1");
@@ -137,7 +138,7 @@ TEST_F(RecordViewsTest, ChartShowsTheReadoutJustMadeAndEachNewOneReplacesIt) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const QList<ChartWindow*> charts = bench.window.findChildren<ChartWindow*>();
   ASSERT_EQ(charts.size(), 1);
-  EXPECT_TRUE(charts.front()->Records().records.empty());
+  EXPECT_TRUE(charts.front()->Series().series.empty());
   EXPECT_NE(charts.front()->findChild<QWidget*>(QStringLiteral("nothing_to_chart")), nullptr);
 }
 
