@@ -1,6 +1,7 @@
 #include "core/records_text.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,9 +37,12 @@ std::string UnitSymbol(std::string_view unit_letter) {
 }
 
 std::string FormatTemperature(double value, std::string_view unit_letter, int decimals) {
+  // to_chars, not printf: the toolkit sets the C locale from the desktop, and the figures
+  // are to read the same everywhere.
   std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  std::string shown = text.data();
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
+                                    std::chars_format::fixed, decimals);
+  std::string shown(text.data(), result.ptr);
   if (shown.find_first_not_of("-0.") == std::string::npos) shown = shown.substr(shown[0] == '-');
   const std::string unit = UnitSymbol(unit_letter);
   return unit.empty() ? shown : shown + " " + unit;
