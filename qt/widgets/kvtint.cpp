@@ -29,6 +29,7 @@
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/pick_list.h"
 #include "qt/widgets/qt_printer.h"
+#include "qt/widgets/record_views.h"
 
 namespace tempovik {
 namespace {
@@ -349,12 +350,21 @@ void Tkvtint::BuildMenu() {
                             QStringLiteral("Set font type first if necessary"));
   Print3columns1 = add_item(File1, "Print3columns1", QStringLiteral("Print &3 columns"),
                             QStringLiteral("Set font type first if necessary"));
+  File1->addSeparator();
+  ExportCsv1 = add_item(File1, "ExportCsv1", QStringLiteral("&Export CSV..."),
+                        QStringLiteral("Save the records of the read-out for a spreadsheet"));
+  Report1 = add_item(File1, "Report1", QStringLiteral("Re&port..."),
+                     QStringLiteral("Print the read-out's statistics, chart and records"));
 
   QMenu* Edit2 = add_menu("Edit2", QStringLiteral("&Edit"));
   Copy1 = add_item(Edit2, "Copy1", QStringLiteral("&Copy to Clipboard"),
                    QStringLiteral("Allows selected data to be pasted to other applications"));
   SelectAll1 = add_item(Edit2, "SelectAll1", QStringLiteral("Se&lect All"), QString());
   SetFont1 = add_item(Edit2, "SetFont1", QStringLiteral("Set Character &Font"), QString());
+
+  QMenu* View1 = add_menu("View1", QStringLiteral("&View"));
+  Chart1 = add_item(View1, "Chart1", QStringLiteral("&Chart"),
+                    QStringLiteral("Chart the read-out's temperatures over time"));
 
   QMenu* memory1 = add_menu("memory1", QStringLiteral("Tempovik &memory"));
   Recovermemory1 =
@@ -413,6 +423,7 @@ void Tkvtint::BindEvents() {
   PortChoice& port_choice = handlers_->port_choice;
   Startup& startup = handlers_->startup;
   PrintCommands& printing = handlers_->printing;
+  RecordViews& record_views = handlers_->record_views;
   QObject* context = bindings_;
 
   connect(ReadButton, &QPushButton::clicked, context, [&dialogue] { dialogue.Getdata(); });
@@ -458,6 +469,10 @@ void Tkvtint::BindEvents() {
   connect(Print3columns1, &QAction::triggered, context, [this, &printing] {
     printing.Print3columns1Click(PrintFontFromNotepad(Memo1Font(), Memo1FontColor()));
   });
+  connect(ExportCsv1, &QAction::triggered, context,
+          [&record_views] { record_views.ExportCsv1Click(); });
+  connect(Report1, &QAction::triggered, context, [&record_views] { record_views.Report1Click(); });
+  connect(Chart1, &QAction::triggered, context, [&record_views] { record_views.Chart1Click(); });
   connect(Recovermemory1, &QAction::triggered, context,
           [&dialogue] { dialogue.Recovermemory1Click(); });
 

@@ -213,9 +213,12 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
       {"Print1", "Print &Results", false, false},
       {"Print2columns1", "Print &2 columns", false, false},
       {"Print3columns1", "Print &3 columns", false, false},
+      {"ExportCsv1", "&Export CSV...", false, false},
+      {"Report1", "Re&port...", false, false},
       {"Copy1", "&Copy to Clipboard", false, false},
       {"SelectAll1", "Se&lect All", false, false},
       {"SetFont1", "Set Character &Font", false, false},
+      {"Chart1", "&Chart", false, false},
       {"Recovermemory1", "&Recover memory", false, false},
       {"ddmm1", "&Date/Month", true, true},
       {"mmdd1", "&Month/Date", true, false},
@@ -232,7 +235,7 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
   }
   QStringList menus;
   for (QAction* menu : window.menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"File", "&Edit", "Tempovik &memory", "&Options"}));
+  EXPECT_EQ(menus, (QStringList{"File", "&Edit", "&View", "Tempovik &memory", "&Options"}));
 
   // Pointing at an item shows its hint nowhere, least of all on the status line.
   const QString status = Label1();
