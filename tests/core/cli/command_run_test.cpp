@@ -97,7 +97,10 @@ TEST_F(CommandRunTest, ReadOutWritesEachLineOnceWholeAndEndsAfterTheLoggersHeade
   // A record cut by a poll: its line shows at once and is corrected by the rest.
   Receive("14:05 21/03/04 21");
   EXPECT_THAT(sink.lines, IsEmpty());
-  Receive({".5C\r\n", kSecondRecord, kNoMore, kVersion});
+  Receive(".5C\r\n");
+  // Whole now: it goes out at once, not only when the next one comes.
+  EXPECT_THAT(sink.lines, ElementsAre("14:05\t21/03/2004\t21.5"));
+  Receive({kSecondRecord, kNoMore, kVersion});
   EXPECT_FALSE(run->Finished());
   now_ms = 4'600;
   Receive(kSetsAndStations);
