@@ -1,5 +1,6 @@
 #include "core/cli/command_run.h"
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -324,8 +325,16 @@ void CommandRun::PrintLine(std::string_view text) {
 }
 
 // Problems show even with --quiet, each with the records read so far and where they are.
+// They name paths from the command line and the settings file, so each of their lines is
+// made printable.
 void CommandRun::PrintProblem(std::string_view problem) {
-  std::string text = std::string(kCliProgramName) + ": " + std::string(problem);
+  std::string text = std::string(kCliProgramName) + ": ";
+  for (std::size_t start = 0; start <= problem.size();) {
+    const std::size_t end = std::min(problem.find('\n', start), problem.size());
+    if (start > 0) text += '\n';
+    text += PrintableText(problem.substr(start, end - start));
+    start = end + 1;
+  }
   if (exchange_started_ms_ && ReadsRecords(request_.subcommand)) {
     text += "\n" + RecordsRead(lines_read_);
     if (lines_read_ > 0 && !output_failure_) text += ", kept in " + records_.Name();

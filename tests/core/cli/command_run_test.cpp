@@ -277,14 +277,21 @@ TEST_F(CommandRunTest, PortThatDoesNotOpenGivesTheWindowsReasonAndItsOwnStatus) 
     PortOpenError kind;
     std::string error;
     int exit_status;
-    const char* hint;
+    std::string shown;  // after "Unable to connect to specified Port !"
   } cases[] = {
-      {PortOpenError::NoSuchDevice, "/dev/ttyS1: No such file or directory", 66, ""},
+      {PortOpenError::NoSuchDevice, "/dev/ttyS1: No such file or directory", 66,
+       "/dev/ttyS1: No such file or directory\n"},
       {PortOpenError::Busy, "/dev/ttyS1: Device or resource busy (in use by another program)", 75,
-       ""},
+       "/dev/ttyS1: Device or resource busy (in use by another program)\n"},
       {PortOpenError::PermissionDenied, "/dev/ttyS1: Permission denied", 77,
-       "sudo usermod -aG dialout $USER"},
-      {PortOpenError::Other, "/dev/ttyS1: Input/output error", 71, ""},
+       "/dev/ttyS1: Permission denied\n\nYour user account needs to be a member of the group "
+       "\"dialout\" that owns the serial device, for example with: sudo usermod -aG dialout "
+       "$USER\nThen log out and log in again.\n"},
+      {PortOpenError::Other, "/dev/ttyS1: Input/output error", 71,
+       "/dev/ttyS1: Input/output error\n"},
+      // A path from the settings file reaches the terminal only as plain text.
+      {PortOpenError::NoSuchDevice, "/dev/tty\x1b]0;owned\a: No such file or directory", 66,
+       "/dev/tty?]0;owned?: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -299,9 +306,7 @@ TEST_F(CommandRunTest, PortThatDoesNotOpenGivesTheWindowsReasonAndItsOwnStatus) 
 
     ASSERT_TRUE(run->Finished());
     EXPECT_EQ(ExitStatus(), c.exit_status);
-    EXPECT_THAT(console.written,
-                AllOf(HasSubstr("tempovik-cli: Unable to connect to specified Port !\n" + c.error),
-                      HasSubstr(c.hint)));
+    EXPECT_EQ(console.written, "tempovik-cli: Unable to connect to specified Port !\n" + c.shown);
     EXPECT_THAT(line.sent, IsEmpty());
     EXPECT_THAT(log, Contains("output discarded"));
   }
