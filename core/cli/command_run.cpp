@@ -139,8 +139,10 @@ void CommandRun::Interrupt(int signal_number) {
 void CommandRun::SetCaption(Label label, std::string_view text) {
   switch (label) {
     case Label::Label1:
+      // The summary repeats this one.
       if (request_.subcommand == Subcommand::SetClock && text == kClockStoredStatus) {
         EndWith(RunEnd::Done);
+        break;
       }
       // The record count shows in the progress line; the window's own cues for the
       // operator (waiting for a reply, a blank) say nothing here.

@@ -160,6 +160,18 @@ TEST_F(CommandRunTest, EachSubcommandSendsWhatTheWindowSends) {
   }
 }
 
+TEST_F(CommandRunTest, VerboseSetClockShowsEachAnswerOnce) {
+  CliRequest request = RequestFor(Subcommand::SetClock);
+  request.verbosity = Verbosity::Verbose;
+  Begin(request);
+  Receive({"Enter hours\r\n", "Enter minutes\r\n", "Enter date\r\n", "Enter month\r\n",
+           "Enter year\r\n", "time and date stored\r\n"});
+  ASSERT_TRUE(run->Finished());
+  EXPECT_EQ(console.written,
+            "Port COM2 (/dev/ttyS1) open\nhours set to 06\nminutes set to 30\ndate set to 14\n"
+            "month set to 12\nyear set to 26\nTime and date stored in Tempovik OK\n");
+}
+
 TEST_F(CommandRunTest, ClearMemoryAsksOnTheTerminalAndOnlyYesClears) {
   const struct {
     const char* name;
