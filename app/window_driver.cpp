@@ -87,6 +87,9 @@ void SaveNotepadAs(QWidget& window, const QString& path) {
       modal.close();
       return;
     }
+    // A dialog whose name field has the focus keeps what is typed there and ignores
+    // selectFile; the focus is where the window system put it, which varies.
+    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
     dialog->selectFile(path);
     // accept() is a protected slot; the dialog checks the name as for the Save button.
     QMetaObject::invokeMethod(dialog, "accept");

@@ -95,6 +95,8 @@ TEST_F(RecordViewsTest, ExportCsvOffersTheLoggersNameAndWritesInTheChosenConvent
     AnswerNextModal<QFileDialog>([&](QFileDialog& dialog) {
       offered = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
       dialog.selectNameFilter(QLatin1StringView(c.filter));
+      // With the focus in the name field the dialog would ignore selectFile.
+      if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
       dialog.selectFile(path);
       static_cast<QDialog&>(dialog).accept();
     });
@@ -110,6 +112,7 @@ TEST_F(RecordViewsTest, AFailedExportNamesTheFileAndTheReason) {
   QString error;
   AnswerNextModal<QFileDialog>([&](QFileDialog& dialog) {
     CatchNextMessage(error);
+    if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
     dialog.selectFile(path);
     static_cast<QDialog&>(dialog).accept();
   });
