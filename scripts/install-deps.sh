@@ -8,6 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   # GUI toolkit, serial line and printing
   qt6-base-dev qt6-serialport-dev libgl-dev
+  # the archive: Qt SQL's SQLite and PostgreSQL drivers, and the PostgreSQL server its
+  # tests start in a temporary folder
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing and sanitizers (clang's libFuzzer and sanitizer runtimes)
