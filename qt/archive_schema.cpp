@@ -3,7 +3,9 @@
 namespace tempovik {
 namespace {
 
-// One text for both databases; "%ID%" stands for the key each numbers by itself.
+// One text for both databases; "%ID%" stands for the key each numbers by itself, and
+// "%CLUSTERED%" keeps a table in the order of its primary key where the database can (SQLite
+// then writes one b-tree per row instead of two).
 //
 // A record is the same record when the same logger gives the same timestamp, temperature,
 // unit and fourth field: the UNIQUE constraint holds one copy, and INSERT ... ON CONFLICT DO
@@ -11,8 +13,9 @@ namespace {
 // record without a timestamp, or of a logger whose serial number was never read, never
 // matches another: each read-out keeps its own.
 //
-// readout_records says which records each read-out read, in which order; the counts in
-// readouts are kept in the same transaction as each record, so listing never counts rows.
+// readout_records says which records each read-out read, in which order, whether each was
+// new and when it came. A record's transaction touches no other row: the counts in readouts
+// are written at the read-out's end, and until then are counted from readout_records.
 const char* const kVersion1[] = {
     R"(CREATE TABLE loggers (
   id %ID%,
@@ -38,8 +41,8 @@ const char* const kVersion1[] = {
   sets INTEGER,
   stations INTEGER,
   alphabetic_sets INTEGER,
-  records_read INTEGER NOT NULL DEFAULT 0,
-  new_records INTEGER NOT NULL DEFAULT 0,
+  records_read INTEGER,
+  new_records INTEGER,
   last_record_utc_ms BIGINT,
   ended_how TEXT
     CHECK (ended_how IN ('complete', 'stopped', 'restarted', 'connection-lost', 'program-closed')),
@@ -65,10 +68,16 @@ const char* const kVersion1[] = {
   readout_id BIGINT NOT NULL REFERENCES readouts (id),
   position INTEGER NOT NULL,
   record_id BIGINT NOT NULL REFERENCES records (id),
+  is_new INTEGER NOT NULL,
+  read_utc_ms BIGINT NOT NULL,
   PRIMARY KEY (readout_id, position)
-))",
+)%CLUSTERED%)",
     "CREATE INDEX readout_records_by_record ON readout_records (record_id)",
 };
+
+QString Clustered(SqlDialect dialect) {
+  return dialect == SqlDialect::Sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
+}
 
 QString AutoNumberedKey(SqlDialect dialect) {
   switch (dialect) {
@@ -86,8 +95,9 @@ QStringList ArchiveMigration(int version, SqlDialect dialect) {
   QStringList statements;
   if (version == 0) {
     for (const char* statement : kVersion1) {
-      statements << QString::fromUtf8(statement).replace(QStringLiteral("%ID%"),
-                                                         AutoNumberedKey(dialect));
+      statements << QString::fromUtf8(statement)
+                        .replace(QStringLiteral("%ID%"), AutoNumberedKey(dialect))
+                        .replace(QStringLiteral("%CLUSTERED%"), Clustered(dialect));
     }
   }
   return statements;

@@ -24,6 +24,10 @@ constexpr int kAdvisoryLockSpace = 0x54766B61;
 
 // ---- The writing path: prepared once per connection -------------------------------------
 
+constexpr char kBeginImmediate[] = "BEGIN IMMEDIATE";
+constexpr char kCommit[] = "COMMIT";
+constexpr char kRollback[] = "ROLLBACK";
+
 constexpr char kInsertReadout[] =
     "INSERT INTO readouts (started_by, started_utc_ms, started_local, device_path, workstation) "
     "VALUES (?, ?, ?, ?, ?) RETURNING id";
@@ -33,7 +37,6 @@ constexpr char kLockSchema[] = "SELECT pg_advisory_xact_lock(?, ?)";
 constexpr char kInsertLogger[] =
     "INSERT INTO loggers (serial_number) VALUES (?) ON CONFLICT (serial_number) DO NOTHING";
 constexpr char kSelectLogger[] = "SELECT id FROM loggers WHERE serial_number = ?";
-constexpr char kLoggerOfReadout[] = "SELECT logger_id FROM readouts WHERE id = ?";
 constexpr char kSetReadoutLogger[] = "UPDATE readouts SET logger_id = ? WHERE id = ?";
 constexpr char kSetClock[] =
     "UPDATE readouts SET clock_shown = ?, logger_clock = ?, clock_read_local = ?, "
@@ -51,12 +54,18 @@ constexpr char kSelectSameRecord[] =
 constexpr char kSelectSameRecordKeyShared[] =
     "SELECT id FROM records WHERE logger_id = ? AND taken_at = ? AND temperature_text = ? AND "
     "unit = ? AND fourth_field = ? FOR KEY SHARE";
-constexpr char kCountRecord[] =
-    "UPDATE readouts SET records_read = records_read + 1, new_records = new_records + ?, "
-    "last_record_utc_ms = ? WHERE id = ? RETURNING records_read";
 constexpr char kInsertReadoutRecord[] =
-    "INSERT INTO readout_records (readout_id, position, record_id) VALUES (?, ?, ?)";
-constexpr char kEndReadout[] = "UPDATE readouts SET ended_how = ?, ended_utc_ms = ? WHERE id = ?";
+    "INSERT INTO readout_records (readout_id, position, record_id, is_new, read_utc_ms) "
+    "VALUES (?, ?, ?, ?, ?)";
+// A read-out's counts come from its records: written at its end, and counted so until then.
+constexpr char kEndReadout[] =
+    "UPDATE readouts SET ended_how = ?, ended_utc_ms = ?, "
+    "records_read = (SELECT COUNT(*) FROM readout_records rr WHERE rr.readout_id = readouts.id), "
+    "new_records = (SELECT COALESCE(SUM(rr.is_new), 0) FROM readout_records rr "
+    "WHERE rr.readout_id = readouts.id), "
+    "last_record_utc_ms = (SELECT MAX(rr.read_utc_ms) FROM readout_records rr "
+    "WHERE rr.readout_id = readouts.id) "
+    "WHERE id = ?";
 constexpr char kSetVersion[] = "UPDATE readouts SET version = ?, memory_size = ? WHERE id = ?";
 constexpr char kSetSets[] =
     "UPDATE readouts SET sets_shown = ?, sets = ?, stations = ?, alphabetic_sets = ? "
@@ -77,8 +86,18 @@ constexpr char kSetSchemaVersion[] = "INSERT INTO schema_version (version) VALUE
 
 constexpr char kSummaryColumns[] =
     "SELECT r.id, l.serial_number, r.started_by, r.started_utc_ms, r.started_local, "
-    "r.device_path, r.workstation, r.records_read, r.new_records, r.clock_difference_s, "
-    "r.ended_how, r.ended_utc_ms, r.last_record_utc_ms, r.version, r.memory_size, r.sets_shown "
+    "r.device_path, r.workstation, "
+    "CASE WHEN r.ended_how IS NULL THEN "
+    "(SELECT COUNT(*) FROM readout_records rr WHERE rr.readout_id = r.id) "
+    "ELSE r.records_read END, "
+    "CASE WHEN r.ended_how IS NULL THEN "
+    "(SELECT COALESCE(SUM(rr.is_new), 0) FROM readout_records rr WHERE rr.readout_id = r.id) "
+    "ELSE r.new_records END, "
+    "r.clock_difference_s, r.ended_how, r.ended_utc_ms, "
+    "CASE WHEN r.ended_how IS NULL THEN "
+    "(SELECT MAX(rr.read_utc_ms) FROM readout_records rr WHERE rr.readout_id = r.id) "
+    "ELSE r.last_record_utc_ms END, "
+    "r.version, r.memory_size, r.sets_shown "
     "FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id";
 enum SummaryColumn {
   kId,
@@ -214,28 +233,38 @@ constexpr int kSqliteNotADatabase = 26;
 }  // namespace
 
 // Holds a transaction open and rolls it back unless it was committed. SQLite's is IMMEDIATE:
-// it takes the write lock at once, waiting the busy time-out for another writer.
+// it takes the write lock at once, waiting the busy time-out for another writer; its
+// statements are prepared once, as they run for every record.
 class SqlArchive::Transaction {
  public:
   explicit Transaction(SqlArchive& archive) : archive_(archive) {
     if (archive_.dialect_ == SqlDialect::Sqlite) {
-      begun_ = archive_.ExecDirect(QStringLiteral("BEGIN IMMEDIATE"));
+      begun_ = archive_.Exec(kBeginImmediate, {});
     } else {
       begun_ = archive_.database_.transaction();
       if (!begun_) archive_.error_ = archive_.database_.lastError();
     }
   }
   ~Transaction() {
-    if (begun_ && !committed_) archive_.database_.rollback();
+    if (!begun_ || committed_) return;
+    if (archive_.dialect_ == SqlDialect::Sqlite) {
+      archive_.Exec(kRollback, {});
+    } else {
+      archive_.database_.rollback();
+    }
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   bool Begun() const { return begun_; }
-  // QSqlDatabase::commit notices a PostgreSQL transaction that ended in a rollback.
   bool Commit() {
-    committed_ = archive_.database_.commit();
-    if (!committed_) archive_.error_ = archive_.database_.lastError();
+    if (archive_.dialect_ == SqlDialect::Sqlite) {
+      committed_ = archive_.Exec(kCommit, {});
+    } else {
+      // QSqlDatabase::commit notices a transaction that the server ended in a rollback.
+      committed_ = archive_.database_.commit();
+      if (!committed_) archive_.error_ = archive_.database_.lastError();
+    }
     return committed_;
   }
 
@@ -370,9 +399,13 @@ bool SqlArchive::PrepareConnection() {
     return false;
   }
   journal.finish();
-  // WAL with full sync: a committed record survives a power cut.
+  // WAL with full sync: a committed record survives a power cut. Statement journals in
+  // memory grow in small pieces: with the default 64 KiB piece, allocated and freed by each
+  // statement, glibc gave the heap back and took it again every time, at many times the
+  // cost of the statement itself.
   return ExecDirect(QStringLiteral("PRAGMA synchronous = FULL")) &&
-         ExecDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
+         ExecDirect(QStringLiteral("PRAGMA foreign_keys = ON")) &&
+         ExecDirect(QStringLiteral("PRAGMA temp_store = MEMORY"));
 }
 
 std::optional<int> SqlArchive::SchemaVersion() {
@@ -552,6 +585,7 @@ Result<ReadoutId> SqlArchive::BeginReadout(const ReadoutStart& start) {
   }
   writing_ = readout;
   writing_logger_.reset();
+  writing_records_ = 0;
   return readout;
 }
 
@@ -585,24 +619,13 @@ Result<Done> SqlArchive::KeepLoggerClock(ReadoutId readout, const LoggerClockRea
                         Number(difference_seconds), Number(readout)});
 }
 
-Result<std::optional<std::int64_t>> SqlArchive::LoggerOf(ReadoutId readout) {
-  if (writing_ == readout) return writing_logger_;
-  const auto logger = FirstValue(kLoggerOfReadout, {Number(readout)});
-  if (!logger.ok()) return Result<std::optional<std::int64_t>>::Failed(logger.error());
-  if (!logger.value()) {
-    return Result<std::optional<std::int64_t>>::Failed(
-        Failure(QStringLiteral("read-out %1 is no longer in the archive").arg(readout)));
-  }
-  return OptionalNumber(*logger.value());
-}
-
 Result<bool> SqlArchive::KeepRecord(ReadoutId readout, const RecordRead& record,
                                     std::int64_t at_utc_ms) {
   using Added = Result<bool>;
-  const auto logger = LoggerOf(readout);
-  if (!logger.ok()) return Added::Failed(logger.error());
-
-  const QVariant logger_id = Number(logger.value());
+  if (writing_ != readout) {
+    return Added::Failed(Failure(QStringLiteral("read-out %1 is not being written").arg(readout)));
+  }
+  const QVariant logger_id = Number(writing_logger_);
   const QVariant taken_at =
       record.timestamp && IsValid(*record.timestamp) ? QVariant(Iso(*record.timestamp)) : NoText();
   const QString temperature_text = Latin1(record.temperature_text);
@@ -635,17 +658,12 @@ Result<bool> SqlArchive::KeepRecord(ReadoutId readout, const RecordRead& record,
   }
   if (!record_id) return Added::Failed(Failure(QStringLiteral("the record was not kept")));
 
-  const auto position =
-      FirstValue(kCountRecord, {is_new ? 1 : 0, Number(at_utc_ms), Number(readout)});
-  if (!position.ok()) return Added::Failed(position.error());
-  if (!position.value()) {
-    return Added::Failed(
-        Failure(QStringLiteral("read-out %1 is no longer in the archive").arg(readout)));
-  }
-  if (!Exec(kInsertReadoutRecord, {Number(readout), *position.value(), Number(*record_id)}) ||
+  if (!Exec(kInsertReadoutRecord, {Number(readout), writing_records_ + 1, Number(*record_id),
+                                   is_new ? 1 : 0, Number(at_utc_ms)}) ||
       !transaction.Commit()) {
     return Added::Failed(Failure());
   }
+  ++writing_records_;
   return is_new;
 }
 

@@ -87,8 +87,6 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   // An UPDATE of one read-out's row; fails when the read-out is gone.
   Result<Done> UpdateReadout(const char* sql, ReadoutId readout,
                              std::initializer_list<QVariant> values);
-  Result<std::optional<std::int64_t>> LoggerOf(ReadoutId readout);
-
   Result<Done> KeepSerialNumber(ReadoutId readout, std::string_view serial_number);
   Result<Done> KeepLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
                                std::optional<std::int64_t> difference_seconds);
@@ -115,8 +113,9 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   QSqlError error_;
   // The read-out this object is writing, if any; on PostgreSQL its lock is held meanwhile.
   std::optional<ReadoutId> writing_;
-  // Its logger, once the serial number is known.
+  // Its logger, once the serial number is known, and the number of records it holds.
   std::optional<std::int64_t> writing_logger_;
+  int writing_records_ = 0;
 };
 
 }  // namespace tempovik
