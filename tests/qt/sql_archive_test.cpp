@@ -5,7 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <string>
@@ -126,7 +127,12 @@ class PostgresServer {
     if (server_user_.isEmpty()) {
       process.start(path, arguments);
     } else {
-      process.start("runuser", QStringList{"-u", server_user_, "--", path} + arguments);
+      // util-linux's runuser lives in sbin, which not every PATH holds.
+      QString runuser = QStandardPaths::findExecutable("runuser");
+      if (runuser.isEmpty()) {
+        runuser = QStandardPaths::findExecutable("runuser", {"/usr/sbin", "/sbin"});
+      }
+      process.start(runuser, QStringList{"-u", server_user_, "--", path} + arguments);
     }
     if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
