@@ -10,7 +10,8 @@ namespace tempovik {
 template <typename T>
 class Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a result
+  // Implicit, so that a function returns its value as it is.
+  Result(T value) : value_(std::move(value)) {}
   static Result Failed(std::string reason) { return Result(std::nullopt, std::move(reason)); }
 
   bool ok() const { return value_.has_value(); }
