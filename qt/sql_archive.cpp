@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/date_time.h"
+#include "core/readout_keys.h"
 
 namespace tempovik {
 namespace {
@@ -173,49 +174,8 @@ std::optional<std::int64_t> OptionalNumber(const QVariant& value) {
   return value.toLongLong();
 }
 
-const char* TriggerName(ReadoutTrigger trigger) {
-  switch (trigger) {
-    case ReadoutTrigger::ReadStart:
-      return "read-start";
-    case ReadoutTrigger::ClearMemory:
-      return "clear-memory";
-    case ReadoutTrigger::RecoverMemory:
-      return "recover-memory";
-  }
-  return "read-start";
-}
-
-std::optional<ReadoutTrigger> TriggerNamed(const QString& name) {
-  for (ReadoutTrigger trigger :
-       {ReadoutTrigger::ReadStart, ReadoutTrigger::ClearMemory, ReadoutTrigger::RecoverMemory}) {
-    if (name == QLatin1String(TriggerName(trigger))) return trigger;
-  }
-  return std::nullopt;
-}
-
-const char* EndName(ReadoutEnd end) {
-  switch (end) {
-    case ReadoutEnd::Complete:
-      return "complete";
-    case ReadoutEnd::Stopped:
-      return "stopped";
-    case ReadoutEnd::Restarted:
-      return "restarted";
-    case ReadoutEnd::ConnectionLost:
-      return "connection-lost";
-    case ReadoutEnd::ProgramClosed:
-      return "program-closed";
-  }
-  return "stopped";
-}
-
-std::optional<ReadoutEnd> EndNamed(const QString& name) {
-  for (ReadoutEnd end : {ReadoutEnd::Complete, ReadoutEnd::Stopped, ReadoutEnd::Restarted,
-                         ReadoutEnd::ConnectionLost, ReadoutEnd::ProgramClosed}) {
-    if (name == QLatin1String(EndName(end))) return end;
-  }
-  return std::nullopt;
-}
+QString Key(ReadoutTrigger trigger) { return Utf8(KeyOf(trigger)); }
+QString Key(ReadoutEnd end) { return Utf8(KeyOf(end)); }
 
 // The database's own words for what went wrong, on one line.
 QString ReasonOf(const QSqlError& error) {
@@ -571,9 +531,9 @@ Result<ReadoutId> SqlArchive::BeginReadout(const ReadoutStart& start) {
   // One read-out at a time: one that was never ended is no longer being written.
   if (writing_) StopWriting(*writing_);
   if (!Reconnected()) return Result<ReadoutId>::Failed(Failure());
-  const auto inserted = FirstValue(
-      kInsertReadout, {QLatin1String(TriggerName(start.trigger)), Number(start.at.utc_ms),
-                       Iso(start.at.local), Utf8(start.device_path), QSysInfo::machineHostName()});
+  const auto inserted =
+      FirstValue(kInsertReadout, {Key(start.trigger), Number(start.at.utc_ms), Iso(start.at.local),
+                                  Utf8(start.device_path), QSysInfo::machineHostName()});
   if (!inserted.ok()) return Result<ReadoutId>::Failed(inserted.error());
   if (!inserted.value()) {
     return Result<ReadoutId>::Failed(Failure(QStringLiteral("the new read-out got no number")));
@@ -668,8 +628,8 @@ Result<bool> SqlArchive::KeepRecord(ReadoutId readout, const RecordRead& record,
 }
 
 Result<Done> SqlArchive::EndReadout(ReadoutId readout, ReadoutEnd how, std::int64_t at_utc_ms) {
-  const Result<Done> ended = UpdateReadout(
-      kEndReadout, readout, {QLatin1String(EndName(how)), Number(at_utc_ms), Number(readout)});
+  const Result<Done> ended =
+      UpdateReadout(kEndReadout, readout, {Key(how), Number(at_utc_ms), Number(readout)});
   StopWriting(readout);
   return ended;
 }
@@ -733,9 +693,9 @@ Result<std::vector<ReadoutSummary>> SqlArchive::ReadSummaries(
     ReadoutSummary summary;
     summary.id = query.value(kId).toLongLong();
     summary.serial_number = FromLatin1(query.value(kSerial));
-    const auto started_by = TriggerNamed(query.value(kStartedBy).toString());
+    const auto started_by = TriggerFromKey(query.value(kStartedBy).toString().toStdString());
     const QString ended_how = query.value(kEndedHow).toString();
-    const auto end = EndNamed(ended_how);
+    const auto end = EndFromKey(ended_how.toStdString());
     if (!started_by || (!query.value(kEndedHow).isNull() && !end)) {
       return Summaries::Failed(
           Failure(QStringLiteral("read-out %1 was written by a newer tempovik").arg(summary.id)));

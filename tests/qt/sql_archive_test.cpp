@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/readout_keys.h"
 #include "tests/qt/archive_fixture.h"
 
 // The same tests on an SQLite file and on a PostgreSQL server.
@@ -311,14 +312,14 @@ TEST_P(SqlArchiveTest, EveryWayOfStartingAndEndingIsKeptAsItWas) {
         {triggers[i % std::size(triggers)], StartTime(static_cast<int>(i)), "/dev/ttyS0"});
     ASSERT_TRUE(readout.ok()) << readout.error();
     const auto ended = archive->EndReadout(readout.value(), ends[i], 0);
-    EXPECT_TRUE(ended.ok()) << testing::Name(ends[i]) << ": " << ended.error();
+    EXPECT_TRUE(ended.ok()) << KeyOf(ends[i]) << ": " << ended.error();
   }
   const std::vector<ReadoutSummary> listed = List(*archive);
   ASSERT_EQ(listed.size(), std::size(ends));
   for (std::size_t i = 0; i < std::size(ends); ++i) {
     const ReadoutSummary& summary = listed[std::size(ends) - 1 - i];
     EXPECT_EQ(summary.started_by, triggers[i % std::size(triggers)]) << i;
-    EXPECT_EQ(summary.end, ends[i]) << testing::Name(ends[i]);
+    EXPECT_EQ(summary.end, ends[i]) << KeyOf(ends[i]);
     EXPECT_EQ(summary.state, i == 0 ? ReadoutState::Complete : ReadoutState::Interrupted) << i;
   }
 }

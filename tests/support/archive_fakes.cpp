@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/readout_keys.h"
+
 namespace tempovik::testing {
 namespace {
 
@@ -18,34 +20,6 @@ std::string Number(std::optional<std::int64_t> value) {
 }
 
 }  // namespace
-
-const char* Name(ReadoutTrigger trigger) {
-  switch (trigger) {
-    case ReadoutTrigger::ReadStart:
-      return "read-start";
-    case ReadoutTrigger::ClearMemory:
-      return "clear-memory";
-    case ReadoutTrigger::RecoverMemory:
-      return "recover-memory";
-  }
-  return "?";
-}
-
-const char* Name(ReadoutEnd end) {
-  switch (end) {
-    case ReadoutEnd::Complete:
-      return "complete";
-    case ReadoutEnd::Stopped:
-      return "stopped";
-    case ReadoutEnd::Restarted:
-      return "restarted";
-    case ReadoutEnd::ConnectionLost:
-      return "connection-lost";
-    case ReadoutEnd::ProgramClosed:
-      return "program-closed";
-  }
-  return "?";
-}
 
 void RecordingArchive::FailFrom(std::string operation, int nth, std::string reason) {
   failing_operation_ = std::move(operation);
@@ -69,7 +43,7 @@ bool RecordingArchive::Write(const std::string& operation, ReadoutId readout,
 Result<ReadoutId> RecordingArchive::BeginReadout(const ReadoutStart& start) {
   const ReadoutId next = last_readout_ + 1;
   if (!Write("begin", next,
-             std::string(" ") + Name(start.trigger) + " " + Quoted(start.device_path) + " at " +
+             " " + std::string(KeyOf(start.trigger)) + " " + Quoted(start.device_path) + " at " +
                  std::to_string(start.at.utc_ms))) {
     return Result<ReadoutId>::Failed(failure_reason_);
   }
@@ -103,7 +77,7 @@ Result<bool> RecordingArchive::AddRecord(ReadoutId readout, const RecordRead& re
 
 Result<Done> RecordingArchive::EndReadout(ReadoutId readout, ReadoutEnd how,
                                           std::int64_t at_utc_ms) {
-  if (!Write("end", readout, std::string(" ") + Name(how) + " at " + std::to_string(at_utc_ms))) {
+  if (!Write("end", readout, " " + std::string(KeyOf(how)) + " at " + std::to_string(at_utc_ms))) {
     return Result<Done>::Failed(failure_reason_);
   }
   return Done{};

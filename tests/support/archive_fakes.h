@@ -59,9 +59,6 @@ class RecordingNotices : public ArchiveNotices {
   Log& log_;
 };
 
-const char* Name(ReadoutTrigger trigger);
-const char* Name(ReadoutEnd end);
-
 // A record as the dialogue reports it, taken at `at` (seconds 0), with the temperature
 // text as shown ("21.5", "-05.2").
 RecordRead MakeRecord(const LocalDateTime& at, std::string temperature_text, std::string unit = "C",
