@@ -9,6 +9,9 @@ packages=(
   # GUI toolkit, serial line, printing and the records' chart (Qt Charts' CMake package
   # needs Qt OpenGL's, which Debian's qt6-charts-dev does not pull in)
   qt6-base-dev qt6-serialport-dev libgl-dev qt6-charts-dev libqt6opengl6-dev
+  # the archive: Qt SQL's SQLite and PostgreSQL drivers, and the PostgreSQL server its
+  # tests start in a temporary folder
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing and sanitizers (clang's libFuzzer and sanitizer runtimes)

@@ -15,7 +15,7 @@
 namespace tempovik {
 namespace {
 
-using serial_testing::PtyPair;
+using testing::PtyPair;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -38,7 +38,7 @@ extern "C" int ioctl(int descriptor, unsigned long request, ...) noexcept {
 namespace tempovik {
 namespace {
 
-using serial_testing::PtyPair;
+using testing::PtyPair;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

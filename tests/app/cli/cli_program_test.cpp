@@ -178,7 +178,7 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   EXPECT_EQ(Received(), "");
 
   // A person at a terminal answers the question.
-  serial_testing::PtyPair terminal;
+  testing::PtyPair terminal;
   ASSERT_TRUE(terminal.Ok());
   QProcess cli;
   cli.setStandardInputFile(QString::fromStdString(terminal.SlavePath()));
@@ -260,7 +260,7 @@ TEST_F(CliProgramTest, BusyPortAndSilentLoggerEachSaySo) {
   holder.ClosePort();
 
   // A terminal with nothing behind it answers nothing.
-  serial_testing::PtyPair silent;
+  testing::PtyPair silent;
   ASSERT_TRUE(silent.Ok());
   const Finished silence =
       Run({"read", "--port", QString::fromStdString(silent.SlavePath()), "--timeout", "1"});
