@@ -15,10 +15,10 @@
 namespace tempovik {
 namespace {
 
-using testing::PtyPair;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::PtyPair;
 using testing::RecordingWindow;
 using ::testing::SizeIs;
 using ::testing::StartsWith;

@@ -38,8 +38,8 @@ extern "C" int ioctl(int descriptor, unsigned long request, ...) noexcept {
 namespace tempovik {
 namespace {
 
-using testing::PtyPair;
 using ::testing::HasSubstr;
+using testing::PtyPair;
 using ::testing::StartsWith;
 
 class ExclusiveOpenTest : public ::testing::Test {
