@@ -292,8 +292,9 @@ void Dialogue::RecordReply(std::string_view chunk) {
   if (reading.end_of_records) {
     window_.SetCaption(Label::Label1, record_count_ == 0 ? std::string("Tempovik memory is empty !")
                                                          : RecordsFound(record_count_));
-    FinishReadout(ReadoutEnd::Complete);
+    // The logger is asked first: what observes the read-out must never keep it waiting.
     PromptVersion();
+    FinishReadout(ReadoutEnd::Complete);
     return;
   }
 
@@ -307,13 +308,11 @@ void Dialogue::RecordReply(std::string_view chunk) {
 
   if (reading.complete) {
     // A record whose last piece spoiled its year still has the line its first piece gave.
-    if (reading.year_converted) {
-      ReportRecord(reading);
-    } else if (provisional_record_) {
-      ReportRecord(*provisional_record_);
-    }
-    provisional_record_.reset();
+    const std::optional<RecordReplyReading> whole =
+        reading.year_converted ? std::optional(reading) : provisional_record_;
+    // The next record is asked for first, so that archiving this one never delays it.
     PromptRecord();
+    if (whole) ReportRecord(*whole);
   } else {
     pending_record_text_ = std::move(joined);
     if (reading.year_converted) provisional_record_ = reading;

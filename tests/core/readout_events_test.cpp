@@ -194,3 +194,28 @@ TEST_F(DialogueTest, FanOutHandsEveryEventToEachObserverInTurn) {
 
 }  // namespace
 }  // namespace tempovik::testing
+
+namespace tempovik::testing {
+namespace {
+
+// Whatever observes the read-out (the archive writes to disk) comes after the next command.
+TEST_F(DialogueTest, TheLoggerIsAskedBeforeTheRecordOrTheEndIsReported) {
+  RecordingObserver observer{log};
+  dialogue.ObserveReadouts(observer);
+  StartReadoutUpToRecords();
+  TakeLog();
+  Receive("14:05 21/03/04 21.5C\r\n");
+  Log seen = TakeLog();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2], "send \"O\"");
+  EXPECT_TRUE(seen.back().starts_with("record ")) << seen.back();
+
+  Receive("No records\r\n");
+  seen = TakeLog();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2], "send \"V\"");
+  EXPECT_EQ(seen.back(), "ended Complete 1");
+}
+
+}  // namespace
+}  // namespace tempovik::testing
