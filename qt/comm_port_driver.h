@@ -38,7 +38,7 @@ enum class TComPortParity { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
 enum class TComPortHwHandshaking { hhNONE, hhRTSCTS };
 enum class TComPortSwHandshaking { shNONE, shXONXOFF };
 
-// The bytes of one poll; valid only until the handler returns.
+// The bytes of one chunk; valid only until the handler returns.
 using TComPortReceiveDataEvent = std::function<void(const char* data, std::int32_t size)>;
 
 // The serial link on QSerialPort, on the thread that owns the driver. It hands what the
