@@ -8,5 +8,5 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Tempovik"));
   tempovik::Application tempovik;
   tempovik.kvtint().show();
-  return QApplication::exec();
+  return tempovik.ExitStatus(QApplication::exec());
 }
