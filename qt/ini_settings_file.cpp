@@ -463,6 +463,15 @@ std::optional<std::string> Keep(const QString& path, const QString& kept_path, b
   return error ? std::optional(error.message()) : std::nullopt;
 }
 
+// Why the system would refuse writing to `path`, a folder or a file; nothing when it would
+// not.
+std::optional<std::string> WriteRefusal(const QString& path) {
+  const QByteArray name = path.toLocal8Bit();
+  const int mode = QFileInfo(path).isDir() ? W_OK | X_OK : W_OK;
+  if (::access(name.constData(), mode) == 0) return std::nullopt;
+  return std::generic_category().message(errno);
+}
+
 // `path` for the shell: as it is when it holds only characters the shell takes literally,
 // else in single quotes.
 std::string ShellWord(const std::string& path) {
@@ -575,17 +584,21 @@ std::optional<SettingsWriteFailure> IniSettingsFile::Commit() {
   const QString folder = QFileInfo(path_).path();
   std::error_code made;
   std::filesystem::create_directories(folder.toStdString(), made);
-  const auto failure = [this](const QString& refused, std::string reason) {
-    const QString refusing = RefusingFolder(refused);
+  const auto failure = [](const QString& refused, std::string reason) {
     return SettingsWriteFailure{.path = ToBytes(QDir::toNativeSeparators(refused)),
                                 .reason = std::move(reason),
-                                .give_back_command = GiveBackCommand(refusing)};
+                                .give_back_command = GiveBackCommand(RefusingFolder(refused))};
   };
   if (made) return failure(folder, made.message());
 
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) {
-    // The folder refuses the temporary file, unless a folder stands in the file's place.
+    // QSaveFile says in words of its own that an existing file is not writable; the
+    // system's reason is the folder's, or else the file's.
+    if (const auto reason = WriteRefusal(folder)) return failure(folder, *reason);
+    if (QFileInfo::exists(path_)) {
+      if (const auto reason = WriteRefusal(path_)) return failure(path_, *reason);
+    }
     return failure(QFileInfo(path_).isDir() ? path_ : folder, ToBytes(file.errorString()));
   }
   // A write may take only part of the bytes (a full disk, a file size limit) and report
