@@ -3,10 +3,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -42,6 +44,14 @@ void SetEndSignalHandler(void (*handler)(int)) {
   }
 }
 
+// Ends the event loops that run, a box's too, so that whatever the window was doing when
+// the program was told to end cannot hold it; a loop started after them, as the main loop
+// is when a box of the start-up was open, ends as soon as it runs.
+void EndEveryEventLoop() {
+  QCoreApplication::exit(0);
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
 }  // namespace
 
 ProgramEnd::ProgramEnd(std::function<void()> close_unattended, std::function<void()> session_ending)
@@ -55,6 +65,7 @@ ProgramEnd::ProgramEnd(std::function<void()> close_unattended, std::function<voi
       // Should this close hang, the next signal ends the program the ordinary way.
       SetEndSignalHandler(SIG_DFL);
       close_unattended_();
+      EndEveryEventLoop();
     });
     SetEndSignalHandler(OnEndSignal);
   }
