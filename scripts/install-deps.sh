@@ -16,6 +16,9 @@ packages=(
   clang-format
   # headless runs: virtual display, screenshot, PDF read-back, a font every machine shares
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core
+  # closing the window as a user does: a window manager, its close request, keys, and
+  # folders that not even root may write to (chattr)
+  openbox wmctrl xdotool x11-utils e2fsprogs
   # benchmarks/startup.sh computes its medians with python3
   python3
 )
