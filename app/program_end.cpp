@@ -86,7 +86,10 @@ ProgramEnd::~ProgramEnd() {
 bool ProgramEnd::eventFilter(QObject* watched, QEvent* event) {
   // Qt closes the windows when the application quits, as when the session manager ends
   // the session; the window closes unattended first.
-  if (watched == qApp && event->type() == QEvent::Quit) close_unattended_();
+  if (watched == qApp && event->type() == QEvent::Quit) {
+    close_unattended_();
+    EndEveryEventLoop();
+  }
   return QObject::eventFilter(watched, event);
 }
 
