@@ -19,6 +19,8 @@ packages=(
   # closing the window as a user does: a window manager, its close request, keys, and
   # folders that not even root may write to (chattr)
   openbox wmctrl xdotool x11-utils e2fsprogs
+  # a session manager's logout in the tests: X session management (XSMP over ICE)
+  libsm-dev libice-dev
   # benchmarks/startup.sh computes its medians with python3
   python3
 )

@@ -13,11 +13,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "tests/support/damaged_settings.h"
+#include "tests/support/session_manager.h"
 #include "tests/support/virtual_display.h"
 
 namespace {
@@ -181,8 +183,12 @@ TEST_F(SettingsCloseTest, AFolderInPlaceOfTheFileIsMovedAsideAndAFileWritten) {
 // The real program, told to end by SIGTERM while its start-up box about the settings file
 // is open, ends at once and writes the settings that did read.
 TEST_F(SettingsCloseTest, SigtermEndsTheProgramWithTheSettingsWritten) {
-  const DamagedSettings& damaged = tempovik::testing::DamagedSettingsCases()[3];  // NulByte
-  Write(Path(), damaged.bytes);
+  const auto cases = tempovik::testing::DamagedSettingsCases();
+  const auto damaged = std::find_if(cases.begin(), cases.end(), [](const DamagedSettings& each) {
+    return std::string(each.name) == "NulByte";
+  });
+  ASSERT_NE(damaged, cases.end());
+  Write(Path(), damaged->bytes);
   QFileSystemWatcher watcher({Folder()});
   QEventLoop kept;
   QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &kept, [&] {
@@ -381,5 +387,66 @@ TEST_F(WindowManagerCloseTest, DamagedFileIsToldAndTheCloseWritesACleanOne) {
                                    "[Configuration]\nPort=COM2\nDirectory=" +
                                    home_.path().toUtf8() + "\nDatemode=DDMM\nBits=2\n");
 }
+
+// The session ends as at a logout: the session manager asks the program to save for a
+// shutdown, interaction allowed, and then tells it to die. No box may hold up the logout:
+// the settings are written when the manager asks, or the reason goes to the log.
+struct Logout {
+  const char* name;
+  bool writable;
+};
+
+void PrintTo(const Logout& logout, std::ostream* out) { *out << logout.name; }
+
+class LogoutTest : public WindowManagerCloseTest, public ::testing::WithParamInterface<Logout> {
+ protected:
+  void TearDown() override {
+    if (immutable_) QProcess::execute("chattr", {"-i", Folder()});
+    WindowManagerCloseTest::TearDown();
+  }
+
+  bool immutable_ = false;
+};
+
+TEST_P(LogoutTest, SavesWithoutAskingAndEnds) {
+  Write(Path(), PortsSection());
+  if (!GetParam().writable) {
+    immutable_ = QProcess::execute("chattr", {"+i", Folder()}) == 0;
+    if (!immutable_) GTEST_SKIP() << "this file system has no immutable folders";
+  }
+  tempovik::testing::SessionManager session;
+  ASSERT_FALSE(session.Address().isEmpty());
+  QProcessEnvironment environment = Environment(display_.Environment());
+  environment.insert("SESSION_MANAGER", QString::fromLatin1(session.Address()));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(TEMPOVIK_PROGRAM, {});
+  ASSERT_TRUE(program.waitForStarted());
+
+  ASSERT_TRUE(session.WaitForClient(kRunMs));
+  ASSERT_TRUE(display_.WaitForWindow("^Tempovik Interface"));
+  ASSERT_TRUE(session.SaveForShutdown(kRunMs));
+  EXPECT_FALSE(session.interaction_requested);
+  ASSERT_TRUE(session.Die(kRunMs));
+
+  const Ended run = Finish(program);
+  EXPECT_EQ(run.exit_status, QProcess::NormalExit);
+  EXPECT_EQ(run.exit_code, GetParam().writable ? 0 : 1) << run;
+  const QByteArray after = ContentOf(Path());
+  if (GetParam().writable) {
+    EXPECT_TRUE(after.contains("[Configuration]\nPort=COM2\n")) << after.toStdString();
+  } else {
+    EXPECT_EQ(after, PortsSection());
+    EXPECT_TRUE(run.log.contains("tempovik: Unable to write to " + Path() + ". " + Folder() +
+                                 ": Operation not permitted."))
+        << run;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LogoutTest,
+                         ::testing::Values(Logout{"Writable", true}, Logout{"Immutable", false}),
+                         [](const ::testing::TestParamInfo<Logout>& logout) {
+                           return std::string(logout.param.name);
+                         });
 
 }  // namespace
