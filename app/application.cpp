@@ -46,6 +46,9 @@ Application::Application()
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {
     program_.dialogue().Comm1Rx(data, size);
   };
+  comm1_.OnSendTimedOut = [this](std::int32_t sent, std::int32_t count) {
+    program_.port_choice().SendTimedOut(sent, count);
+  };
   comm1_.OnConnectionLost = [this](std::string_view reason) {
     program_.dialogue().EndReadout(ReadoutEnd::ConnectionLost);
     program_.port_choice().ConnectionLost(reason);

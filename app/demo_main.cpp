@@ -2,7 +2,8 @@
 // demo session and the start-up benchmark. Not installed; the program is `tempovik`.
 //   tempovik-demo --read-out-to FILE   clicks "&Read/Start", waits for the whole read-out,
 //                                      saves the notepad as FILE and stays open
-//   tempovik-demo --quit-when-shown    ends once the window has first painted
+//   tempovik-demo --quit-when-shown    prints "first paint" once the window has first
+//                                      painted, and ends
 //   tempovik-demo --close-when-shown   closes the window once it has first painted, as its
 //                                      close button does
 //   tempovik-demo --answer BUTTON      answers the next question box with BUTTON (Ok, Close,
@@ -35,7 +36,13 @@ class QuitOnFirstPaint : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      // Once the paint event has been handled: the line marks the first paint for
+      // benchmarks/startup.sh, which times the exit apart.
+      QTimer::singleShot(0, qApp, [] {
+        std::printf("first paint\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+      });
       watched->removeEventFilter(this);
     }
     return false;

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QTimer>
 #include <QWidget>
@@ -25,12 +25,17 @@ T& Find(QWidget& window, const QString& name) {
 
 }  // namespace
 
+// Sleeps in the event loop until an event comes, and checks `done` after each batch: every
+// change a caller waits for (a poll of the port, a reply handled, a box opened) comes with
+// an event. The timer wakes the loop at the deadline.
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer elapsed;
-  elapsed.start();
+  const QDeadlineTimer deadline(timeout_ms);
+  QTimer wake_at_deadline;
+  wake_at_deadline.setSingleShot(true);
+  wake_at_deadline.start(timeout_ms);
   while (!done()) {
-    if (elapsed.elapsed() > timeout_ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (deadline.hasExpired()) return false;
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
@@ -82,6 +87,9 @@ void SaveNotepadAs(QWidget& window, const QString& path) {
       modal.close();
       return;
     }
+    // A dialog whose name field has the focus keeps what is typed there and ignores
+    // selectFile; the focus is where the window system put it, which varies.
+    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
     dialog->selectFile(path);
     // accept() is a protected slot; the dialog checks the name as for the Save button.
     QMetaObject::invokeMethod(dialog, "accept");

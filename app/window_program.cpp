@@ -20,11 +20,16 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
           .default_directory = parts.default_directory,
           .log = std::move(parts.log),
       }),
-      print_commands_(window_, printer_) {
+      print_commands_(window_, printer_),
+      record_views_(window_, parts.settings, printer_,
+                    [this]() -> const RecordSet& { return current_readout_.Records(); }) {
+  readout_events_.Add(current_readout_);
+  dialogue_.ObserveReadouts(readout_events_);
   window_.Attach(KvtintHandlers{.dialogue = dialogue_,
                                 .port_choice = port_choice_,
                                 .startup = startup_,
-                                .printing = print_commands_});
+                                .printing = print_commands_,
+                                .record_views = record_views_});
 }
 
 }  // namespace tempovik

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/current_readout.h"
 #include "core/dialogue.h"
 #include "core/port_choice.h"
 #include "core/ports/port_driver.h"
@@ -11,9 +12,11 @@
 #include "core/ports/settings_file.h"
 #include "core/ports/working_directory.h"
 #include "core/print_commands.h"
+#include "core/readout_fan_out.h"
 #include "core/startup.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/qt_printer.h"
+#include "qt/widgets/record_views.h"
 
 namespace tempovik {
 
@@ -34,9 +37,10 @@ struct WindowProgramParts {
 };
 
 // The main window with the core behind it: the dialogue, the port choice, start-up and
-// shutdown, and the print commands, wired to the window and to the given adapters. The
-// caller delivers the serial link's chunks to `dialogue()` and its failures to
-// `port_choice()`. Needs a QApplication.
+// shutdown, the print commands, and the views of the read-out just made, wired to the
+// window and to the given adapters. The caller delivers the serial link's chunks to
+// `dialogue()` and its failures to `port_choice()`, and may add observers of the read-outs
+// to `readout_events()`. Needs a QApplication.
 class WindowProgram {
  public:
   explicit WindowProgram(WindowProgramParts parts);
@@ -48,16 +52,22 @@ class WindowProgram {
   PortChoice& port_choice() { return port_choice_; }
   Startup& startup() { return startup_; }
   const Startup& startup() const { return startup_; }
+  ReadoutFanOut& readout_events() { return readout_events_; }
+  const CurrentReadout& current_readout() const { return current_readout_; }
+  RecordViews& record_views() { return record_views_; }
 
  private:
   // The window is built first and taken down last; it forwards to the parts below only
   // while they exist.
   Tkvtint window_;
   QtPrinter printer_;
+  CurrentReadout current_readout_;
+  ReadoutFanOut readout_events_;
   Dialogue dialogue_;
   PortChoice port_choice_;
   Startup startup_;
   PrintCommands print_commands_;
+  RecordViews record_views_;
 };
 
 }  // namespace tempovik

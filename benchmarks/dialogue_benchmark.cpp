@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,10 @@ class NotepadOnlyWindow : public testing::NullWindow {
 std::vector<std::string> ReadoutChunks(int records) {
   std::vector<std::string> chunks = {"417\r\n", "09:41 15/06/04\r\n"};
   for (int i = 0; i < records; ++i) {
-    const int minute = i % 60;
-    const int hour = (i / 60) % 24;
-    std::string record = (hour < 10 ? "0" : "") + std::to_string(hour) + ":" +
-                         (minute < 10 ? "0" : "") + std::to_string(minute) + " 21/03/04 " +
-                         (i % 7 == 0 ? "-0" : "2") + std::to_string(i % 10) + ".5C\r\n";
-    chunks.push_back(std::move(record));
+    char record[32];
+    std::snprintf(record, sizeof record, "%02d:%02d 21/03/04 %s%d.5C\r\n", (i / 60) % 24, i % 60,
+                  i % 7 == 0 ? "-0" : "2", i % 10);
+    chunks.emplace_back(record);
   }
   chunks.push_back("No records\r\n");
   chunks.push_back("E12:05 500\r\n");

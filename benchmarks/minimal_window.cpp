@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -16,7 +17,13 @@ class QuitOnFirstPaint : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      // Once the paint event has been handled: the line marks the first paint for
+      // benchmarks/startup.sh, which times the exit apart.
+      QTimer::singleShot(0, qApp, [] {
+        std::printf("first paint\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+      });
       watched->removeEventFilter(this);
     }
     return false;

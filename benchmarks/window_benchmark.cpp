@@ -1,6 +1,8 @@
-// The notepad under a long read-out: appending 100,000 record lines must cost the same per
-// line at the end as at the start, the display rows of all of them are counted for
-// printing, and saving them must take well under 100 ms.
+// The notepad under a long read-out of 100,000 record lines: the processor time of the
+// first and of the last 10,000 lines appended, and their ratio; counting and reading the
+// display rows of all of them, as printing does; and saving them. Single runs are noisy
+// on a shared machine: run with --benchmark_repetitions=5 and read the medians. The README
+// gives the latest figures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -158,6 +160,8 @@ void BM_CountRowsAfterFontChange(benchmark::State& state) {
 }
 BENCHMARK(BM_CountRowsAfterFontChange)->Unit(benchmark::kMillisecond);
 
+// The whole notepad (2.2 MB) written to a file through the atomic replace of a save;
+// the wall time includes the file system's, the CPU time only ours.
 void BM_SaveHundredThousandLines(benchmark::State& state) {
   auto notepad = NotepadWith(10 * kSlice);
   const QTemporaryDir folder;

@@ -74,7 +74,8 @@ bool IsValid(const LocalDateTime& time) {
 
 std::int64_t SecondsSinceEpoch(const LocalDateTime& time) {
   return DaysFromCivil(time.year, time.month, time.day) * kSecondsPerDay +
-         static_cast<std::int64_t>(time.hour) * 3600 + time.minute * 60 + time.second;
+         static_cast<std::int64_t>(time.hour) * 3600 + static_cast<std::int64_t>(time.minute) * 60 +
+         time.second;
 }
 
 LocalDateTime FromSecondsSinceEpoch(std::int64_t seconds) {

@@ -42,7 +42,6 @@ namespace {
 constexpr std::size_t kMaxChunkBytes = 90;
 constexpr std::size_t kMaxText = 255;
 
-constexpr std::string_view kNoReply = "No Reply from Tempovik !";
 constexpr std::string_view kBlank = " ";
 
 // The next word of a reply: advances `rest` past it.
@@ -142,7 +141,7 @@ void Dialogue::Getdata() {
        {Control::SetListBox, Control::SetGroup, Control::alphaButton, Control::NumerButton}) {
     window_.SetVisible(hidden, false);
   }
-  window_.SetCaption(Label::Label1, kNoReply);
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
   for (Label blanked : {Label::StationsLabel, Label::VersionLabel, Label::CapacityLabel}) {
     window_.SetCaption(blanked, kBlank);
   }
@@ -175,7 +174,7 @@ void Dialogue::PromptSernum() {
   const Command before = current_command_;
   // After "M" the logger is waiting to give out its samples again; the escape would undo it.
   if (before != Command::M) Send("#27");
-  window_.SetCaption(Label::Label1, kNoReply);
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
   current_command_ = Command::N;
   record_count_ = 0;
   StartReadout(before == Command::M   ? ReadoutTrigger::RecoverMemory
@@ -293,8 +292,9 @@ void Dialogue::RecordReply(std::string_view chunk) {
   if (reading.end_of_records) {
     window_.SetCaption(Label::Label1, record_count_ == 0 ? std::string("Tempovik memory is empty !")
                                                          : RecordsFound(record_count_));
-    FinishReadout(ReadoutEnd::Complete);
+    // The logger is asked first: what observes the read-out must never keep it waiting.
     PromptVersion();
+    FinishReadout(ReadoutEnd::Complete);
     return;
   }
 
@@ -308,13 +308,11 @@ void Dialogue::RecordReply(std::string_view chunk) {
 
   if (reading.complete) {
     // A record whose last piece spoiled its year still has the line its first piece gave.
-    if (reading.year_converted) {
-      ReportRecord(reading);
-    } else if (provisional_record_) {
-      ReportRecord(*provisional_record_);
-    }
-    provisional_record_.reset();
+    const std::optional<RecordReplyReading> whole =
+        reading.year_converted ? std::optional(reading) : provisional_record_;
+    // The next record is asked for first, so that archiving this one never delays it.
     PromptRecord();
+    if (whole) ReportRecord(*whole);
   } else {
     pending_record_text_ = std::move(joined);
     if (reading.year_converted) provisional_record_ = reading;
@@ -414,7 +412,7 @@ void Dialogue::StationButtonClick() {
 void Dialogue::ListBox1Click() {
   const int index = window_.ItemIndex(ListBox::ListBox1);
   if (index < 0) return;  // nothing picked
-  window_.SetCaption(Label::Label1, kNoReply);
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
   station_count_ = index + 1;
   window_.SetEnabled(Control::ListBox1, false);
   window_.SetVisible(Control::ListBox1, false);
@@ -448,7 +446,7 @@ void Dialogue::SetButtonClick() {
 void Dialogue::SetListBoxClick() {
   const int index = window_.ItemIndex(ListBox::SetListBox);
   if (index < 0) return;  // nothing picked
-  window_.SetCaption(Label::Label1, kNoReply);
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
   alpha_sets_ = window_.IsChecked(RadioButton::alphaButton);
   set_count_ = index;
   if (set_count_ < 1) alpha_sets_ = false;
@@ -469,13 +467,13 @@ void Dialogue::SettimebuttonClick() {
                                 .hour = TwoDigits(now.hour),
                                 .minute = TwoDigits(now.minute)};
   SendCommand(Command::S);
-  window_.SetCaption(Label::Label1, kNoReply);
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
 }
 
 void Dialogue::ClockSettingReply(std::string_view text) {
   const SplitWord first = SplitFirstWord(text);
   if (first.word == "time") {
-    window_.SetCaption(Label::Label1, "Time and date stored in Tempovik OK");
+    window_.SetCaption(Label::Label1, kClockStoredStatus);
     return;
   }
   const std::string_view field = SplitFirstWord(first.rest).word;

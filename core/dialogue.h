@@ -33,6 +33,11 @@ enum class Command {
 // The command's letter, "" for None.
 std::string_view Letter(Command command);
 
+// Status lines the dialogue shows that other programs than the window act on: the one
+// shown while a command waits for its answer, and the one that ends a clock setting.
+inline constexpr std::string_view kAwaitingReplyStatus = "No Reply from Tempovik !";
+inline constexpr std::string_view kClockStoredStatus = "Time and date stored in Tempovik OK";
+
 // The conversation with the logger. It keeps the letter of the last command sent
 // (`CurrentCommand`), reads every received chunk as the reply to that command, and sends
 // the next command itself. It touches the window and the line only through the two

@@ -74,6 +74,13 @@ void PortChoice::ChooseStopBits(TComPortStopBits stop_bits) {
   ConnectPort();
 }
 
+void PortChoice::SendTimedOut(std::int32_t sent, std::int32_t count) {
+  std::string status = "Sending to Tempovik timed out (";
+  status.append(std::to_string(sent)).append(" of ").append(std::to_string(count));
+  status.append(" bytes sent), please check the cable");
+  window_.SetCaption(Label::Label1, status);
+}
+
 void PortChoice::ConnectionLost(std::string_view reason) {
   driver_.ClosePort();
   window_.SetEnabled(Control::ReadButton, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ class PortChoice {
 
   // The open device failed (unplugged, I/O error). The port is closed; the notepad stays.
   void ConnectionLost(std::string_view reason);
+  // A send gave up with `sent` of its `count` bytes gone out: the device takes nothing (a
+  // cable or adapter fault, or flow control holding it). The port stays open.
+  void SendTimedOut(std::int32_t sent, std::int32_t count);
 
  private:
   void ChoosePort(TComPortNumber port);

@@ -63,12 +63,8 @@ std::optional<LocalDateTime> NamedMoment(std::string_view time, std::string_view
   const auto month_number = SmallNumber(month);
   const auto year_number = SmallNumber(year);
   if (!hour || !minute || !day_number || !month_number || !year_number) return std::nullopt;
-  const LocalDateTime moment{static_cast<int>(FullYear(*year_number)),
-                             *month_number,
-                             *day_number,
-                             *hour,
-                             *minute,
-                             0};
+  const LocalDateTime moment{
+      static_cast<int>(FullYear(*year_number)), *month_number, *day_number, *hour, *minute, 0};
   if (!IsValid(moment)) return std::nullopt;
   return moment;
 }

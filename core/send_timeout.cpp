@@ -5,7 +5,7 @@
 namespace tempovik {
 
 std::int32_t SendWithTimeout(OutputQueue& queue, const char* data, std::int32_t count,
-                             std::int64_t queue_size, int timeout_ms, const MonotonicClock& clock) {
+                             const SendLimits& limits, const MonotonicClock& clock) {
   if (count <= 0) return 0;
   // Whatever an earlier send left behind was discarded, so every pending byte is ours.
   std::int64_t queued = 0;
@@ -19,7 +19,7 @@ std::int32_t SendWithTimeout(OutputQueue& queue, const char* data, std::int32_t 
 
   while (queued < count || queue.Pending() > 0) {
     if (queued < count) {
-      const std::int64_t room = std::max<std::int64_t>(queue_size, 1) - queue.Pending();
+      const std::int64_t room = std::max<std::int64_t>(limits.queue_size, 1) - queue.Pending();
       if (room > 0) {
         // A device that takes nothing into an empty queue would never let us wait.
         const std::int64_t taken = queue.Enqueue(data + queued, std::min(room, count - queued));
@@ -31,8 +31,8 @@ std::int32_t SendWithTimeout(OutputQueue& queue, const char* data, std::int32_t 
     if (pending == 0) continue;
 
     const std::int64_t waited = clock() - last_progress;
-    if (waited >= timeout_ms) return give_up();
-    const auto result = queue.WaitForBytesWritten(static_cast<int>(timeout_ms - waited));
+    if (waited >= limits.timeout_ms) return give_up();
+    const auto result = queue.WaitForBytesWritten(static_cast<int>(limits.timeout_ms - waited));
     if (result == OutputQueue::WaitResult::Failed) return give_up();
     if (queue.Pending() < pending) last_progress = clock();
   }

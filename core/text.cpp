@@ -5,16 +5,20 @@ namespace tempovik {
 std::string Latin1ToUtf8(std::string_view latin1) {
   std::string utf8;
   utf8.reserve(latin1.size());
+  AppendLatin1AsUtf8(utf8, latin1);
+  return utf8;
+}
+
+void AppendLatin1AsUtf8(std::string& out, std::string_view latin1) {
   for (const char c : latin1) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
-      utf8 += c;
+      out.push_back(c);
     } else {
-      utf8 += static_cast<char>(0xC0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
     }
   }
-  return utf8;
 }
 
 }  // namespace tempovik

@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -69,6 +70,69 @@ QSerialPort::FlowControl ToQt(TComPortHwHandshaking hw, TComPortSwHandshaking sw
 
 std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
 
+// The settings as the open failure names them.
+std::string Describe(TComPortDataBits bits) {
+  switch (bits) {
+    case TComPortDataBits::db5BITS:
+      return "5 data bits";
+    case TComPortDataBits::db6BITS:
+      return "6 data bits";
+    case TComPortDataBits::db7BITS:
+      return "7 data bits";
+    case TComPortDataBits::db8BITS:
+      return "8 data bits";
+  }
+  return "the data bits";
+}
+
+std::string Describe(TComPortStopBits bits) {
+  switch (bits) {
+    case TComPortStopBits::sb1BITS:
+      return "1 stop bit";
+    case TComPortStopBits::sb1HALFBITS:
+      return "1.5 stop bits";
+    case TComPortStopBits::sb2BITS:
+      return "2 stop bits";
+  }
+  return "the stop bits";
+}
+
+std::string Describe(TComPortParity parity) {
+  switch (parity) {
+    case TComPortParity::ptNONE:
+      return "no parity";
+    case TComPortParity::ptODD:
+      return "odd parity";
+    case TComPortParity::ptEVEN:
+      return "even parity";
+    case TComPortParity::ptMARK:
+      return "mark parity";
+    case TComPortParity::ptSPACE:
+      return "space parity";
+  }
+  return "the parity";
+}
+
+std::string Describe(QSerialPort::FlowControl flow) {
+  switch (flow) {
+    case QSerialPort::HardwareControl:
+      return "RTS/CTS flow control";
+    case QSerialPort::SoftwareControl:
+      return "XON/XOFF flow control";
+    default:
+      return "no flow control";
+  }
+}
+
+// Linux numbers the slave sides of Unix98 pseudo-terminals with the device majors 136 to
+// 143 (the kernel's devices.txt).
+bool IsPseudoTerminal(int descriptor) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const unsigned int device_major = major(info.st_rdev);
+  return device_major >= 136 && device_major <= 143;
+}
+
 // The open port's output, as SendWithTimeout sees it.
 class PortOutputQueue : public OutputQueue {
  public:
@@ -106,19 +170,34 @@ bool TCommPortDriver::OpenPort() {
   last_open_error_kind_ = PortOpenError::None;
 
   port_.setPortName(QString::fromUtf8(DevicePath()));
-  SetPortLineSettings();
+  SetPortLineSettings();  // stored while closed; QSerialPort applies them as it opens
   port_.setReadBufferSize(in_buf_size_);
   if (!port_.open(QIODevice::ReadWrite)) {
     RecordOpenFailure();
     port_.clearError();
     return false;
   }
+  const int descriptor = static_cast<int>(port_.handle());
+  on_pseudo_terminal_ = IsPseudoTerminal(descriptor);
   // QSerialPort's lock file keeps out programs that honour lock files; TIOCEXCL keeps out
   // every other open of the device but root's.
-  ::ioctl(static_cast<int>(port_.handle()), TIOCEXCL);
-  ApplyLineSettings();
+  if (::ioctl(descriptor, TIOCEXCL) != 0) {
+    FailOpen(std::string("cannot be opened exclusively (") + std::strerror(errno) + ")");
+    return false;
+  }
+  if (const std::optional<std::string> refused = ApplyLineSettings()) {
+    FailOpen(*refused);
+    return false;
+  }
   poll_timer_.start(polling_delay_ms_);
   return true;
+}
+
+void TCommPortDriver::FailOpen(const std::string& reason) {
+  port_.close();
+  port_.clearError();
+  last_open_error_kind_ = PortOpenError::Other;
+  last_open_error_ = DevicePath() + ": " + reason;
 }
 
 void TCommPortDriver::RecordOpenFailure() {
@@ -173,32 +252,32 @@ std::string TCommPortDriver::DeviceGroup() const {
 
 void TCommPortDriver::SetComPortSpeed(TComPortBaudRate speed) {
   speed_ = speed;
-  ApplyLineSettings();
+  ApplyLineSettingsWhileOpen();
 }
 
 void TCommPortDriver::SetComPortDataBits(TComPortDataBits data_bits) {
   data_bits_ = data_bits;
-  ApplyLineSettings();
+  ApplyLineSettingsWhileOpen();
 }
 
 void TCommPortDriver::SetComPortStopBits(TComPortStopBits stop_bits) {
   stop_bits_ = stop_bits;
-  ApplyLineSettings();
+  ApplyLineSettingsWhileOpen();
 }
 
 void TCommPortDriver::SetComPortParity(TComPortParity parity) {
   parity_ = parity;
-  ApplyLineSettings();
+  ApplyLineSettingsWhileOpen();
 }
 
 void TCommPortDriver::SetComPortHwHandshaking(TComPortHwHandshaking handshaking) {
   hw_handshaking_ = handshaking;
-  ApplyLineSettings();
+  ApplyLineSettingsWhileOpen();
 }
 
 void TCommPortDriver::SetComPortSwHandshaking(TComPortSwHandshaking handshaking) {
   sw_handshaking_ = handshaking;
-  ApplyLineSettings();
+  ApplyLineSettingsWhileOpen();
 }
 
 void TCommPortDriver::SetComPortInBufSize(std::uint16_t size) {
@@ -213,24 +292,41 @@ void TCommPortDriver::SetComPortPollingDelay(std::uint16_t delay_ms) {
   if (IsPortOpen()) poll_timer_.start(polling_delay_ms_);
 }
 
-// Failures are not reported: a pseudo-terminal, for one, refuses DTR and RTS, and the line
-// still works.
-void TCommPortDriver::ApplyLineSettings() {
-  if (!IsPortOpen()) return;
-  SetPortLineSettings();
+// Applies the line settings to the open port and discards both queues; returns the first
+// setting the device refused. DTR and RTS are not checked: a pseudo-terminal refuses them,
+// and the line still works.
+std::optional<std::string> TCommPortDriver::ApplyLineSettings() {
+  if (!IsPortOpen()) return std::nullopt;
+  std::optional<std::string> refused = SetPortLineSettings();
   port_.setDataTerminalReady(enable_dtr_on_open_);
   if (hw_handshaking_ == TComPortHwHandshaking::hhNONE) port_.setRequestToSend(false);
   port_.clearError();
   PurgePort();
+  return refused;
 }
 
-// QSerialPort keeps these while closed and applies them itself when it opens.
-void TCommPortDriver::SetPortLineSettings() {
-  port_.setBaudRate(kBaudRates[static_cast<std::size_t>(speed_)]);
-  port_.setDataBits(ToQt(data_bits_));
-  port_.setParity(ToQt(parity_));
-  port_.setStopBits(ToQt(stop_bits_));
-  port_.setFlowControl(ToQt(hw_handshaking_, sw_handshaking_));
+// A refused setting leaves the line other than the logger's, where every reply would be
+// garbled or missing; the port is closed rather than left open on it.
+void TCommPortDriver::ApplyLineSettingsWhileOpen() {
+  if (const std::optional<std::string> refused = ApplyLineSettings()) LoseConnection(*refused);
+}
+
+// While closed QSerialPort only keeps the settings, and takes every one of them; it applies
+// them itself when it opens. While open it applies each at once and says whether the device
+// took it.
+std::optional<std::string> TCommPortDriver::SetPortLineSettings() {
+  const auto refusal = [this](const std::string& setting) {
+    return "the device refused " + setting + " (" + ToStd(port_.errorString()) + ")";
+  };
+  const qint32 rate = kBaudRates[static_cast<std::size_t>(speed_)];
+  if (!port_.setBaudRate(rate)) return refusal(std::to_string(rate) + " baud");
+  if (!port_.setDataBits(ToQt(data_bits_))) return refusal(Describe(data_bits_));
+  // A pseudo-terminal keeps no parity bit; the bytes are the same without it.
+  if (!port_.setParity(ToQt(parity_)) && !on_pseudo_terminal_) return refusal(Describe(parity_));
+  if (!port_.setStopBits(ToQt(stop_bits_))) return refusal(Describe(stop_bits_));
+  const QSerialPort::FlowControl flow = ToQt(hw_handshaking_, sw_handshaking_);
+  if (!port_.setFlowControl(flow)) return refusal(Describe(flow));
+  return std::nullopt;
 }
 
 void TCommPortDriver::PurgePort() { port_.clear(QSerialPort::AllDirections); }
@@ -249,13 +345,17 @@ std::int32_t TCommPortDriver::SendBytes(const char* data, std::int32_t count) {
   QElapsedTimer clock;
   clock.start();
   sending_ = true;
-  const std::int32_t result = SendWithTimeout(queue, data, count, out_buf_size_, output_timeout_ms_,
-                                              [&] { return clock.elapsed(); });
+  const std::int32_t result = SendWithTimeout(
+      queue, data, count, {.queue_size = out_buf_size_, .timeout_ms = output_timeout_ms_},
+      [&] { return clock.elapsed(); });
   sending_ = false;
   if (loss_during_send_) {
     const std::string reason = *loss_during_send_;
     loss_during_send_.reset();
     LoseConnection(reason);
+  } else if (count > 0 && result != count && OnSendTimedOut) {
+    // The send gave up and the device did not fail: nothing left for `OutputTimeout` ms.
+    OnSendTimedOut(-result, count);
   }
   return result;
 }

@@ -58,15 +58,18 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   TCommPortDriver& operator=(const TCommPortDriver&) = delete;
 
   // Opens the device exclusively, applies the line settings, discards what waits in
-  // either direction and starts polling.
+  // either direction and starts polling. Fails, with the reason in `LastOpenError`, when the
+  // device cannot be claimed exclusively or refuses a line setting. A pseudo-terminal has no
+  // wire: its refusal of parity, DTR and RTS changes no byte and is ignored.
   bool OpenPort() override;
   // Stops polling and closes the device. Nothing is discarded.
   void ClosePort() override;
   bool IsPortOpen() const override;
 
   // Blocks until the bytes have gone out to the device. Gives up when none have gone for
-  // `OutputTimeout` ms, or at once when the device fails, and then returns the number
-  // that went, negated; what was still waiting is discarded.
+  // `OutputTimeout` ms (and calls `OnSendTimedOut`), or at once when the device fails (and
+  // calls `OnConnectionLost`), and then returns the number that went, negated; what was
+  // still waiting is discarded.
   std::int32_t SendBytes(const char* data, std::int32_t count) override;
 
   void SetComPort(TComPortNumber port) override;  // ignored while open
@@ -75,7 +78,8 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   const DevicePathMap& DevicePaths() const { return device_paths_; }
   std::string DevicePath() const override;  // the path of `ComPort`
 
-  // Line settings: applied at once while open, which also discards both queues.
+  // Line settings: applied at once while open, which also discards both queues. A setting
+  // the open device refuses closes the port and is reported through `OnConnectionLost`.
   void SetComPortSpeed(TComPortBaudRate speed);
   TComPortBaudRate ComPortSpeed() const { return speed_; }
   void SetComPortDataBits(TComPortDataBits data_bits);
@@ -113,13 +117,18 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   const QSerialPort& Port() const { return port_; }
 
   TComPortReceiveDataEvent OnReceiveData;
-  // The open device failed (removed, hung up, I/O error). The port is closed already;
-  // `reason` is the system's text.
+  // The open device failed (removed, hung up, I/O error) or refused a line setting changed
+  // while open. The port is closed already; `reason` says what happened.
   std::function<void(std::string_view reason)> OnConnectionLost;
+  // A send gave up after `OutputTimeout` ms without progress, with `sent` of its `count`
+  // bytes gone out. Called once for each such send; the port stays open.
+  std::function<void(std::int32_t sent, std::int32_t count)> OnSendTimedOut;
 
  private:
-  void ApplyLineSettings();
-  void SetPortLineSettings();
+  std::optional<std::string> ApplyLineSettings();
+  void ApplyLineSettingsWhileOpen();
+  std::optional<std::string> SetPortLineSettings();
+  void FailOpen(const std::string& reason);
   void PurgePort();
   void PollReceive();
   void HandlePortError(QSerialPort::SerialPortError error);
@@ -144,6 +153,7 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   bool enable_dtr_on_open_ = true;
   std::uint16_t output_timeout_ms_ = 4000;
 
+  bool on_pseudo_terminal_ = false;  // of the open device
   std::string last_open_error_;
   PortOpenError last_open_error_kind_ = PortOpenError::None;
 

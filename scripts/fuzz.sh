@@ -9,7 +9,8 @@ seconds=${1:-60}
 scripts/install-deps.sh
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTEMPOVIK_GUI=OFF -DTEMPOVIK_FUZZ=ON \
   -DTEMPOVIK_SANITIZE=ON -DTEMPOVIK_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target dialogue_fuzzer print_layout_fuzzer
+cmake --build build-fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
+  --target dialogue_fuzzer print_layout_fuzzer
 
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"

@@ -6,14 +6,18 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  # GUI toolkit, serial line and printing
-  qt6-base-dev qt6-serialport-dev libgl-dev
+  # GUI toolkit, serial line, printing and the records' chart (Qt Charts' CMake package
+  # needs Qt OpenGL's, which Debian's qt6-charts-dev does not pull in)
+  qt6-base-dev qt6-serialport-dev libgl-dev qt6-charts-dev libqt6opengl6-dev
+  # the archive: Qt SQL's SQLite and PostgreSQL drivers, and the PostgreSQL server its
+  # tests start in a temporary folder
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing and sanitizers (clang's libFuzzer and sanitizer runtimes)
   clang libclang-rt-dev
-  # style
-  clang-format
+  # style and static checks
+  clang-format clang-tidy
   # headless runs: virtual display, screenshot, PDF read-back, a font every machine shares
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core
   # closing the window as a user does: a window manager, its close request, keys, and
@@ -21,8 +25,12 @@ packages=(
   openbox wmctrl xdotool x11-utils e2fsprogs
   # a session manager's logout in the tests: X session management (XSMP over ICE)
   libsm-dev libice-dev
-  # benchmarks/startup.sh computes its medians with python3
-  python3
+  # benchmarks/startup.sh computes its medians with python3; the CSV export benchmark
+  # measures itself beside sqlite3's own CSV output
+  python3 sqlite3
+  # packaging: icon sizes from the SVG, desktop entry and metainfo checks, man page lint,
+  # and cpack's Debian package with its dependencies computed by dpkg-shlibdeps
+  librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev file
 )
 
 missing=()

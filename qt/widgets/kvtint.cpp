@@ -8,17 +8,17 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -30,6 +30,7 @@
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/pick_list.h"
 #include "qt/widgets/qt_printer.h"
+#include "qt/widgets/record_views.h"
 
 namespace tempovik {
 namespace {
@@ -84,20 +85,14 @@ QPushButton* Button(QWidget* parent, const char* name, QRect geometry, const QSt
   return button;
 }
 
-// A thermometer: a 32 x 32 picture in a few plain colours.
+// The installed icon's own picture for each size (data/icons, built in), so that a small one
+// is as sharp as a large one.
 QIcon WindowIcon() {
-  QPixmap picture(32, 32);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(Qt::black);
-  painter.setBrush(Qt::white);
-  painter.drawRoundedRect(13, 2, 6, 22, 3, 3);
-  painter.setBrush(Qt::red);
-  painter.drawEllipse(10, 21, 11, 10);
-  painter.fillRect(15, 10, 2, 13, Qt::red);
-  for (int y = 6; y <= 18; y += 4) painter.drawLine(20, y, 23, y);
-  return QIcon(picture);
+  QIcon icon;
+  QDirIterator pictures(QStringLiteral(":/icons/hicolor"), {QStringLiteral("tempovik.png")},
+                        QDir::Files, QDirIterator::Subdirectories);
+  while (pictures.hasNext()) icon.addFile(pictures.next());
+  return icon;
 }
 
 }  // namespace
@@ -356,12 +351,21 @@ void Tkvtint::BuildMenu() {
                             QStringLiteral("Set font type first if necessary"));
   Print3columns1 = add_item(File1, "Print3columns1", QStringLiteral("Print &3 columns"),
                             QStringLiteral("Set font type first if necessary"));
+  File1->addSeparator();
+  ExportCsv1 = add_item(File1, "ExportCsv1", QStringLiteral("&Export CSV..."),
+                        QStringLiteral("Save the records of the read-out for a spreadsheet"));
+  Report1 = add_item(File1, "Report1", QStringLiteral("Re&port..."),
+                     QStringLiteral("Print the read-out's statistics, chart and records"));
 
   QMenu* Edit2 = add_menu("Edit2", QStringLiteral("&Edit"));
   Copy1 = add_item(Edit2, "Copy1", QStringLiteral("&Copy to Clipboard"),
                    QStringLiteral("Allows selected data to be pasted to other applications"));
   SelectAll1 = add_item(Edit2, "SelectAll1", QStringLiteral("Se&lect All"), QString());
   SetFont1 = add_item(Edit2, "SetFont1", QStringLiteral("Set Character &Font"), QString());
+
+  QMenu* View1 = add_menu("View1", QStringLiteral("&View"));
+  Chart1 = add_item(View1, "Chart1", QStringLiteral("&Chart"),
+                    QStringLiteral("Chart the read-out's temperatures over time"));
 
   QMenu* memory1 = add_menu("memory1", QStringLiteral("Tempovik &memory"));
   Recovermemory1 =
@@ -420,6 +424,7 @@ void Tkvtint::BindEvents() {
   PortChoice& port_choice = handlers_->port_choice;
   Startup& startup = handlers_->startup;
   PrintCommands& printing = handlers_->printing;
+  RecordViews& record_views = handlers_->record_views;
   QObject* context = bindings_;
 
   connect(ReadButton, &QPushButton::clicked, context, [&dialogue] { dialogue.Getdata(); });
@@ -443,10 +448,11 @@ void Tkvtint::BindEvents() {
       {Com3RadioButton, &PortChoice::Com3RadioButtonClick},
       {Com4RadioButton, &PortChoice::Com4RadioButtonClick},
   };
-  for (const auto& [button, handler] : ports) {
-    connect(button, &QRadioButton::toggled, context, [&port_choice, handler](bool checked) {
-      if (checked) (port_choice.*handler)();
-    });
+  for (const auto& port : ports) {
+    connect(port.first, &QRadioButton::toggled, context,
+            [&port_choice, handler = port.second](bool checked) {
+              if (checked) (port_choice.*handler)();
+            });
   }
 
   connect(SaveAs1, &QAction::triggered, context, [this] { SaveAs1Click(); });
@@ -464,6 +470,10 @@ void Tkvtint::BindEvents() {
   connect(Print3columns1, &QAction::triggered, context, [this, &printing] {
     printing.Print3columns1Click(PrintFontFromNotepad(Memo1Font(), Memo1FontColor()));
   });
+  connect(ExportCsv1, &QAction::triggered, context,
+          [&record_views] { record_views.ExportCsv1Click(); });
+  connect(Report1, &QAction::triggered, context, [&record_views] { record_views.Report1Click(); });
+  connect(Chart1, &QAction::triggered, context, [&record_views] { record_views.Chart1Click(); });
   connect(Recovermemory1, &QAction::triggered, context,
           [&dialogue] { dialogue.Recovermemory1Click(); });
 
@@ -474,11 +484,12 @@ void Tkvtint::BindEvents() {
       {N1stopbit1, [&port_choice] { port_choice.N1stopbit1Click(); }},
       {N2stopbits1, [&port_choice] { port_choice.N2stopbits1Click(); }},
   };
-  for (const auto& [item, handler] : options) {
-    connect(item, &QAction::triggered, context, [item, handler](bool checked) {
-      item->setChecked(!checked);
-      handler();
-    });
+  for (const auto& option : options) {
+    connect(option.first, &QAction::triggered, context,
+            [item = option.first, handler = option.second](bool checked) {
+              item->setChecked(!checked);
+              handler();
+            });
   }
 }
 

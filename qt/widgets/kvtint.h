@@ -31,6 +31,7 @@ namespace tempovik {
 class CaptionLabel;
 class Notepad;
 class PickList;
+class RecordViews;
 
 // The handlers that the main window's controls and events forward to. The window does
 // not own them.
@@ -39,6 +40,7 @@ struct KvtintHandlers {
   PortChoice& port_choice;
   Startup& startup;
   PrintCommands& printing;
+  RecordViews& record_views;
 };
 
 // The application title of the message boxes.
@@ -178,6 +180,9 @@ class Tkvtint : public QMainWindow,
   QAction* Print1 = nullptr;
   QAction* Print2columns1 = nullptr;
   QAction* Print3columns1 = nullptr;
+  QAction* ExportCsv1 = nullptr;
+  QAction* Report1 = nullptr;
+  QAction* Chart1 = nullptr;
   QAction* Copy1 = nullptr;
   QAction* SelectAll1 = nullptr;
   QAction* SetFont1 = nullptr;

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tempovik/version.h"
+
 namespace {
 
 class ProgramSmokeTest : public ::testing::Test {
@@ -67,6 +69,44 @@ TEST_F(ProgramSmokeTest, ClosingTheShownWindowWritesPlainSettings) {
     EXPECT_TRUE(content.contains(line)) << line << " missing from\n" << content.toStdString();
   }
   EXPECT_TRUE(content.contains("COM2=" + QByteArray(ttyname(slave_)))) << content.toStdString();
+}
+
+// --help and --version are answered before the window system opens, so they work without a
+// display; Qt's own options are taken by the application object before the rest is read.
+TEST(ProgramCommandLineTest, AnswersHelpAndVersionAndRefusesAnythingElse) {
+  const QString version = QStringLiteral("Tempovik %1\n").arg(tempovik::kVersion);
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    bool display;
+    int exit_code;
+    QString expected;  // on standard output after success, else on the error stream
+  };
+  const Case cases[] = {
+      {"version", {"--version"}, false, 0, version},
+      {"help", {"--help"}, false, 0, "--version"},
+      {"version after one of Qt's options", {"-style", "Fusion", "--version"}, true, 0, version},
+      {"unknown option", {"--port", "COM1"}, true, 1, "Unknown option 'port'"},
+      {"argument", {"COM1"}, true, 1, "unexpected argument 'COM1'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    // Without a display the X11 platform cannot start: only an answer given before it works.
+    environment.insert("QT_QPA_PLATFORM", c.display ? "offscreen" : "xcb");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(TEMPOVIK_PROGRAM, c.arguments);
+    ASSERT_TRUE(program.waitForFinished(20'000));
+    const QString out = program.readAllStandardOutput();
+    const QString err = program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(program.exitCode(), c.exit_code) << err.toStdString();
+    EXPECT_TRUE((c.exit_code == 0 ? out : err).contains(c.expected))
+        << "out: " << out.toStdString() << "\nerr: " << err.toStdString();
+  }
 }
 
 }  // namespace

@@ -160,5 +160,14 @@ TEST_F(PortChoiceTest, LostConnectionClosesPortKeepsNotepadAndTellsOperator) {
   EXPECT_TRUE(window.IsEnabled(Control::ReadButton));
 }
 
+TEST_F(PortChoiceTest, SendThatTimedOutSaysSoOnTheStatusLineAndKeepsThePort) {
+  choice.ConnectPort();
+  log.clear();
+  choice.SendTimedOut(1, 3);
+  EXPECT_THAT(log, ElementsAre("caption Label1 \"Sending to Tempovik timed out (1 of 3 bytes "
+                               "sent), please check the cable\""));
+  EXPECT_TRUE(driver.IsPortOpen());
+}
+
 }  // namespace
 }  // namespace tempovik

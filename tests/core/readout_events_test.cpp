@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/readout_fan_out.h"
 #include "tests/core/dialogue_fixture.h"
 
 namespace tempovik::testing {
@@ -38,13 +39,11 @@ TEST_F(ReadoutEventsTest, WholeReadoutReportsEachFindingOnce) {
   Receive("a3:25\r\n");
   EXPECT_EQ(TakeEvents(),
             (Log{
-                "started ReadStart \"/dev/ttyS1\" 2026-12-14T09:05:30",
-                "serial \"417\"",
+                "started ReadStart \"/dev/ttyS1\" 2026-12-14T09:05:30", "serial \"417\"",
                 "clock \"09:41\\t15/06/2004\" 2004-06-15T09:41:00 at 2026-12-14T09:05:30",
                 "record \"14:05\\t21/03/2004\\t21.5\" 2004-03-21T14:05:00 21.5 \"C\" \"\"",
                 "record \"14:35\\t21/03/2004\\t-02.0\" 2004-03-21T14:35:00 -2 \"C\" \"\"",
-                "record \"14:40\\t30/02/2004\\t19.5\\t12\" - 19.5 \"F\" \"12\"",
-                "ended Complete 3",
+                "record \"14:40\\t30/02/2004\\t19.5\\t12\" - 19.5 \"F\" \"12\"", "ended Complete 3",
                 "version \"D2:08\" \"500\"",
                 "sets \"a3:25\" 0 3 numeric",  // an older logger: the station count alone
             }));
@@ -60,8 +59,7 @@ TEST_F(ReadoutEventsTest, ClockThatNamesNoMomentKeepsItsText) {
   dialogue.Getdata();
   Receive("417\r\n");
   Receive("25:41 15/06/04\r\n");
-  EXPECT_EQ(TakeEvents().back(),
-            "clock \"25:41\\t15/06/2004\" - at 2026-12-14T09:05:30");
+  EXPECT_EQ(TakeEvents().back(), "clock \"25:41\\t15/06/2004\" - at 2026-12-14T09:05:30");
 }
 
 TEST_F(ReadoutEventsTest, EachWayOfStartingIsNamed) {
@@ -106,11 +104,9 @@ TEST_F(ReadoutEventsTest, InterruptedReadoutSaysHowAndHowManyRecords) {
       {"read/start again", [this] { dialogue.Getdata(); }, "ended Restarted 2"},
       {"set time", [this] { dialogue.SettimebuttonClick(); }, "ended Restarted 2"},
       {"recover memory", [this] { dialogue.Recovermemory1Click(); }, "ended Restarted 2"},
-      {"connection lost",
-       [this] { dialogue.EndReadout(ReadoutEnd::ConnectionLost); },
+      {"connection lost", [this] { dialogue.EndReadout(ReadoutEnd::ConnectionLost); },
        "ended ConnectionLost 2"},
-      {"program closed",
-       [this] { dialogue.EndReadout(ReadoutEnd::ProgramClosed); },
+      {"program closed", [this] { dialogue.EndReadout(ReadoutEnd::ProgramClosed); },
        "ended ProgramClosed 2"},
   };
   for (const Case& c : cases) {
@@ -132,8 +128,9 @@ TEST_F(ReadoutEventsTest, RecordShownButNeverCompletedIsReportedAtTheEnd) {
   Receive("14:35 21/03/04 22");  // shown, its unit never comes
   TakeEvents();
   dialogue.Stoprecords();
-  EXPECT_EQ(TakeEvents(), (Log{"record \"14:35\\t21/03/2004\\t22\" 2004-03-21T14:35:00 22 \"\" \"\"",
-                               "ended Stopped 2"}));
+  EXPECT_EQ(TakeEvents(),
+            (Log{"record \"14:35\\t21/03/2004\\t22\" 2004-03-21T14:35:00 22 \"\" \"\"",
+                 "ended Stopped 2"}));
   EXPECT_EQ(window.Lines().size(), 2u);
 }
 
@@ -167,6 +164,57 @@ TEST_F(ReadoutEventsTest, NothingIsReportedOutsideAReadout) {
   TakeEvents();
   Receive("14:05 21/03/04 21.5C\r\n");
   EXPECT_TRUE(TakeEvents().empty());
+}
+
+}  // namespace
+}  // namespace tempovik::testing
+
+namespace tempovik::testing {
+namespace {
+
+TEST_F(DialogueTest, FanOutHandsEveryEventToEachObserverInTurn) {
+  Log events;
+  RecordingObserver first{events};
+  RecordingObserver second{events};
+  ReadoutFanOut fan_out;
+  fan_out.Add(first);
+  fan_out.Add(second);
+  dialogue.ObserveReadouts(fan_out);
+  StartReadoutUpToRecords();
+  Receive("14:05 21/03/04 21.5C\r\n");
+  Receive("No records\r\n");
+  Receive("E12:05 500\r\n");
+  Receive("a3:25\r\n");
+  ASSERT_EQ(events.size() % 2, 0u);
+  for (std::size_t i = 0; i < events.size(); i += 2) EXPECT_EQ(events[i], events[i + 1]);
+  EXPECT_EQ(events.size(), 2u * 7);
+  EXPECT_EQ(first.records.size(), 1u);
+  EXPECT_EQ(second.records.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tempovik::testing
+
+namespace tempovik::testing {
+namespace {
+
+// Whatever observes the read-out (the archive writes to disk) comes after the next command.
+TEST_F(DialogueTest, TheLoggerIsAskedBeforeTheRecordOrTheEndIsReported) {
+  RecordingObserver observer{log};
+  dialogue.ObserveReadouts(observer);
+  StartReadoutUpToRecords();
+  TakeLog();
+  Receive("14:05 21/03/04 21.5C\r\n");
+  Log seen = TakeLog();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2], "send \"O\"");
+  EXPECT_TRUE(seen.back().starts_with("record ")) << seen.back();
+
+  Receive("No records\r\n");
+  seen = TakeLog();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2], "send \"V\"");
+  EXPECT_EQ(seen.back(), "ended Complete 1");
 }
 
 }  // namespace

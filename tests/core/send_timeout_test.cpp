@@ -54,8 +54,9 @@ class ScriptedQueue : public OutputQueue {
   }
 
   std::int32_t Send(std::string_view bytes, std::int64_t queue_size = 2048) {
-    return SendWithTimeout(*this, bytes.data(), static_cast<std::int32_t>(bytes.size()), queue_size,
-                           4000, [this] { return now_ms; });
+    return SendWithTimeout(*this, bytes.data(), static_cast<std::int32_t>(bytes.size()),
+                           {.queue_size = queue_size, .timeout_ms = 4000},
+                           [this] { return now_ms; });
   }
 
   bool refuse_writes = false;

@@ -15,12 +15,13 @@
 namespace tempovik {
 namespace {
 
-using serial_testing::PtyPair;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::PtyPair;
 using testing::RecordingWindow;
 using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 constexpr int kWaitMs = 3000;
 
@@ -62,7 +63,8 @@ TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsEvenParityAndChos
   EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
   EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), 0u);
-  // A pty keeps no parity; the driver's own port settings show it.
+  // A pty keeps no parity and refuses it; the open goes on, and the driver's own port
+  // settings show the parity asked for.
   EXPECT_EQ(driver.Port().parity(), QSerialPort::EvenParity);
 
   // One stop bit is applied at once while open.
@@ -70,6 +72,31 @@ TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsEvenParityAndChos
   settings = pty.SlaveSettings();
   EXPECT_EQ(settings.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(driver.Port().stopBits(), QSerialPort::OneStop);
+}
+
+// A pty carries whole bytes only and refuses 7 data bits, as an adapter refuses a setting
+// it cannot do: the open fails with the setting and the system's reason, and nothing
+// stays open on the wrong line.
+TEST_F(CommPortDriverTest, RefusedLineSettingFailsTheOpenWithTheSetting) {
+  driver.SetComPortDataBits(TComPortDataBits::db7BITS);
+  EXPECT_FALSE(driver.OpenPort());
+  EXPECT_FALSE(driver.IsPortOpen());
+  EXPECT_EQ(driver.LastOpenErrorKind(), PortOpenError::Other);
+  EXPECT_THAT(driver.LastOpenError(),
+              StartsWith(pty.SlavePath() + ": the device refused 7 data bits ("));
+
+  driver.SetComPortDataBits(TComPortDataBits::db8BITS);
+  EXPECT_TRUE(driver.OpenPort());
+  EXPECT_EQ(driver.LastOpenError(), "");
+}
+
+TEST_F(CommPortDriverTest, SettingRefusedWhileOpenClosesThePortAndReportsIt) {
+  std::vector<std::string> reasons;
+  driver.OnConnectionLost = [&](std::string_view reason) { reasons.emplace_back(reason); };
+  ASSERT_TRUE(driver.OpenPort());
+  driver.SetComPortDataBits(TComPortDataBits::db7BITS);
+  EXPECT_FALSE(driver.IsPortOpen());
+  EXPECT_THAT(reasons, ElementsAre(StartsWith("the device refused 7 data bits (")));
 }
 
 TEST_F(CommPortDriverTest, OpenDiscardsWhatWaitedButReopeningAnOpenPortDoesNot) {
@@ -132,6 +159,32 @@ TEST_F(CommPortDriverTest, SendsReachTheDeviceOnlyWhileOpen) {
   EXPECT_EQ(driver.SendBytes("25\r", 3), 3);
   EXPECT_TRUE(driver.SendText(""));
   EXPECT_EQ(pty.Read(6), "#2725\r");
+}
+
+// Nothing reads the pty's other side, so its buffers fill and the send stops going out.
+TEST_F(CommPortDriverTest, SendThatStopsGoingOutTimesOutAndIsReportedOnce) {
+  struct TimedOut {
+    std::int32_t sent;
+    std::int32_t count;
+  };
+  std::vector<TimedOut> timeouts;
+  driver.OnSendTimedOut = [&](std::int32_t sent, std::int32_t count) {
+    timeouts.push_back({sent, count});
+  };
+  std::vector<std::string> reasons;
+  driver.OnConnectionLost = [&](std::string_view reason) { reasons.emplace_back(reason); };
+  driver.SetOutputTimeout(200);
+  ASSERT_TRUE(driver.OpenPort());
+
+  const std::string flood(1 << 20, 'x');
+  const std::int32_t result =
+      driver.SendBytes(flood.data(), static_cast<std::int32_t>(flood.size()));
+  ASSERT_LT(result, 0);
+  ASSERT_THAT(timeouts, SizeIs(1));
+  EXPECT_EQ(timeouts[0].sent, -result);
+  EXPECT_EQ(timeouts[0].count, static_cast<std::int32_t>(flood.size()));
+  EXPECT_TRUE(driver.IsPortOpen());
+  EXPECT_THAT(reasons, SizeIs(0));
 }
 
 TEST_F(CommPortDriverTest, PortChangeWaitsUntilThePortIsClosed) {

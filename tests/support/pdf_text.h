@@ -12,7 +12,8 @@ namespace tempovik::testing {
 // The text of each page of a PDF, read back with pdftotext in layout mode.
 inline std::vector<QString> PdfPages(const QString& path) {
   QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  pdftotext.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
   EXPECT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext did not finish";
   QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\f');
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {

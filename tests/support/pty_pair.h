@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace tempovik::serial_testing {
+namespace tempovik::testing {
 
 // A pseudo-terminal whose slave side the driver opens by path and whose master side the
 // test plays the device with. A slave descriptor stays open so that the master neither
@@ -80,4 +80,4 @@ class PtyPair {
   std::string slave_path_;
 };
 
-}  // namespace tempovik::serial_testing
+}  // namespace tempovik::testing

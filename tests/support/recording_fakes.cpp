@@ -301,8 +301,10 @@ bool RecordingWindow::AskConfirmation(std::string_view text) {
 
 void RecordingWindow::ShowMessage(MessageKind kind, std::string_view text,
                                   std::string_view detail) {
-  log_.push_back(std::string(Name(kind)) + " " + Quoted(text) +
-                 (detail.empty() ? "" : " " + Quoted(detail)));
+  std::string line = std::string(Name(kind)).append(" ").append(Quoted(text));
+  // Appended: GCC 12 at -O3 gives a false -Wrestrict warning on the one-expression form.
+  if (!detail.empty()) line.append(" ").append(Quoted(detail));
+  log_.push_back(line);
 }
 
 bool RecordingWindow::AskCloseAnyway(std::string_view text, std::string_view detail) {
@@ -426,15 +428,18 @@ std::string MomentOrDash(const std::optional<LocalDateTime>& moment) {
 void RecordingObserver::ReadoutStarted(const ReadoutStart& start) {
   log_.push_back(std::string("started ") + Name(start.trigger) + " " + Quoted(start.device_path) +
                  " " + ToIsoSeconds(start.at.local));
+  if (also != nullptr) also->ReadoutStarted(start);
 }
 
 void RecordingObserver::SerialNumberRead(std::string_view serial_number) {
   log_.push_back("serial " + Quoted(serial_number));
+  if (also != nullptr) also->SerialNumberRead(serial_number);
 }
 
 void RecordingObserver::LoggerClockRead(const LoggerClockReading& clock) {
   log_.push_back("clock " + Quoted(clock.shown) + " " + MomentOrDash(clock.logger_time) + " at " +
                  ToIsoSeconds(clock.computer.local));
+  if (also != nullptr) also->LoggerClockRead(clock);
 }
 
 void RecordingObserver::RecordRead(const Record& record) {
@@ -447,20 +452,55 @@ void RecordingObserver::RecordRead(const Record& record) {
   }
   log_.push_back("record " + Quoted(record.notepad_line) + " " + MomentOrDash(record.timestamp) +
                  " " + value.str() + " " + Quoted(record.unit) + " " + Quoted(record.fourth_field));
+  if (also != nullptr) also->RecordRead(record);
 }
 
 void RecordingObserver::ReadoutEnded(ReadoutEnd how, std::int32_t records_read) {
   log_.push_back(std::string("ended ") + Name(how) + " " + std::to_string(records_read));
+  if (also != nullptr) also->ReadoutEnded(how, records_read);
 }
 
 void RecordingObserver::VersionRead(std::string_view version, std::string_view memory_size) {
   log_.push_back("version " + Quoted(version) + " " + Quoted(memory_size));
+  if (also != nullptr) also->VersionRead(version, memory_size);
 }
 
 void RecordingObserver::SetsAndStationsRead(std::string_view shown, std::int32_t sets,
                                             std::int32_t stations, bool alphabetic_sets) {
   log_.push_back("sets " + Quoted(shown) + " " + std::to_string(sets) + " " +
                  std::to_string(stations) + (alphabetic_sets ? " alphabetic" : " numeric"));
+  if (also != nullptr) also->SetsAndStationsRead(shown, sets, stations, alphabetic_sets);
+}
+
+void RecordingConsole::Write(std::string_view bytes) {
+  written += bytes;
+  log_.push_back("stderr " + Quoted(bytes));
+}
+
+TerminalAnswer RecordingConsole::ReadAnswer() {
+  log_.push_back("ask");
+  if (answers.empty()) return {};
+  const TerminalAnswer answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
+}
+
+bool RecordingSink::WriteLine(std::string_view line) {
+  const bool fails = failing_line != 0 && lines.size() + 1 >= failing_line;
+  log_.push_back("output " + Quoted(line) + (fails ? " fails" : ""));
+  if (!fails) lines.emplace_back(line);
+  return !fails;
+}
+
+bool RecordingSink::Finish(bool keep) {
+  log_.push_back(keep ? "output kept" : "output discarded");
+  return !(keep && finish_fails);
+}
+
+std::optional<std::int32_t> MemoryReadoutHistory::LastRecordCount(std::string_view serial_number) {
+  const auto found = last_record_counts.find(serial_number);
+  if (found == last_record_counts.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace tempovik::testing

@@ -14,11 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ports/console.h"
 #include "core/ports/dialogue_window.h"
 #include "core/ports/port_choice_window.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/print_source_window.h"
+#include "core/ports/readout_history.h"
 #include "core/ports/readout_observer.h"
+#include "core/ports/record_sink.h"
 #include "core/ports/serial_line.h"
 #include "core/ports/settings_file.h"
 #include "core/ports/startup_window.h"
@@ -197,7 +200,7 @@ const char* Name(ReadoutEnd end);
 // `serial "417"`, `clock "09:41\t15/06/2004" 2004-06-15T09:41:00 at 2026-12-14T09:05:30`,
 // `record "14:05\t21/03/2004\t21.5" 2004-03-21T14:05 21.5 "C" ""`, `ended Complete 3`,
 // `version "D2:08" "500"`, `sets "a3:25" 3 25 alphabetic`. A missing moment or value shows
-// as "-".
+// as "-". Each event then goes on to `also`, when set.
 class RecordingObserver : public ReadoutObserver {
  public:
   using Record = ::tempovik::RecordRead;
@@ -214,9 +217,56 @@ class RecordingObserver : public ReadoutObserver {
                            bool alphabetic_sets) override;
 
   std::vector<Record> records;  // every record, as reported
+  ReadoutObserver* also = nullptr;
 
  private:
   Log& log_;
+};
+
+// The command-line program's terminal. Logs every write to the message stream as
+// `stderr "..."` and every question's wait as `ask`, which takes the next of `answers`
+// (none left: the input has ended).
+class RecordingConsole : public Console {
+ public:
+  explicit RecordingConsole(Log& log) : log_(log) {}
+
+  void Write(std::string_view bytes) override;
+  TerminalAnswer ReadAnswer() override;
+
+  // Everything written, joined.
+  std::string written;
+  std::vector<TerminalAnswer> answers;
+
+ private:
+  Log& log_;
+};
+
+// The command-line program's output: `output "14:05\t..."` for each line written (with
+// ` fails` from line `failing_line` on, counted from 1), then `output kept` or `output
+// discarded`; `finish_fails` makes putting the kept output in place fail.
+class RecordingSink : public RecordSink {
+ public:
+  explicit RecordingSink(Log& log) : log_(log) {}
+
+  bool WriteLine(std::string_view line) override;
+  bool Finish(bool keep) override;
+  std::string FailureReason() const override { return "No space left on device"; }
+  std::string Name() const override { return "records.txt"; }
+
+  std::vector<std::string> lines;  // the lines written
+  std::size_t failing_line = 0;    // 0: no write fails
+  bool finish_fails = false;
+
+ private:
+  Log& log_;
+};
+
+// Earlier read-outs: the record count of each logger's last one, by serial number.
+class MemoryReadoutHistory : public ReadoutHistory {
+ public:
+  std::optional<std::int32_t> LastRecordCount(std::string_view serial_number) override;
+
+  std::map<std::string, std::int32_t, std::less<>> last_record_counts;
 };
 
 }  // namespace tempovik::testing

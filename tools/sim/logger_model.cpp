@@ -138,9 +138,13 @@ void LoggerModel::Command(char command, Clock::time_point now, std::vector<Reply
       break;
     case 'E':
       if (FirmwareLevelOf(config_.version) >= 7) {
-        Say((config_.alpha_sets ? "a" : "") + std::to_string(config_.set_count) + ":" +
-                std::to_string(config_.station_count),
-            replies);
+        // Appended piece by piece: GCC 12 at -O3 gives a false -Wrestrict warning on the one-
+        // expression form.
+        std::string sets_and_stations = config_.alpha_sets ? "a" : "";
+        sets_and_stations += std::to_string(config_.set_count);
+        sets_and_stations += ':';
+        sets_and_stations += std::to_string(config_.station_count);
+        Say(sets_and_stations, replies);
       } else {
         Say(std::to_string(config_.station_count), replies);
       }

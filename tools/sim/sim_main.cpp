@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tempovik/version.h"
 #include "tools/sim/logger_model.h"
 
 namespace tempovik::sim {
@@ -67,7 +68,7 @@ Logger contents:
   --clock "YYYY-MM-DD HH:MM"
                        clock at start; it runs on in real time (default
                        2004-06-15 09:41)
-  --version WORD       version word (default E12:05)
+  --firmware WORD      firmware version word (default E12:05)
   --memory WORD        memory-size word (default 500)
   --sets N             number of sets, 0 to 9 (default 3)
   --alpha              alphabetic sets
@@ -101,6 +102,7 @@ Log:
   --log PATH           where to log (default standard error): every byte
                        received and sent, with the seconds since start
   --help               show this text
+  --version            show the program's version
 )";
 
 struct Cut {
@@ -223,7 +225,7 @@ Options ParseOptions(int argc, char** argv) {
     kNoPacing,
     kSerial,
     kClock,
-    kVersion,
+    kFirmware,
     kMemory,
     kSets,
     kAlpha,
@@ -240,6 +242,7 @@ Options ParseOptions(int argc, char** argv) {
     kVanishAfter,
     kLog,
     kHelp,
+    kShowVersion,
   };
   static const option kLongOptions[] = {
       {"link", required_argument, nullptr, kLink},
@@ -247,7 +250,7 @@ Options ParseOptions(int argc, char** argv) {
       {"no-pacing", no_argument, nullptr, kNoPacing},
       {"serial", required_argument, nullptr, kSerial},
       {"clock", required_argument, nullptr, kClock},
-      {"version", required_argument, nullptr, kVersion},
+      {"firmware", required_argument, nullptr, kFirmware},
       {"memory", required_argument, nullptr, kMemory},
       {"sets", required_argument, nullptr, kSets},
       {"alpha", no_argument, nullptr, kAlpha},
@@ -264,6 +267,7 @@ Options ParseOptions(int argc, char** argv) {
       {"vanish-after", required_argument, nullptr, kVanishAfter},
       {"log", required_argument, nullptr, kLog},
       {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kShowVersion},
       {nullptr, 0, nullptr, 0},
   };
 
@@ -287,7 +291,7 @@ Options ParseOptions(int argc, char** argv) {
       case kClock:
         options.logger.clock = ParseTime(value, "--clock");
         break;
-      case kVersion:
+      case kFirmware:
         options.logger.version = value;
         break;
       case kMemory:
@@ -354,6 +358,9 @@ Options ParseOptions(int argc, char** argv) {
       case kHelp:
         std::fputs(kUsage, stdout);
         std::exit(0);
+      case kShowVersion:
+        std::printf("tempovik-sim %s\n", tempovik::kVersion);
+        std::exit(0);
       default:
         Fail("unknown option");
     }
@@ -382,7 +389,8 @@ void RequestStop(int) { stop_requested = 1; }
 // Bytes as a readable text: printable ASCII as it is, everything else escaped.
 std::string Printable(std::string_view bytes) {
   std::string text;
-  for (unsigned char c : bytes) {
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '\r') {
       text += "\\r";
     } else if (c == '\n') {

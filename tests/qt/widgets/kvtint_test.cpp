@@ -65,7 +65,10 @@ TEST_F(KvtintTest, OpensAsDesignedWithThePortOpen) {
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Tempovik Interface v3.1"));
   EXPECT_EQ(window.centralWidget()->size(), QSize(573, 426));
   EXPECT_EQ(window.pos(), QPoint(434, 110));
-  EXPECT_FALSE(window.windowIcon().isNull());
+  // The icon's own pictures, small and large, not one picture scaled.
+  const QList<QSize> icon_sizes = window.windowIcon().availableSizes();
+  EXPECT_TRUE(icon_sizes.contains(QSize(16, 16)) && icon_sizes.contains(QSize(256, 256)))
+      << icon_sizes.size() << " sizes";
   // Start-up ran on the first show: COM2 opened, Read/Start enabled.
   EXPECT_EQ(bench.driver_log, (std::vector<std::string>{"open COM2"}));
   EXPECT_TRUE(Control("ReadButton")->isEnabled());
@@ -211,9 +214,12 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
       {"Print1", "Print &Results", false, false},
       {"Print2columns1", "Print &2 columns", false, false},
       {"Print3columns1", "Print &3 columns", false, false},
+      {"ExportCsv1", "&Export CSV...", false, false},
+      {"Report1", "Re&port...", false, false},
       {"Copy1", "&Copy to Clipboard", false, false},
       {"SelectAll1", "Se&lect All", false, false},
       {"SetFont1", "Set Character &Font", false, false},
+      {"Chart1", "&Chart", false, false},
       {"Recovermemory1", "&Recover memory", false, false},
       {"ddmm1", "&Date/Month", true, true},
       {"mmdd1", "&Month/Date", true, false},
@@ -230,7 +236,7 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
   }
   QStringList menus;
   for (QAction* menu : window.menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"File", "&Edit", "Tempovik &memory", "&Options"}));
+  EXPECT_EQ(menus, (QStringList{"File", "&Edit", "&View", "Tempovik &memory", "&Options"}));
 
   // Pointing at an item shows its hint nowhere, least of all on the status line.
   const QString status = Label1();

@@ -1,0 +1,61 @@
+#include "app/cli/record_outputs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace tempovik {
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+}  // namespace
+
+FileRecordSink::FileRecordSink(const QString& path) : file_(path) {}
+
+bool FileRecordSink::Open() {
+  if (file_.open(QIODevice::WriteOnly)) return true;
+  reason_ = file_.errorString();
+  return false;
+}
+
+// Flushed line by line, so that a full disk shows at the record that hit it.
+bool FileRecordSink::WriteLine(std::string_view line) {
+  std::string bytes(line);
+  bytes += kLineBreak;
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file_.write(bytes.data(), size) == size && file_.flush()) return true;
+  reason_ = file_.errorString();
+  return false;
+}
+
+bool FileRecordSink::Finish(bool keep) {
+  if (!keep) {
+    file_.cancelWriting();
+    file_.commit();  // only removes the temporary file after the cancel
+    return true;
+  }
+  if (file_.commit()) return true;
+  reason_ = file_.errorString();
+  return false;
+}
+
+bool StandardOutputSink::WriteLine(std::string_view line) {
+  std::string bytes(line);
+  bytes += kLineBreak;
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      reason_ = std::strerror(errno);
+      return false;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace tempovik

@@ -1,0 +1,194 @@
+#include "core/cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstddef>
+#include <utility>
+
+namespace tempovik {
+namespace {
+
+constexpr std::int64_t kLongestTimeoutSeconds = 86'400;
+
+struct SubcommandName {
+  std::string_view name;
+  Subcommand subcommand;
+};
+
+constexpr std::array<SubcommandName, 5> kSubcommands = {{
+    {"read", Subcommand::Read},
+    {"set-clock", Subcommand::SetClock},
+    {"clear-memory", Subcommand::ClearMemory},
+    {"recover-memory", Subcommand::RecoverMemory},
+    {"ports", Subcommand::Ports},
+}};
+
+constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// What the serial driver opens for `text`: as Qt names devices, a name without a leading
+// "/", "./" or "../" is one under /dev. Spelled out here so that messages show the path
+// that is opened.
+std::string DevicePathOf(std::string_view text) {
+  const bool is_path = text.starts_with('/') || text.starts_with("./") || text.starts_with("../");
+  return is_path ? std::string(text) : "/dev/" + std::string(text);
+}
+
+struct PortChoiceResult {
+  std::string device_path;
+  std::string port_name;
+};
+
+PortChoiceResult ChoosePort(const std::optional<std::string>& option,
+                            const SavedLineSettings& saved) {
+  std::size_t index = static_cast<std::size_t>(saved.port);
+  if (option) {
+    const auto named = std::find_if(kPortNames.begin(), kPortNames.end(), [&](std::string_view n) {
+      return EqualIgnoringCase(n, *option);
+    });
+    if (named == kPortNames.end()) {
+      const std::string path = DevicePathOf(*option);
+      return {path, path};
+    }
+    index = static_cast<std::size_t>(named - kPortNames.begin());
+  }
+  const std::string& path = saved.devices[index];
+  return {path, std::string(kPortNames[index]) + " (" + path + ")"};
+}
+
+std::optional<std::int64_t> WholeNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+UsageError BadValue(std::string_view option, std::string_view value, std::string_view wanted) {
+  return UsageError{"invalid value '" + std::string(value) + "' for --" + std::string(option) +
+                    " (want " + std::string(wanted) + ")"};
+}
+
+}  // namespace
+
+std::string_view Name(Subcommand subcommand) {
+  for (const auto& entry : kSubcommands) {
+    if (entry.subcommand == subcommand) return entry.name;
+  }
+  return "";
+}
+
+bool ReadsRecords(Subcommand subcommand) {
+  switch (subcommand) {
+    case Subcommand::Read:
+    case Subcommand::ClearMemory:
+    case Subcommand::RecoverMemory:
+      return true;
+    case Subcommand::SetClock:
+    case Subcommand::Ports:
+      return false;
+  }
+  return false;
+}
+
+std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValues& values,
+                                                          const SavedLineSettings& saved,
+                                                          Terminals terminals) {
+  if (values.positional.empty()) return UsageError{"no command given"};
+  if (values.positional.size() > 1) {
+    return UsageError{"unexpected argument '" + values.positional[1] + "'"};
+  }
+  const std::string& command = values.positional.front();
+  if (command == "archive") {
+    return UsageError{"the archive command is not available yet in this version"};
+  }
+  const auto known =
+      std::find_if(kSubcommands.begin(), kSubcommands.end(),
+                   [&](const SubcommandName& entry) { return entry.name == command; });
+  if (known == kSubcommands.end()) return UsageError{"unknown command '" + command + "'"};
+
+  CliRequest request;
+  request.subcommand = known->subcommand;
+
+  if (values.quiet && values.verbose) return UsageError{"--quiet and --verbose exclude each other"};
+  request.verbosity = values.quiet     ? Verbosity::Quiet
+                      : values.verbose ? Verbosity::Verbose
+                                       : Verbosity::Normal;
+
+  if (values.archive && values.no_archive) {
+    return UsageError{"--archive and --no-archive exclude each other"};
+  }
+  request.archive = !values.no_archive;
+  request.archive_asked = values.archive;
+
+  if (values.port && values.port->empty()) return BadValue("port", "", "COM1 to COM4 or a device");
+  auto [device_path, port_name] = ChoosePort(values.port, saved);
+  request.device_path = std::move(device_path);
+  request.port_name = std::move(port_name);
+
+  request.stop_bits = saved.stop_bits;
+  if (values.stop_bits) {
+    if (*values.stop_bits == "1") {
+      request.stop_bits = TComPortStopBits::sb1BITS;
+    } else if (*values.stop_bits == "2") {
+      request.stop_bits = TComPortStopBits::sb2BITS;
+    } else {
+      return BadValue("stop-bits", *values.stop_bits, "1 or 2");
+    }
+  }
+
+  request.date_order = saved.date_order;
+  if (values.date_order) {
+    if (EqualIgnoringCase(*values.date_order, "DDMM")) {
+      request.date_order = DateOrder::DDMM;
+    } else if (EqualIgnoringCase(*values.date_order, "MMDD")) {
+      request.date_order = DateOrder::MMDD;
+    } else {
+      return BadValue("date-order", *values.date_order, "DDMM or MMDD");
+    }
+  }
+
+  if (values.timeout) {
+    const auto seconds = WholeNumber(*values.timeout);
+    if (!seconds || *seconds < 1 || *seconds > kLongestTimeoutSeconds) {
+      return BadValue("timeout", *values.timeout, "whole seconds from 1 to 86400");
+    }
+    request.timeout_ms = *seconds * 1000;
+  }
+
+  if (values.format && *values.format != "text") {
+    if (*values.format == "csv") {
+      return UsageError{"--format csv is not available yet in this version"};
+    }
+    return BadValue("format", *values.format, "text");
+  }
+
+  const bool reads_records = ReadsRecords(request.subcommand);
+  if (values.output) {
+    if (!reads_records) {
+      return UsageError{"--output applies to read, clear-memory and recover-memory only"};
+    }
+    if (values.output->empty()) return BadValue("output", "", "a file, or - for standard output");
+    request.output = *values.output;
+  }
+
+  request.assume_yes = values.yes;
+  if (request.subcommand == Subcommand::ClearMemory && !values.yes && !terminals.input) {
+    return UsageError{
+        "clear-memory asks for confirmation on a terminal; give --yes to clear without asking"};
+  }
+  request.progress_line =
+      reads_records && terminals.messages && request.verbosity != Verbosity::Quiet;
+  return request;
+}
+
+}  // namespace tempovik

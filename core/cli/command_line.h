@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/cli/saved_line_settings.h"
+#include "core/ports/port_driver.h"
+#include "core/record_reply.h"
+
+namespace tempovik {
+
+// The program's name in its messages.
+inline constexpr std::string_view kCliProgramName = "tempovik-cli";
+
+enum class Subcommand {
+  Read,           // a whole read-out, as "&Read/Start"
+  SetClock,       // the logger's clock from the computer's, as "Set &Time"
+  ClearMemory,    // "&Clear Memory" and the read-back that follows it
+  RecoverMemory,  // "&Recover memory", then a read-out
+  Ports,          // the serial devices present
+};
+
+std::string_view Name(Subcommand subcommand);
+
+// True for the subcommands that read records and so write them to the output.
+bool ReadsRecords(Subcommand subcommand);
+
+enum class Verbosity { Quiet, Normal, Verbose };
+
+// The command line as the option parser hands it over: texts that have no meaning yet.
+struct CommandLineValues {
+  std::vector<std::string> positional;
+  std::optional<std::string> port;
+  std::optional<std::string> stop_bits;
+  std::optional<std::string> date_order;
+  std::optional<std::string> output;
+  std::optional<std::string> timeout;
+  std::optional<std::string> format;
+  bool quiet = false;
+  bool verbose = false;
+  bool yes = false;
+  bool archive = false;
+  bool no_archive = false;
+};
+
+// Which of the standard streams are terminals.
+struct Terminals {
+  bool input = false;     // standard input: a person can answer a question
+  bool messages = false;  // standard error: a progress line can update in place
+};
+
+// What one run is asked to do, every value given its meaning.
+struct CliRequest {
+  Subcommand subcommand = Subcommand::Read;
+  std::string device_path;  // the device to open
+  std::string port_name;    // how messages name it: "COM2 (/dev/ttyS1)" or the path
+  TComPortStopBits stop_bits = TComPortStopBits::sb2BITS;
+  DateOrder date_order = DateOrder::DDMM;
+  std::string output = "-";  // a file, or "-" for standard output
+  bool archive = true;
+  bool archive_asked = false;  // --archive was given explicitly
+  Verbosity verbosity = Verbosity::Normal;
+  bool progress_line = false;  // one line on the terminal that updates as records come
+  bool assume_yes = false;
+  std::int64_t timeout_ms = 10'000;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+// Gives the command line its meaning; the saved settings supply what it leaves out.
+std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValues& values,
+                                                          const SavedLineSettings& saved,
+                                                          Terminals terminals);
+
+}  // namespace tempovik

@@ -1,0 +1,360 @@
+#include "core/cli/command_run.h"
+
+#include <algorithm>
+#include <csignal>
+#include <utility>
+
+#include "core/cli/progress.h"
+#include "core/dialogue.h"
+#include "core/port_choice.h"
+
+namespace tempovik {
+namespace {
+
+// Without a terminal, --verbose shows where a read-out stands this often.
+constexpr std::int64_t kPlainProgressIntervalMs = 10'000;
+
+constexpr std::string_view kBlankStatus = " ";
+constexpr std::string_view kConfirmationChoices = " [y/N] ";
+
+bool IsYes(std::string_view answer) {
+  while (!answer.empty() && (answer.front() == ' ' || answer.front() == '\t')) {
+    answer.remove_prefix(1);
+  }
+  return answer.starts_with('y') || answer.starts_with('Y');
+}
+
+std::string SignalProblem(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "interrupted";
+    case SIGTERM:
+      return "terminated";
+    default:
+      return "stopped by signal " + std::to_string(signal_number);
+  }
+}
+
+ReadoutEnd ReadoutEndFor(RunEnd end) {
+  return end == RunEnd::LoggerSilent || end == RunEnd::ConnectionLost ? ReadoutEnd::ConnectionLost
+                                                                      : ReadoutEnd::ProgramClosed;
+}
+
+}  // namespace
+
+CommandRun::CommandRun(CliRequest request, CommandRunParts parts)
+    : request_(std::move(request)),
+      driver_(parts.driver),
+      console_(parts.console),
+      records_(parts.records),
+      clock_(std::move(parts.clock)),
+      history_(parts.history),
+      terminal_(parts.terminal_columns),
+      silence_(request_.timeout_ms) {}
+
+void CommandRun::Attach(Dialogue& dialogue, PortChoice& port_choice) {
+  dialogue_ = &dialogue;
+  port_choice_ = &port_choice;
+}
+
+// ---- Entry points -----------------------------------------------------------------------
+
+void CommandRun::Start() {
+  if (request_.archive_asked && !Quiet()) {
+    PrintLine(std::string(kCliProgramName) +
+              ": the archive is not available yet in this version; records go to the output only");
+  }
+  driver_.SetComPortStopBits(request_.stop_bits);
+  port_choice_->ConnectPort();
+  if (!driver_.IsPortOpen()) {
+    EndWith(PortOpenFailureEnd(driver_.LastOpenErrorKind()), port_failure_);
+    FinishIfEnded();
+    return;
+  }
+  if (Verbose()) PrintLine("Port " + PrintableText(request_.port_name) + " open");
+  dialogue_->SetDateMode(request_.date_order);
+
+  InDialogue([this] {
+    switch (request_.subcommand) {
+      case Subcommand::Read:
+        StartExchange();
+        dialogue_->Getdata();
+        break;
+      case Subcommand::RecoverMemory:
+        StartExchange();
+        dialogue_->Recovermemory1Click();
+        dialogue_->Getdata();
+        break;
+      case Subcommand::ClearMemory:
+        // The exchange starts once the question is answered yes.
+        dialogue_->Clearmemory1Click();
+        break;
+      case Subcommand::SetClock:
+        StartExchange();
+        dialogue_->SettimebuttonClick();
+        break;
+      case Subcommand::Ports:
+        EndWith(RunEnd::UsageError, "ports opens no port");
+        break;
+    }
+  });
+  FinishIfEnded();
+}
+
+void CommandRun::Comm1Rx(const char* data, std::int32_t size) {
+  if (Finished()) return;
+  silence_.Heard(Now());
+  ++polls_with_data_;
+  InDialogue([&] { dialogue_->Comm1Rx(data, size); });
+  FinishIfEnded();
+}
+
+void CommandRun::Tick() {
+  if (Finished()) return;
+  if (silence_.Expired(Now())) {
+    EndWith(RunEnd::LoggerSilent, std::string(kAwaitingReplyStatus) + " Nothing came from " +
+                                      request_.port_name + " for " +
+                                      std::to_string(silence_.TimeoutMs() / 1000) +
+                                      " s; is the logger switched on and connected to this port?");
+  } else {
+    ShowProgress();
+  }
+  FinishIfEnded();
+}
+
+void CommandRun::ConnectionLost(std::string_view reason) {
+  std::string problem = "connection to the logger lost";
+  if (!reason.empty()) problem += " (" + std::string(reason) + ")";
+  EndWith(RunEnd::ConnectionLost, problem);
+  FinishIfEnded();
+}
+
+void CommandRun::Interrupt(int signal_number) {
+  EndWith(RunEnd::Interrupted, SignalProblem(signal_number), signal_number);
+  FinishIfEnded();
+}
+
+// ---- The window -------------------------------------------------------------------------
+
+void CommandRun::SetCaption(Label label, std::string_view text) {
+  switch (label) {
+    case Label::Label1:
+      // The summary repeats this one.
+      if (request_.subcommand == Subcommand::SetClock && text == kClockStoredStatus) {
+        EndWith(RunEnd::Done);
+        break;
+      }
+      // The record count shows in the progress line; the window's own cues for the
+      // operator (waiting for a reply, a blank) say nothing here.
+      if (Verbose() && exchange_started_ms_ && text != kBlankStatus &&
+          text != kAwaitingReplyStatus && dialogue_->CurrentCommand() != Command::O) {
+        PrintLine(PrintableText(text));
+      }
+      break;
+    case Label::SerialLabel:
+      serial_number_ = PrintableText(text);
+      if (Verbose()) PrintLine("Serial number " + serial_number_);
+      ShowProgress();
+      break;
+    case Label::TimeDateLabel:
+      logger_clock_ = PrintableText(text);
+      if (Verbose()) PrintLine("Logger clock " + logger_clock_);
+      break;
+    case Label::VersionLabel:
+      version_ = PrintableText(text);
+      break;
+    case Label::CapacityLabel:
+      memory_size_ = PrintableText(text);
+      break;
+    case Label::StationsLabel:
+      sets_and_stations_ = PrintableText(text);
+      break;
+    case Label::UnitsLabel:
+      break;
+  }
+}
+
+// Only a read-out clears the notepad, and it does so before its first line.
+void CommandRun::Memo1Clear() { pending_line_.reset(); }
+
+// A line is final once the next one comes, its record is reported whole, or the run ends.
+void CommandRun::Memo1AppendLine(std::string_view line) {
+  WritePendingLine();
+  pending_line_ = std::string(line);
+  ++lines_read_;
+  ShowProgress();
+}
+
+bool CommandRun::Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) {
+  if (!pending_line_ || *pending_line_ != old_line) return false;
+  pending_line_ = std::string(new_line);
+  return true;
+}
+
+bool CommandRun::AskConfirmation(std::string_view text) {
+  if (request_.assume_yes) {
+    StartExchange();
+    return true;
+  }
+  console_.Write(PrintableText(text) + std::string(kConfirmationChoices));
+  const TerminalAnswer answer = console_.ReadAnswer();
+  if (!answer.line) console_.Write("\n");
+  if (answer.signal_number != 0) {
+    EndWith(RunEnd::Interrupted, SignalProblem(answer.signal_number), answer.signal_number);
+    return false;
+  }
+  if (!answer.line || !IsYes(*answer.line)) {
+    EndWith(RunEnd::Declined);
+    return false;
+  }
+  StartExchange();
+  return true;
+}
+
+// The port choice's box when the port does not open: the reason, with the device path,
+// and for a refused permission the group to join.
+void CommandRun::ShowMessage(MessageKind, std::string_view text, std::string_view detail) {
+  port_failure_ = text;
+  if (!detail.empty()) port_failure_.append("\n").append(detail);
+}
+
+// ---- Read-out events ----------------------------------------------------------------------
+
+void CommandRun::SerialNumberRead(std::string_view serial_number) {
+  if (history_ != nullptr) expected_records_ = history_->LastRecordCount(serial_number);
+}
+
+void CommandRun::RecordRead(const ::tempovik::RecordRead&) { WritePendingLine(); }
+
+void CommandRun::ReadoutEnded(ReadoutEnd how, std::int32_t) {
+  readout_complete_ = how == ReadoutEnd::Complete;
+}
+
+void CommandRun::SetsAndStationsRead(std::string_view, std::int32_t, std::int32_t, bool) {
+  if (ReadsRecords(request_.subcommand) && readout_complete_) EndWith(RunEnd::Done);
+}
+
+// ---- Ending -------------------------------------------------------------------------------
+
+void CommandRun::StartExchange() {
+  exchange_started_ms_ = Now();
+  next_plain_progress_ms_ = *exchange_started_ms_ + kPlainProgressIntervalMs;
+  silence_.Start(*exchange_started_ms_);
+  ShowProgress();
+}
+
+template <typename Call>
+void CommandRun::InDialogue(Call call) {
+  ++dialogue_depth_;
+  call();
+  --dialogue_depth_;
+}
+
+// The first end met decides.
+void CommandRun::EndWith(RunEnd end, std::string problem, int signal_number) {
+  if (ending_ || Finished()) return;
+  ending_ = Ending{.end = end, .problem = std::move(problem), .signal_number = signal_number};
+}
+
+void CommandRun::FinishIfEnded() {
+  if (!ending_ || Finished() || dialogue_depth_ > 0) return;
+  Finish(*ending_);
+}
+
+void CommandRun::Finish(const Ending& ending) {
+  InDialogue([&] { dialogue_->EndReadout(ReadoutEndFor(ending.end)); });
+  WritePendingLine();
+  driver_.ClosePort();
+
+  RunResult result{
+      .end = ending.end, .signal_number = ending.signal_number, .records = lines_read_};
+  std::string problem = ending.problem;
+  if (output_failure_ && result.end == RunEnd::Done) {
+    result.end = RunEnd::OutputFailed;
+    problem = *output_failure_;
+  }
+  const bool keep = !output_failure_ && KeepsOutput(result);
+  if (!records_.Finish(keep) && keep) {
+    output_failure_ = "cannot write " + records_.Name() + ": " + records_.FailureReason();
+    if (result.end == RunEnd::Done) result.end = RunEnd::OutputFailed;
+    problem = problem.empty() ? *output_failure_ : problem + "; " + *output_failure_;
+  }
+
+  if (request_.progress_line) console_.Write(terminal_.EndProgress());
+  if (!problem.empty()) PrintProblem(problem);
+  if (result.end == RunEnd::Declined && !Quiet()) PrintLine("Memory not cleared.");
+  if (result.end == RunEnd::Done && !Quiet()) PrintLine(Summary(result));
+  if (result.end == RunEnd::Done && Verbose() && ReadsRecords(request_.subcommand)) {
+    PrintLine("Version " + version_ + ", memory size " + memory_size_ + ", sets and stations " +
+              sets_and_stations_);
+    PrintLine(std::to_string(polls_with_data_) + " polls with data in " +
+              std::to_string(Now() - exchange_started_ms_.value_or(Now())) + " ms");
+  }
+  result_ = result;
+}
+
+void CommandRun::WritePendingLine() {
+  if (!pending_line_) return;
+  const std::string line = std::move(*pending_line_);
+  pending_line_.reset();
+  if (output_failure_) return;
+  if (!records_.WriteLine(line)) {
+    output_failure_ = "cannot write " + records_.Name() + ": " + records_.FailureReason();
+    EndWith(RunEnd::OutputFailed, *output_failure_);
+  }
+}
+
+// ---- Messages ---------------------------------------------------------------------------
+
+void CommandRun::ShowProgress() {
+  if (!exchange_started_ms_ || !ReadsRecords(request_.subcommand) || Finished()) return;
+  const ReadoutProgress progress{.serial_number = serial_number_,
+                                 .records = lines_read_,
+                                 .elapsed_ms = Now() - *exchange_started_ms_,
+                                 .expected_records = expected_records_};
+  if (request_.progress_line) {
+    const std::string text = ProgressText(progress);
+    if (text != shown_progress_) console_.Write(terminal_.ShowProgress(text));
+    shown_progress_ = text;
+  } else if (Verbose() && Now() >= next_plain_progress_ms_) {
+    next_plain_progress_ms_ += kPlainProgressIntervalMs;
+    PrintLine(ProgressText(progress));
+  }
+}
+
+void CommandRun::PrintLine(std::string_view text) {
+  console_.Write(request_.progress_line ? terminal_.PrintLine(text) : std::string(text) + "\n");
+}
+
+// Problems show even with --quiet, each with the records read so far and where they are.
+// They name paths from the command line and the settings file, so each of their lines is
+// made printable.
+void CommandRun::PrintProblem(std::string_view problem) {
+  std::string text = std::string(kCliProgramName) + ": ";
+  for (std::size_t start = 0; start <= problem.size();) {
+    const std::size_t end = std::min(problem.find('\n', start), problem.size());
+    if (start > 0) text += '\n';
+    text += PrintableText(problem.substr(start, end - start));
+    start = end + 1;
+  }
+  if (exchange_started_ms_ && ReadsRecords(request_.subcommand)) {
+    text += "\n" + RecordsRead(lines_read_);
+    if (lines_read_ > 0 && !output_failure_) text += ", kept in " + records_.Name();
+  }
+  PrintLine(text);
+}
+
+std::string CommandRun::Summary(const RunResult& result) const {
+  if (request_.subcommand == Subcommand::SetClock) return std::string(kClockStoredStatus);
+  std::string summary = "Logger " + serial_number_ + ": ";
+  if (request_.subcommand == Subcommand::ClearMemory) summary += "memory cleared, ";
+  summary += RecordsRead(result.records) + " in " +
+             FormatDuration(Now() - exchange_started_ms_.value_or(Now()));
+  return summary;
+}
+
+std::string CommandRun::RecordsRead(std::int32_t records) const {
+  return std::to_string(records) + (records == 1 ? " record read" : " records read");
+}
+
+}  // namespace tempovik

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/cli/command_line.h"
+#include "core/cli/console_text.h"
+#include "core/cli/run_result.h"
+#include "core/cli/silence_timeout.h"
+#include "core/ports/console.h"
+#include "core/ports/dialogue_window.h"
+#include "core/ports/output_queue.h"
+#include "core/ports/port_choice_window.h"
+#include "core/ports/port_driver.h"
+#include "core/ports/readout_history.h"
+#include "core/ports/readout_observer.h"
+#include "core/ports/record_sink.h"
+
+namespace tempovik {
+
+class Dialogue;
+class PortChoice;
+
+// What a run of the command-line program works through; it owns none of it.
+struct CommandRunParts {
+  PortDriver& driver;
+  Console& console;
+  RecordSink& records;
+  MonotonicClock clock;
+  // Earlier read-outs, for an estimate of the time left; null when none are kept.
+  ReadoutHistory* history = nullptr;
+  // The width of the terminal that shows the progress line.
+  std::size_t terminal_columns = 80;
+};
+
+// One subcommand of the command-line program, from opening the port to the summary on
+// standard error. It is the window that the dialogue and the port choice talk to: status
+// captions become messages and the progress line, the Clear Memory confirmation is a
+// question on the terminal, and the notepad's lines go to the output as each becomes
+// final. The dialogue's read-out events tell it when a read-out is whole.
+//
+// A subcommand is done when
+//   read, clear-memory, recover-memory: the read-out ended complete and the logger then
+//     answered the version and the sets-and-stations commands, as in the window;
+//   set-clock: the logger said that the time and date are stored.
+// It fails when the port does not open, nothing comes from the logger for the time-out,
+// the device fails, the output cannot be written, or a signal stops it. A read-out in
+// progress then ends as interrupted, the port is closed and the records so far are kept.
+class CommandRun : public DialogueWindow, public PortChoiceWindow, public ReadoutObserver {
+ public:
+  CommandRun(CliRequest request, CommandRunParts parts);
+
+  // The core objects this run drives, made with it as their window.
+  void Attach(Dialogue& dialogue, PortChoice& port_choice);
+
+  // Opens the port and starts the exchange.
+  void Start();
+  // Bytes from the serial link, one chunk per poll.
+  void Comm1Rx(const char* data, std::int32_t size);
+  // A few times a second: the time-out and the progress line.
+  void Tick();
+  // The device failed; the driver has closed the port.
+  void ConnectionLost(std::string_view reason);
+  // A signal that stops the program (SIGINT, SIGTERM).
+  void Interrupt(int signal_number);
+
+  bool Finished() const { return result_.has_value(); }
+  // How the run ended; valid once finished.
+  const RunResult& Result() const { return *result_; }
+
+  // DialogueWindow and PortChoiceWindow.
+  void SetCaption(Label label, std::string_view text) override;
+  void SetEnabled(Control, bool) override {}
+  void SetVisible(Control, bool) override {}
+  int ItemIndex(ListBox) const override { return -1; }
+  void SetItemIndex(ListBox, int) override {}
+  std::string StationEditText() const override { return "    "; }
+  void ClearStationEdit() override {}
+  void FocusStationEdit() override {}
+  bool IsChecked(RadioButton) const override { return false; }
+  void SetChecked(RadioButton, bool) override {}
+  void Memo1Clear() override;
+  void Memo1AppendLine(std::string_view line) override;
+  bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override;
+  bool AskConfirmation(std::string_view text) override;
+  void SetMenuChecked(MenuItem, bool) override {}
+  void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
+
+  // ReadoutObserver.
+  void ReadoutStarted(const ReadoutStart&) override {}
+  void SerialNumberRead(std::string_view serial_number) override;
+  void LoggerClockRead(const LoggerClockReading&) override {}
+  void RecordRead(const ::tempovik::RecordRead& record) override;
+  void ReadoutEnded(ReadoutEnd how, std::int32_t records_read) override;
+  void VersionRead(std::string_view, std::string_view) override {}
+  void SetsAndStationsRead(std::string_view shown, std::int32_t sets, std::int32_t stations,
+                           bool alphabetic_sets) override;
+
+ private:
+  struct Ending {
+    RunEnd end;
+    std::string problem;  // empty when done
+    int signal_number = 0;
+  };
+
+  std::int64_t Now() const { return clock_(); }
+  bool Verbose() const { return request_.verbosity == Verbosity::Verbose; }
+  bool Quiet() const { return request_.verbosity == Verbosity::Quiet; }
+
+  void StartExchange();
+  // Calls into the dialogue; an end met meanwhile waits until the call has returned.
+  template <typename Call>
+  void InDialogue(Call call);
+  void EndWith(RunEnd end, std::string problem = {}, int signal_number = 0);
+  void FinishIfEnded();
+  void Finish(const Ending& ending);
+
+  void WritePendingLine();
+  void ShowProgress();
+  void PrintLine(std::string_view text);
+  void PrintProblem(std::string_view problem);
+  std::string Summary(const RunResult& result) const;
+  std::string RecordsRead(std::int32_t records) const;
+
+  CliRequest request_;
+  PortDriver& driver_;
+  Console& console_;
+  RecordSink& records_;
+  MonotonicClock clock_;
+  ReadoutHistory* history_;
+  Dialogue* dialogue_ = nullptr;
+  PortChoice* port_choice_ = nullptr;
+
+  TerminalLines terminal_;
+  SilenceTimeout silence_;
+  std::optional<std::int64_t> exchange_started_ms_;
+  std::int64_t next_plain_progress_ms_ = 0;
+  std::string shown_progress_;
+  int dialogue_depth_ = 0;
+
+  std::string port_failure_;   // the window's box: text and detail
+  std::string serial_number_;  // UTF-8, as the label shows it
+  std::string logger_clock_;
+  std::string version_;
+  std::string memory_size_;
+  std::string sets_and_stations_;
+  std::optional<std::int32_t> expected_records_;
+  bool readout_complete_ = false;
+  std::int32_t polls_with_data_ = 0;
+
+  // The last notepad line, while the dialogue may still correct it.
+  std::optional<std::string> pending_line_;
+  std::int32_t lines_read_ = 0;
+  std::optional<std::string> output_failure_;
+
+  std::optional<Ending> ending_;
+  std::optional<RunResult> result_;
+};
+
+}  // namespace tempovik

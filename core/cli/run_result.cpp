@@ -1,0 +1,61 @@
+#include "core/cli/run_result.h"
+
+#include <sysexits.h>
+
+namespace tempovik {
+namespace {
+
+// Shells report a process ended by signal N as 128 + N; a run that stops itself cleanly
+// on that signal says the same.
+constexpr int kSignalExitBase = 128;
+
+}  // namespace
+
+int ExitCode(const RunResult& result) {
+  switch (result.end) {
+    case RunEnd::Done:
+      return EX_OK;
+    case RunEnd::Declined:
+      return 1;
+    case RunEnd::UsageError:
+      return EX_USAGE;
+    case RunEnd::NoSuchDevice:
+      return EX_NOINPUT;
+    case RunEnd::LoggerSilent:
+      return EX_UNAVAILABLE;
+    case RunEnd::PortFailed:
+      return EX_OSERR;
+    case RunEnd::OutputFailed:
+      return EX_CANTCREAT;
+    case RunEnd::ConnectionLost:
+      return EX_IOERR;
+    case RunEnd::PortBusy:
+      return EX_TEMPFAIL;
+    case RunEnd::PermissionDenied:
+      return EX_NOPERM;
+    case RunEnd::Interrupted:
+      return kSignalExitBase + result.signal_number;
+  }
+  return EX_SOFTWARE;
+}
+
+RunEnd PortOpenFailureEnd(PortOpenError kind) {
+  switch (kind) {
+    case PortOpenError::NoSuchDevice:
+      return RunEnd::NoSuchDevice;
+    case PortOpenError::Busy:
+      return RunEnd::PortBusy;
+    case PortOpenError::PermissionDenied:
+      return RunEnd::PermissionDenied;
+    case PortOpenError::None:
+    case PortOpenError::Other:
+      return RunEnd::PortFailed;
+  }
+  return RunEnd::PortFailed;
+}
+
+bool KeepsOutput(const RunResult& result) {
+  return result.end == RunEnd::Done || result.records > 0;
+}
+
+}  // namespace tempovik

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/ports/port_driver.h"
+
+namespace tempovik {
+
+// How a run of the command-line program ended. Each end has its own exit status, after
+// the convention of sysexits.h; the manual page lists them.
+enum class RunEnd {
+  Done,              // 0
+  Declined,          // 1: the question on the terminal was answered "no"; nothing sent
+  UsageError,        // EX_USAGE (64): the command line asks for something it cannot do
+  NoSuchDevice,      // EX_NOINPUT (66): the port's device does not exist
+  LoggerSilent,      // EX_UNAVAILABLE (69): nothing came from the logger for --timeout
+  PortFailed,        // EX_OSERR (71): the port could not be opened for another reason
+  OutputFailed,      // EX_CANTCREAT (73): the output file could not be created or written
+  ConnectionLost,    // EX_IOERR (74): the device failed during the exchange
+  PortBusy,          // EX_TEMPFAIL (75): another program has the port open
+  PermissionDenied,  // EX_NOPERM (77): the user may not open the device
+  Interrupted,       // 128 + the signal's number (130 for Ctrl-C, 143 for SIGTERM)
+};
+
+struct RunResult {
+  RunEnd end = RunEnd::Done;
+  int signal_number = 0;     // the signal that interrupted the run
+  std::int32_t records = 0;  // record lines read and written
+};
+
+int ExitCode(const RunResult& result);
+
+// The end for a port that did not open.
+RunEnd PortOpenFailureEnd(PortOpenError kind);
+
+// Whether the output keeps what the run wrote: every run that finished, and any run that
+// read at least one record, keeps its records. A failed run with nothing read leaves an
+// existing output file as it was.
+bool KeepsOutput(const RunResult& result);
+
+}  // namespace tempovik

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/ports/port_driver.h"
+#include "core/ports/settings_file.h"
+#include "core/record_reply.h"
+#include "core/startup.h"
+
+namespace tempovik {
+
+// The line settings the window keeps in the settings file between runs: the chosen port
+// and the four devices behind COM1 to COM4, the stop bits and the date order. Values read
+// as the window's start-up reads them: exact texts, anything else gives the default.
+struct SavedLineSettings {
+  TComPortNumber port = TComPortNumber::pnCOM2;
+  PortDevicePaths devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  TComPortStopBits stop_bits = TComPortStopBits::sb2BITS;
+  DateOrder date_order = DateOrder::DDMM;
+};
+
+// Reads the settings; writes nothing.
+SavedLineSettings ReadSavedLineSettings(SettingsFile& settings);
+
+}  // namespace tempovik

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/startup.h"
+
+namespace tempovik {
+
+// A serial device as the system lists it. Texts are UTF-8.
+struct SerialPortEntry {
+  std::string device;              // "/dev/ttyUSB0"
+  std::vector<std::string> by_id;  // the names under /dev/serial/by-id that lead to it
+  std::string description;
+  std::string maker;
+  std::optional<std::uint16_t> vendor_id;  // USB devices only
+  std::optional<std::uint16_t> product_id;
+  std::string serial_number;
+};
+
+// The listing of `ports` on standard output: a header line, then one line a device with
+// the fields device, by-id name, description, maker, USB VID:PID, serial number and the
+// settings' ports that lead to it, separated by TAB, "-" for an empty field.
+// `configured` holds, for COM1 to COM4, the device each settings path leads to once links
+// are followed, or "" when it leads nowhere. A configured device the system does not list
+// as a serial port (a pseudo-terminal, say) gets a line of its own after the others.
+std::vector<std::string> SerialPortTable(std::vector<SerialPortEntry> ports,
+                                         const PortDevicePaths& configured);
+
+}  // namespace tempovik

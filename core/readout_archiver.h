@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/ports/archive_notices.h"
+#include "core/ports/archive_store.h"
+#include "core/ports/readout_observer.h"
+
+namespace tempovik {
+
+// Writes every read-out into the archive as its events arrive, each record committed on
+// its own. A failing store never reaches the read-out: the failure is reported once, the
+// rest of that read-out goes unarchived and what was archived stays; the next read-out
+// tries again. After each read-out it says whether the logger's clock is off.
+class ReadoutArchiver : public ReadoutObserver {
+ public:
+  // The computer's clock: milliseconds since 1970, UTC.
+  using UtcClock = std::function<std::int64_t()>;
+
+  // `store` is null when no archive could be opened: nothing is archived then, and the
+  // logger's clock is still checked.
+  ReadoutArchiver(ArchiveWriter* store, ArchiveNotices& notices, UtcClock utc_now_ms);
+
+  void ReadoutStarted(const ReadoutStart& start) override;
+  void SerialNumberRead(std::string_view serial_number) override;
+  void LoggerClockRead(const LoggerClockReading& clock) override;
+  void RecordRead(const tempovik::RecordRead& record) override;
+  void ReadoutEnded(ReadoutEnd how, std::int32_t records_read) override;
+  void VersionRead(std::string_view version, std::string_view memory_size) override;
+  void SetsAndStationsRead(std::string_view shown, std::int32_t sets, std::int32_t stations,
+                           bool alphabetic_sets) override;
+
+ private:
+  // False, after reporting it, when `result` failed; the read-out is then given up.
+  template <typename T>
+  bool Kept(const Result<T>& result);
+
+  ArchiveWriter* store_;
+  ArchiveNotices& notices_;
+  UtcClock utc_now_ms_;
+  // The read-out being written: none before the first one and after a failure.
+  std::optional<ReadoutId> readout_;
+  std::optional<std::int64_t> clock_difference_seconds_;
+};
+
+// The logger's clock minus the computer's local time at the clock reply, in seconds; none
+// when the logger's words named no time.
+std::optional<std::int64_t> ClockDifferenceSeconds(const LoggerClockReading& clock);
+
+// What the window says after a read-out whose logger's clock is two minutes or more off,
+// e.g. "Logger clock is 7 min behind this computer: ..."; none for a clock that is right.
+std::optional<std::string> ClockDifferenceNotice(std::int64_t difference_seconds);
+
+// The status line's words when the archive stops taking a read-out.
+std::string ArchivingFailedNotice(std::string_view reason);
+
+}  // namespace tempovik

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tempovik {
+
+enum class SqlDialect { Sqlite, Postgres };
+
+// The archive's schema version that this program writes.
+constexpr int kArchiveSchemaVersion = 1;
+
+// The statements that take an archive from `version` to `version + 1`, in order.
+QStringList ArchiveMigration(int version, SqlDialect dialect);
+
+}  // namespace tempovik

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QLocale>
+#include <QSaveFile>
+#include <QString>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/archived_record.h"
+#include "core/csv_export.h"
+#include "core/ports/text_sink.h"
+
+namespace tempovik {
+
+// A text sink on a QSaveFile: the export's pieces go to a temporary file beside the target,
+// which replaces the target only at `Commit`.
+class SaveFileSink : public TextSink {
+ public:
+  explicit SaveFileSink(const QString& path);
+
+  // False, with the reason in `ErrorString`, when the file cannot be created.
+  bool Open();
+  bool Write(std::string_view text) override;
+  // Puts the written text in place of the target; false when that failed, and the target
+  // is then as it was.
+  bool Commit();
+  // Why the first operation that failed did.
+  QString ErrorString() const { return error_.isEmpty() ? file_.errorString() : error_; }
+
+ private:
+  bool Failed();
+
+  QSaveFile file_;
+  QString error_;
+};
+
+// Writes `records` as CSV to the file at `path` in one step: the file is replaced only when
+// every row was written, so a failed export leaves an existing file as it was. Returns why
+// it failed ("No space left on device"), or nothing when the file was written.
+std::optional<QString> ExportCsvFile(std::span<const ArchivedRecord> records,
+                                     CsvConvention convention, const QString& path);
+
+// The convention a spreadsheet of `locale` expects: semicolons where it writes a decimal comma.
+CsvConvention CsvConventionFor(const QLocale& locale);
+
+}  // namespace tempovik

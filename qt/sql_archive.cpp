@@ -1,0 +1,858 @@
+#include "qt/sql_archive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <atomic>
+#include <utility>
+
+#include "core/date_time.h"
+#include "core/readout_keys.h"
+
+namespace tempovik {
+namespace {
+
+// A waiting writer gives up after this long: a read-out never stalls longer on a lock.
+constexpr auto kSqliteOptions = "QSQLITE_BUSY_TIMEOUT=1000";
+// libpq's own limits, so that an unreachable or vanished server costs seconds, not minutes.
+constexpr auto kPostgresOptions =
+    "connect_timeout=5;tcp_user_timeout=10000;keepalives_idle=30;keepalives_interval=10;"
+    "keepalives_count=3;application_name=tempovik";
+// The first key of the advisory locks this program takes; the second is a read-out's id,
+// or 0 for the lock that lets one workstation at a time migrate the schema.
+constexpr int kAdvisoryLockSpace = 0x54766B61;
+
+// ---- The writing path: prepared once per connection -------------------------------------
+
+constexpr char kBeginImmediate[] = "BEGIN IMMEDIATE";
+constexpr char kCommit[] = "COMMIT";
+constexpr char kRollback[] = "ROLLBACK";
+
+constexpr char kInsertReadout[] =
+    "INSERT INTO readouts (started_by, started_utc_ms, started_local, device_path, workstation) "
+    "VALUES (?, ?, ?, ?, ?) RETURNING id";
+constexpr char kLockReadout[] = "SELECT pg_advisory_lock(?, ?)";
+constexpr char kUnlockReadout[] = "SELECT pg_advisory_unlock(?, ?)";
+constexpr char kLockSchema[] = "SELECT pg_advisory_xact_lock(?, ?)";
+constexpr char kInsertLogger[] =
+    "INSERT INTO loggers (serial_number) VALUES (?) ON CONFLICT (serial_number) DO NOTHING";
+constexpr char kSelectLogger[] = "SELECT id FROM loggers WHERE serial_number = ?";
+constexpr char kSetReadoutLogger[] = "UPDATE readouts SET logger_id = ? WHERE id = ?";
+constexpr char kSetClock[] =
+    "UPDATE readouts SET clock_shown = ?, logger_clock = ?, clock_read_local = ?, "
+    "clock_read_utc_ms = ?, clock_difference_s = ? WHERE id = ?";
+constexpr char kInsertRecord[] =
+    "INSERT INTO records (logger_id, taken_at, temperature_text, temperature, unit, "
+    "fourth_field, time_word, day_word, month_word, year_word) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT (logger_id, taken_at, temperature_text, unit, fourth_field) DO NOTHING "
+    "RETURNING id";
+constexpr char kSelectSameRecord[] =
+    "SELECT id FROM records WHERE logger_id = ? AND taken_at = ? AND temperature_text = ? AND "
+    "unit = ? AND fourth_field = ?";
+// The same, holding the record against a concurrent delete of the last read-out that read it.
+constexpr char kSelectSameRecordKeyShared[] =
+    "SELECT id FROM records WHERE logger_id = ? AND taken_at = ? AND temperature_text = ? AND "
+    "unit = ? AND fourth_field = ? FOR KEY SHARE";
+constexpr char kInsertReadoutRecord[] =
+    "INSERT INTO readout_records (readout_id, position, record_id, is_new, read_utc_ms) "
+    "VALUES (?, ?, ?, ?, ?)";
+// A read-out's counts come from its records: written at its end, and counted so until then.
+constexpr char kEndReadout[] =
+    "UPDATE readouts SET ended_how = ?, ended_utc_ms = ?, "
+    "records_read = (SELECT COUNT(*) FROM readout_records rr WHERE rr.readout_id = readouts.id), "
+    "new_records = (SELECT COALESCE(SUM(rr.is_new), 0) FROM readout_records rr "
+    "WHERE rr.readout_id = readouts.id), "
+    "last_record_utc_ms = (SELECT MAX(rr.read_utc_ms) FROM readout_records rr "
+    "WHERE rr.readout_id = readouts.id) "
+    "WHERE id = ?";
+constexpr char kSetVersion[] = "UPDATE readouts SET version = ?, memory_size = ? WHERE id = ?";
+constexpr char kSetSets[] =
+    "UPDATE readouts SET sets_shown = ?, sets = ?, stations = ?, alphabetic_sets = ? "
+    "WHERE id = ?";
+constexpr char kRecordsOfReadoutIds[] =
+    "SELECT record_id FROM readout_records WHERE readout_id = ?";
+constexpr char kDeleteReadoutRecords[] = "DELETE FROM readout_records WHERE readout_id = ?";
+constexpr char kDeleteUnreadRecord[] =
+    "DELETE FROM records WHERE id = ? AND NOT EXISTS "
+    "(SELECT 1 FROM readout_records WHERE record_id = ?)";
+constexpr char kDeleteReadout[] = "DELETE FROM readouts WHERE id = ?";
+constexpr char kReadoutsInProgress[] =
+    "SELECT objid FROM pg_locks WHERE locktype = 'advisory' AND classid = ? AND objsubid = 2 "
+    "AND granted";
+constexpr char kSetSchemaVersion[] = "INSERT INTO schema_version (version) VALUES (?)";
+
+// ---- Reading back ------------------------------------------------------------------------
+
+constexpr char kSummaryColumns[] =
+    "SELECT r.id, l.serial_number, r.started_by, r.started_utc_ms, r.started_local, "
+    "r.device_path, r.workstation, "
+    "CASE WHEN r.ended_how IS NULL THEN "
+    "(SELECT COUNT(*) FROM readout_records rr WHERE rr.readout_id = r.id) "
+    "ELSE r.records_read END, "
+    "CASE WHEN r.ended_how IS NULL THEN "
+    "(SELECT COALESCE(SUM(rr.is_new), 0) FROM readout_records rr WHERE rr.readout_id = r.id) "
+    "ELSE r.new_records END, "
+    "r.clock_difference_s, r.ended_how, r.ended_utc_ms, "
+    "CASE WHEN r.ended_how IS NULL THEN "
+    "(SELECT MAX(rr.read_utc_ms) FROM readout_records rr WHERE rr.readout_id = r.id) "
+    "ELSE r.last_record_utc_ms END, "
+    "r.version, r.memory_size, r.sets_shown "
+    "FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id";
+enum SummaryColumn {
+  kId,
+  kSerial,
+  kStartedBy,
+  kStartedUtc,
+  kStartedLocal,
+  kDevice,
+  kWorkstation,
+  kRecords,
+  kNewRecords,
+  kClockDifference,
+  kEndedHow,
+  kEndedUtc,
+  kLastRecordUtc,
+  kVersion,
+  kMemorySize,
+  kSetsShown,
+};
+
+// The columns of a StoredRecord, the start of the read-out that gave it last.
+constexpr char kRecordsOfReadout[] =
+    "SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.temperature, rec.unit, "
+    "rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, rec.year_word, "
+    "ro.started_utc_ms "
+    "FROM readout_records rr JOIN records rec ON rec.id = rr.record_id "
+    "JOIN readouts ro ON ro.id = rr.readout_id LEFT JOIN loggers l ON l.id = ro.logger_id "
+    "WHERE rr.readout_id = ? ORDER BY rr.position";
+constexpr char kLoggerHistory[] =
+    "SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.temperature, rec.unit, "
+    "rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, rec.year_word, "
+    "(SELECT MIN(ro.started_utc_ms) FROM readout_records rr "
+    "JOIN readouts ro ON ro.id = rr.readout_id WHERE rr.record_id = rec.id) AS first_read "
+    "FROM records rec JOIN loggers l ON l.id = rec.logger_id WHERE l.serial_number = ? "
+    "ORDER BY rec.taken_at IS NULL, rec.taken_at, first_read, rec.id";
+enum RecordColumn {
+  kRecordSerial,
+  kTakenAt,
+  kTemperatureText,
+  kTemperature,
+  kUnit,
+  kFourthField,
+  kTimeWord,
+  kDayWord,
+  kMonthWord,
+  kYearWord,
+  kReadoutStarted,
+};
+
+// ---- Values ------------------------------------------------------------------------------
+
+// The logger's bytes are Latin-1: every byte is a character, and comes back as it went in.
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string FromLatin1(const QVariant& value) { return value.toString().toLatin1().toStdString(); }
+
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string FromUtf8(const QVariant& value) { return value.toString().toUtf8().toStdString(); }
+
+QString Iso(const LocalDateTime& time) { return QString::fromStdString(ToIsoSeconds(time)); }
+
+QVariant NoText() { return QVariant(QMetaType::fromType<QString>()); }
+QVariant NoNumber() { return QVariant(QMetaType::fromType<qlonglong>()); }
+
+QVariant Number(std::int64_t value) { return QVariant::fromValue(static_cast<qlonglong>(value)); }
+QVariant Number(std::optional<std::int64_t> value) { return value ? Number(*value) : NoNumber(); }
+
+std::optional<std::int64_t> OptionalNumber(const QVariant& value) {
+  if (value.isNull()) return std::nullopt;
+  return value.toLongLong();
+}
+
+QString Key(ReadoutTrigger trigger) { return Utf8(KeyOf(trigger)); }
+QString Key(ReadoutEnd end) { return Utf8(KeyOf(end)); }
+
+// The database's own words for what went wrong, on one line.
+QString ReasonOf(const QSqlError& error) {
+  QString reason = error.databaseText().trimmed();
+  if (reason.isEmpty()) reason = error.driverText().trimmed();
+  return reason.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+std::string NotArchived(const std::string& what) { return "Read-outs are not archived: " + what; }
+
+// SQLite's primary result codes that say what is wrong with a file.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+}  // namespace
+
+// Holds a transaction open and rolls it back unless it was committed. SQLite's is IMMEDIATE:
+// it takes the write lock at once, waiting the busy time-out for another writer; its
+// statements are prepared once, as they run for every record.
+class SqlArchive::Transaction {
+ public:
+  explicit Transaction(SqlArchive& archive) : archive_(archive) {
+    if (archive_.dialect_ == SqlDialect::Sqlite) {
+      begun_ = archive_.Exec(kBeginImmediate, {});
+    } else {
+      begun_ = archive_.database_.transaction();
+      if (!begun_) archive_.error_ = archive_.database_.lastError();
+    }
+  }
+  ~Transaction() {
+    if (!begun_ || committed_) return;
+    if (archive_.dialect_ == SqlDialect::Sqlite) {
+      archive_.Exec(kRollback, {});
+    } else {
+      archive_.database_.rollback();
+    }
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool Begun() const { return begun_; }
+  bool Commit() {
+    if (archive_.dialect_ == SqlDialect::Sqlite) {
+      committed_ = archive_.Exec(kCommit, {});
+    } else {
+      // QSqlDatabase::commit notices a transaction that the server ended in a rollback.
+      committed_ = archive_.database_.commit();
+      if (!committed_) archive_.error_ = archive_.database_.lastError();
+    }
+    return committed_;
+  }
+
+ private:
+  SqlArchive& archive_;
+  bool begun_ = false;
+  bool committed_ = false;
+};
+
+// ---- Opening ------------------------------------------------------------------------------
+
+Result<std::unique_ptr<SqlArchive>> SqlArchive::Open(const ArchiveSettings& settings) {
+  using Opened = Result<std::unique_ptr<SqlArchive>>;
+  const bool sqlite = settings.driver == ArchiveDriver::Sqlite;
+  const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+  if (!QSqlDatabase::isDriverAvailable(driver)) {
+    return Opened::Failed(NotArchived("the Qt SQL driver " + driver.toStdString() +
+                                      " is not installed (Debian package " +
+                                      (sqlite ? "libqt6sql6-sqlite" : "libqt6sql6-psql") + ")."));
+  }
+
+  if (sqlite) {
+    const QString folder = QFileInfo(Utf8(settings.file)).absolutePath();
+    if (!QDir().mkpath(folder)) {
+      return Opened::Failed(NotArchived("the folder " + folder.toStdString() +
+                                        " for the archive file cannot be made."));
+    }
+  }
+
+  static std::atomic<int> connections{0};
+  std::unique_ptr<SqlArchive> archive;
+  {
+    QSqlDatabase database =
+        QSqlDatabase::addDatabase(driver, QStringLiteral("tempovik-archive-%1").arg(++connections));
+    if (sqlite) {
+      database.setDatabaseName(Utf8(settings.file));
+      database.setConnectOptions(QString::fromLatin1(kSqliteOptions));
+    } else {
+      // Qt quotes each of these in the connection string; no password is ever set, so
+      // libpq takes it from ~/.pgpass, PGPASSWORD or a service file.
+      if (!settings.host.empty()) database.setHostName(Utf8(settings.host));
+      if (settings.port) database.setPort(*settings.port);
+      if (!settings.database.empty()) database.setDatabaseName(Utf8(settings.database));
+      if (!settings.user.empty()) database.setUserName(Utf8(settings.user));
+      database.setConnectOptions(QString::fromLatin1(kPostgresOptions));
+    }
+    archive.reset(
+        new SqlArchive(settings, sqlite ? SqlDialect::Sqlite : SqlDialect::Postgres, database));
+  }  // the archive holds the only handle on the connection, and removes it when it goes
+  const std::string name = archive->Described();
+  if (!archive->database_.open()) {
+    return Opened::Failed(
+        NotArchived(name + " cannot be " + (sqlite ? "opened" : "reached") + ": " +
+                    ReasonOf(archive->database_.lastError()).toStdString() + "."));
+  }
+  if (auto refused = archive->RefuseDamagedFile()) return Opened::Failed(NotArchived(*refused));
+  if (!archive->PrepareConnection()) {
+    return Opened::Failed(
+        NotArchived(name + " cannot be used: " + ReasonOf(archive->error_).toStdString() + "."));
+  }
+  if (auto failed = archive->Migrate()) return Opened::Failed(NotArchived(*failed));
+  return archive;
+}
+
+std::string SqlArchive::DefaultFile() {
+  return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+          QStringLiteral("/tempovik/archive.sqlite"))
+      .toStdString();
+}
+
+SqlArchive::SqlArchive(ArchiveSettings settings, SqlDialect dialect, const QSqlDatabase& database)
+    : settings_(std::move(settings)), dialect_(dialect), database_(database) {}
+
+SqlArchive::~SqlArchive() {
+  statements_.clear();
+  const QString connection = database_.connectionName();
+  database_.close();
+  database_ = QSqlDatabase();
+  QSqlDatabase::removeDatabase(connection);
+}
+
+std::optional<std::string> SqlArchive::RefuseDamagedFile() {
+  if (dialect_ != SqlDialect::Sqlite) return std::nullopt;
+  const std::string file = Described();
+  const std::string left = " The file is left as it is.";
+  // Reading the header and the schema is the first access: SQLite checks the file there,
+  // before anything could be written to it.
+  QSqlQuery query(database_);
+  const auto read = [&query](const QString& sql) -> std::optional<int> {
+    if (!query.exec(sql) || !query.next()) return std::nullopt;
+    const int value = query.value(0).toInt();
+    query.finish();
+    return value;
+  };
+  const std::optional<int> version = read(QStringLiteral("PRAGMA user_version"));
+  const std::optional<int> schema_entries =
+      version ? read(QStringLiteral("SELECT count(*) FROM sqlite_master")) : std::nullopt;
+  if (!schema_entries) {
+    const QSqlError error = query.lastError();
+    const std::string reason = ReasonOf(error).toStdString();
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+      case kSqliteNotADatabase:
+        return file + " is not a database (" + reason + ")." + left;
+      case kSqliteCorrupt:
+        return file + " is damaged, perhaps cut short (" + reason + ")." + left;
+      default:
+        return file + " cannot be read: " + reason + "." + left;
+    }
+  }
+  if (*version > kArchiveSchemaVersion) {
+    return file + " was written by a newer tempovik (archive version " + std::to_string(*version) +
+           "; this one knows up to " + std::to_string(kArchiveSchemaVersion) + ")." + left;
+  }
+  if (*version == 0 && *schema_entries > 0) {
+    return settings_.file + " is a database of another program, not a tempovik archive." + left;
+  }
+  return std::nullopt;
+}
+
+bool SqlArchive::PrepareConnection() {
+  if (dialect_ == SqlDialect::Postgres) {
+    // A lock held by another workstation never stalls a read-out for long.
+    return ExecDirect(QStringLiteral("SET lock_timeout = '5s'"));
+  }
+  QSqlQuery journal(database_);
+  if (!journal.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !journal.next()) {
+    error_ = journal.lastError();
+    return false;
+  }
+  if (journal.value(0).toString() != QLatin1String("wal")) {
+    error_ = QSqlError(QString(), QStringLiteral("the file cannot be put in WAL mode"));
+    return false;
+  }
+  journal.finish();
+  // WAL with full sync: a committed record survives a power cut. Statement journals in
+  // memory grow in small pieces: with the default 64 KiB piece, allocated and freed by each
+  // statement, glibc gave the heap back and took it again every time, at many times the
+  // cost of the statement itself.
+  return ExecDirect(QStringLiteral("PRAGMA synchronous = FULL")) &&
+         ExecDirect(QStringLiteral("PRAGMA foreign_keys = ON")) &&
+         ExecDirect(QStringLiteral("PRAGMA temp_store = MEMORY"));
+}
+
+std::optional<int> SqlArchive::SchemaVersion() {
+  QSqlQuery query(database_);
+  if (dialect_ == SqlDialect::Sqlite) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+      error_ = query.lastError();
+      return std::nullopt;
+    }
+    return query.value(0).toInt();
+  }
+  if (!query.exec(QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")) ||
+      !query.next()) {
+    error_ = query.lastError();
+    return std::nullopt;
+  }
+  if (!query.value(0).toBool()) return 0;
+  if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM schema_version")) ||
+      !query.next()) {
+    error_ = query.lastError();
+    return std::nullopt;
+  }
+  return query.value(0).toInt();
+}
+
+std::optional<std::string> SqlArchive::Migrate() {
+  const std::string name = Described();
+  const auto newer = [&](int version) {
+    return name + " holds archive version " + std::to_string(version) +
+           ", newer than this tempovik knows (" + std::to_string(kArchiveSchemaVersion) +
+           "). It is left as it is.";
+  };
+  const auto failed = [&] {
+    return name + " cannot be set up: " + ReasonOf(error_).toStdString() + ".";
+  };
+
+  std::optional<int> version = SchemaVersion();
+  if (!version) return failed();
+  if (*version == kArchiveSchemaVersion) return std::nullopt;
+  if (*version > kArchiveSchemaVersion) return newer(*version);
+
+  // Another program or workstation may be making the same tables: one at a time, and
+  // the version read again once this one may write.
+  Transaction transaction(*this);
+  if (!transaction.Begun()) return failed();
+  if (dialect_ == SqlDialect::Postgres) {
+    if (!Exec(kLockSchema, {kAdvisoryLockSpace, 0}) ||
+        !ExecDirect(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"))) {
+      return failed();
+    }
+  }
+  version = SchemaVersion();
+  if (!version) return failed();
+  if (*version > kArchiveSchemaVersion) return newer(*version);
+  for (int step = *version; step < kArchiveSchemaVersion; ++step) {
+    for (const QString& statement : ArchiveMigration(step, dialect_)) {
+      if (!ExecDirect(statement)) return failed();
+    }
+  }
+  const bool versioned =
+      dialect_ == SqlDialect::Sqlite
+          ? ExecDirect(QStringLiteral("PRAGMA user_version = %1").arg(kArchiveSchemaVersion))
+          : ExecDirect(QStringLiteral("DELETE FROM schema_version")) &&
+                Exec(kSetSchemaVersion, {kArchiveSchemaVersion});
+  if (!versioned || !transaction.Commit()) return failed();
+  return std::nullopt;
+}
+
+bool SqlArchive::Reconnected() {
+  if (database_.isOpen()) return true;
+  statements_.clear();
+  database_.close();
+  if (!database_.open()) {
+    error_ = database_.lastError();
+    return false;
+  }
+  return PrepareConnection();
+}
+
+// ---- Running statements -------------------------------------------------------------------
+
+QSqlQuery* SqlArchive::Run(const char* sql, std::initializer_list<QVariant> values) {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    QSqlQuery query(database_);
+    query.setForwardOnly(true);
+    if (!query.prepare(QString::fromLatin1(sql))) {
+      error_ = query.lastError();
+      return nullptr;
+    }
+    found = statements_.emplace(sql, std::move(query)).first;
+  }
+  QSqlQuery& query = found->second;
+  int index = 0;
+  for (const QVariant& value : values) query.bindValue(index++, value);
+  if (!query.exec()) {
+    error_ = query.lastError();
+    query.finish();
+    return nullptr;
+  }
+  return &query;
+}
+
+bool SqlArchive::Exec(const char* sql, std::initializer_list<QVariant> values) {
+  QSqlQuery* query = Run(sql, values);
+  if (query == nullptr) return false;
+  query->finish();
+  return true;
+}
+
+Result<std::optional<QVariant>> SqlArchive::FirstValue(const char* sql,
+                                                       std::initializer_list<QVariant> values) {
+  QSqlQuery* query = Run(sql, values);
+  if (query == nullptr) return Result<std::optional<QVariant>>::Failed(Failure());
+  std::optional<QVariant> value;
+  if (query->next()) value = query->value(0);
+  // A statement left unfinished keeps SQLite from committing.
+  query->finish();
+  return value;
+}
+
+bool SqlArchive::ExecDirect(const QString& sql) {
+  QSqlQuery query(database_);
+  if (query.exec(sql)) return true;
+  error_ = query.lastError();
+  return false;
+}
+
+Result<Done> SqlArchive::UpdateReadout(const char* sql, ReadoutId readout,
+                                       std::initializer_list<QVariant> values) {
+  QSqlQuery* query = Run(sql, values);
+  if (query == nullptr) return Result<Done>::Failed(Failure());
+  const int changed = query->numRowsAffected();
+  query->finish();
+  if (changed != 1) {
+    return Result<Done>::Failed(
+        Failure(QStringLiteral("read-out %1 is no longer in the archive").arg(readout)));
+  }
+  return Done{};
+}
+
+std::string SqlArchive::Described() const {
+  return dialect_ == SqlDialect::Sqlite ? "the archive file " + settings_.file
+                                        : ArchiveName(settings_);
+}
+
+std::string SqlArchive::Failure() const { return Failure(ReasonOf(error_)); }
+
+std::string SqlArchive::Failure(const QString& reason) const {
+  return ArchiveName(settings_) + ": " + reason.toStdString();
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+template <typename T>
+Result<T> SqlArchive::StoppedOnFailure(ReadoutId readout, Result<T> result) {
+  if (!result.ok()) StopWriting(readout);
+  return result;
+}
+
+Result<ReadoutId> SqlArchive::BeginReadout(const ReadoutStart& start) {
+  // One read-out at a time: one that was never ended is no longer being written.
+  if (writing_) StopWriting(*writing_);
+  if (!Reconnected()) return Result<ReadoutId>::Failed(Failure());
+  const auto inserted =
+      FirstValue(kInsertReadout, {Key(start.trigger), Number(start.at.utc_ms), Iso(start.at.local),
+                                  Utf8(start.device_path), QSysInfo::machineHostName()});
+  if (!inserted.ok()) return Result<ReadoutId>::Failed(inserted.error());
+  if (!inserted.value()) {
+    return Result<ReadoutId>::Failed(Failure(QStringLiteral("the new read-out got no number")));
+  }
+  const ReadoutId readout = inserted.value()->toLongLong();
+  if (dialect_ == SqlDialect::Postgres &&
+      !Exec(kLockReadout, {kAdvisoryLockSpace, Number(readout)})) {
+    return Result<ReadoutId>::Failed(Failure());
+  }
+  writing_ = readout;
+  writing_logger_.reset();
+  writing_records_ = 0;
+  return readout;
+}
+
+Result<Done> SqlArchive::KeepSerialNumber(ReadoutId readout, std::string_view serial_number) {
+  // Without a serial number the read-out's records stay its own, never merged.
+  if (serial_number.empty()) return Done{};
+  Transaction transaction(*this);
+  if (!transaction.Begun() || !Exec(kInsertLogger, {Latin1(serial_number)})) {
+    return Result<Done>::Failed(Failure());
+  }
+  const auto logger = FirstValue(kSelectLogger, {Latin1(serial_number)});
+  if (!logger.ok()) return Result<Done>::Failed(logger.error());
+  if (!logger.value()) {
+    return Result<Done>::Failed(Failure(QStringLiteral("the logger was not kept")));
+  }
+  const std::int64_t logger_id = logger.value()->toLongLong();
+  const Result<Done> updated =
+      UpdateReadout(kSetReadoutLogger, readout, {Number(logger_id), Number(readout)});
+  if (!updated.ok()) return updated;
+  if (!transaction.Commit()) return Result<Done>::Failed(Failure());
+  if (writing_ == readout) writing_logger_ = logger_id;
+  return Done{};
+}
+
+Result<Done> SqlArchive::KeepLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
+                                         std::optional<std::int64_t> difference_seconds) {
+  const bool named = clock.logger_time && IsValid(*clock.logger_time);
+  return UpdateReadout(kSetClock, readout,
+                       {Latin1(clock.shown), named ? QVariant(Iso(*clock.logger_time)) : NoText(),
+                        Iso(clock.computer.local), Number(clock.computer.utc_ms),
+                        Number(difference_seconds), Number(readout)});
+}
+
+Result<bool> SqlArchive::KeepRecord(ReadoutId readout, const RecordRead& record,
+                                    std::int64_t at_utc_ms) {
+  using Added = Result<bool>;
+  if (writing_ != readout) {
+    return Added::Failed(Failure(QStringLiteral("read-out %1 is not being written").arg(readout)));
+  }
+  const QVariant logger_id = Number(writing_logger_);
+  const QVariant taken_at =
+      record.timestamp && IsValid(*record.timestamp) ? QVariant(Iso(*record.timestamp)) : NoText();
+  const QString temperature_text = Latin1(record.temperature_text);
+  const QString unit = Latin1(record.unit);
+  const QString fourth_field = Latin1(record.fourth_field);
+
+  Transaction transaction(*this);
+  if (!transaction.Begun()) return Added::Failed(Failure());
+  std::optional<std::int64_t> record_id;
+  bool is_new = false;
+  // A second round only when another workstation deleted the matching record in between.
+  for (int round = 0; round < 2 && !record_id; ++round) {
+    const auto inserted = FirstValue(
+        kInsertRecord, {logger_id, taken_at, temperature_text,
+                        record.temperature ? QVariant(*record.temperature)
+                                           : QVariant(QMetaType::fromType<double>()),
+                        unit, fourth_field, Latin1(record.time_word), Latin1(record.day_word),
+                        Latin1(record.month_word), Latin1(record.year_word)});
+    if (!inserted.ok()) return Added::Failed(inserted.error());
+    if (inserted.value()) {
+      record_id = inserted.value()->toLongLong();
+      is_new = true;
+      break;
+    }
+    const auto same = FirstValue(
+        dialect_ == SqlDialect::Postgres ? kSelectSameRecordKeyShared : kSelectSameRecord,
+        {logger_id, taken_at, temperature_text, unit, fourth_field});
+    if (!same.ok()) return Added::Failed(same.error());
+    if (same.value()) record_id = same.value()->toLongLong();
+  }
+  if (!record_id) return Added::Failed(Failure(QStringLiteral("the record was not kept")));
+
+  if (!Exec(kInsertReadoutRecord, {Number(readout), writing_records_ + 1, Number(*record_id),
+                                   is_new ? 1 : 0, Number(at_utc_ms)}) ||
+      !transaction.Commit()) {
+    return Added::Failed(Failure());
+  }
+  ++writing_records_;
+  return is_new;
+}
+
+Result<Done> SqlArchive::EndReadout(ReadoutId readout, ReadoutEnd how, std::int64_t at_utc_ms) {
+  const Result<Done> ended =
+      UpdateReadout(kEndReadout, readout, {Key(how), Number(at_utc_ms), Number(readout)});
+  StopWriting(readout);
+  return ended;
+}
+
+void SqlArchive::StopWriting(ReadoutId readout) {
+  if (writing_ != readout) return;
+  writing_.reset();
+  writing_logger_.reset();
+  // Closing the session would release the lock as well: a failure here changes nothing.
+  if (dialect_ == SqlDialect::Postgres && database_.isOpen()) {
+    Exec(kUnlockReadout, {kAdvisoryLockSpace, Number(readout)});
+  }
+}
+
+Result<Done> SqlArchive::NoteSerialNumber(ReadoutId readout, std::string_view serial_number) {
+  return StoppedOnFailure(readout, KeepSerialNumber(readout, serial_number));
+}
+
+Result<Done> SqlArchive::NoteLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
+                                         std::optional<std::int64_t> difference_seconds) {
+  return StoppedOnFailure(readout, KeepLoggerClock(readout, clock, difference_seconds));
+}
+
+Result<bool> SqlArchive::AddRecord(ReadoutId readout, const RecordRead& record,
+                                   std::int64_t at_utc_ms) {
+  return StoppedOnFailure(readout, KeepRecord(readout, record, at_utc_ms));
+}
+
+Result<Done> SqlArchive::NoteVersion(ReadoutId readout, std::string_view version,
+                                     std::string_view memory_size) {
+  return UpdateReadout(kSetVersion, readout,
+                       {Latin1(version), Latin1(memory_size), Number(readout)});
+}
+
+Result<Done> SqlArchive::NoteSetsAndStations(ReadoutId readout, std::string_view shown,
+                                             std::int32_t sets, std::int32_t stations,
+                                             bool alphabetic_sets) {
+  return UpdateReadout(kSetSets, readout,
+                       {Latin1(shown), sets, stations, alphabetic_sets ? 1 : 0, Number(readout)});
+}
+
+// ---- Reading back -------------------------------------------------------------------------
+
+Result<std::set<ReadoutId>> SqlArchive::ReadoutsInProgress() {
+  if (dialect_ == SqlDialect::Sqlite) {
+    return writing_ ? std::set<ReadoutId>{*writing_} : std::set<ReadoutId>{};
+  }
+  QSqlQuery* query = Run(kReadoutsInProgress, {kAdvisoryLockSpace});
+  if (query == nullptr) return Result<std::set<ReadoutId>>::Failed(Failure());
+  std::set<ReadoutId> locked;
+  while (query->next()) locked.insert(query->value(0).toLongLong());
+  query->finish();
+  return locked;
+}
+
+Result<std::vector<ReadoutSummary>> SqlArchive::ReadSummaries(
+    QSqlQuery& query, const std::set<ReadoutId>& in_progress) {
+  using Summaries = Result<std::vector<ReadoutSummary>>;
+  std::vector<ReadoutSummary> summaries;
+  while (query.next()) {
+    ReadoutSummary summary;
+    summary.id = query.value(kId).toLongLong();
+    summary.serial_number = FromLatin1(query.value(kSerial));
+    const auto started_by = TriggerFromKey(query.value(kStartedBy).toString().toStdString());
+    const QString ended_how = query.value(kEndedHow).toString();
+    const auto end = EndFromKey(ended_how.toStdString());
+    if (!started_by || (!query.value(kEndedHow).isNull() && !end)) {
+      return Summaries::Failed(
+          Failure(QStringLiteral("read-out %1 was written by a newer tempovik").arg(summary.id)));
+    }
+    summary.started_by = *started_by;
+    summary.started.utc_ms = query.value(kStartedUtc).toLongLong();
+    summary.started.local =
+        FromIso(query.value(kStartedLocal).toString().toStdString()).value_or(LocalDateTime{});
+    summary.device_path = FromUtf8(query.value(kDevice));
+    summary.workstation = FromUtf8(query.value(kWorkstation));
+    summary.records = query.value(kRecords).toInt();
+    summary.new_records = query.value(kNewRecords).toInt();
+    summary.clock_difference_seconds = OptionalNumber(query.value(kClockDifference));
+    summary.end = end;
+    if (end) {
+      summary.state =
+          *end == ReadoutEnd::Complete ? ReadoutState::Complete : ReadoutState::Interrupted;
+    } else {
+      summary.state =
+          in_progress.count(summary.id) > 0 ? ReadoutState::InProgress : ReadoutState::Interrupted;
+    }
+    const std::int64_t last =
+        OptionalNumber(query.value(kEndedUtc))
+            .value_or(OptionalNumber(query.value(kLastRecordUtc)).value_or(summary.started.utc_ms));
+    summary.duration_ms = last - summary.started.utc_ms;
+    summary.version = FromLatin1(query.value(kVersion));
+    summary.memory_size = FromLatin1(query.value(kMemorySize));
+    summary.sets_and_stations = FromLatin1(query.value(kSetsShown));
+    summaries.push_back(std::move(summary));
+  }
+  if (query.lastError().isValid()) {
+    error_ = query.lastError();
+    return Summaries::Failed(Failure());
+  }
+  return summaries;
+}
+
+Result<std::vector<ReadoutSummary>> SqlArchive::ListReadouts(const ReadoutFilter& filter) {
+  using Summaries = Result<std::vector<ReadoutSummary>>;
+  if (!Reconnected()) return Summaries::Failed(Failure());
+  // First: on PostgreSQL a query's rows arrive while they are read, and another query
+  // before the last row would lose them.
+  const auto in_progress = ReadoutsInProgress();
+  if (!in_progress.ok()) return Summaries::Failed(in_progress.error());
+  QString sql = QString::fromLatin1(kSummaryColumns);
+  if (!filter.serial_number.empty()) {
+    sql += QStringLiteral(" WHERE r.logger_id = (SELECT id FROM loggers WHERE serial_number = ?)");
+  }
+  sql += QStringLiteral(" ORDER BY r.started_utc_ms DESC, r.id DESC");
+  if (filter.limit) sql += QStringLiteral(" LIMIT ?");
+
+  QSqlQuery query(database_);
+  query.setForwardOnly(true);
+  if (!query.prepare(sql)) {
+    error_ = query.lastError();
+    return Summaries::Failed(Failure());
+  }
+  int index = 0;
+  if (!filter.serial_number.empty()) query.bindValue(index++, Latin1(filter.serial_number));
+  if (filter.limit) query.bindValue(index++, *filter.limit);
+  if (!query.exec()) {
+    error_ = query.lastError();
+    return Summaries::Failed(Failure());
+  }
+  return ReadSummaries(query, in_progress.value());
+}
+
+namespace {
+
+StoredRecord RecordFromRow(const QSqlQuery& query) {
+  StoredRecord stored;
+  ArchivedRecord& record = stored.record;
+  record.serial_number = FromLatin1(query.value(kRecordSerial));
+  if (!query.value(kTakenAt).isNull()) {
+    record.timestamp = FromIso(query.value(kTakenAt).toString().toStdString());
+  }
+  record.temperature_text = FromLatin1(query.value(kTemperatureText));
+  if (!query.value(kTemperature).isNull())
+    record.temperature = query.value(kTemperature).toDouble();
+  record.unit = FromLatin1(query.value(kUnit));
+  record.fourth_field = FromLatin1(query.value(kFourthField));
+  record.readout_utc_ms = query.value(kReadoutStarted).toLongLong();
+  stored.words.time = FromLatin1(query.value(kTimeWord));
+  stored.words.day = FromLatin1(query.value(kDayWord));
+  stored.words.month = FromLatin1(query.value(kMonthWord));
+  stored.words.year = FromLatin1(query.value(kYearWord));
+  return stored;
+}
+
+}  // namespace
+
+Result<std::vector<StoredRecord>> SqlArchive::RecordsOf(std::span<const ReadoutId> readouts) {
+  using Records = Result<std::vector<StoredRecord>>;
+  if (!Reconnected()) return Records::Failed(Failure());
+  std::vector<StoredRecord> records;
+  for (ReadoutId readout : readouts) {
+    QSqlQuery* query = Run(kRecordsOfReadout, {Number(readout)});
+    if (query == nullptr) return Records::Failed(Failure());
+    while (query->next()) records.push_back(RecordFromRow(*query));
+    query->finish();
+  }
+  return records;
+}
+
+Result<std::vector<StoredRecord>> SqlArchive::LoggerHistory(std::string_view serial_number) {
+  using Records = Result<std::vector<StoredRecord>>;
+  if (!Reconnected()) return Records::Failed(Failure());
+  QSqlQuery* query = Run(kLoggerHistory, {Latin1(serial_number)});
+  if (query == nullptr) return Records::Failed(Failure());
+  std::vector<StoredRecord> records;
+  while (query->next()) records.push_back(RecordFromRow(*query));
+  query->finish();
+  return records;
+}
+
+Result<std::optional<ReadoutSummary>> SqlArchive::LastReadoutOf(std::string_view serial_number) {
+  using Last = Result<std::optional<ReadoutSummary>>;
+  if (serial_number.empty()) return std::optional<ReadoutSummary>();
+  auto newest = ListReadouts({std::string(serial_number), 1});
+  if (!newest.ok()) return Last::Failed(newest.error());
+  if (newest.value().empty()) return std::optional<ReadoutSummary>();
+  return std::optional<ReadoutSummary>(std::move(newest.value().front()));
+}
+
+Result<Done> SqlArchive::DeleteReadout(ReadoutId readout) {
+  if (!Reconnected()) return Result<Done>::Failed(Failure());
+  const auto in_progress = ReadoutsInProgress();
+  if (!in_progress.ok()) return Result<Done>::Failed(in_progress.error());
+  if (in_progress.value().count(readout) > 0) {
+    return Result<Done>::Failed(
+        Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
+  }
+
+  Transaction transaction(*this);
+  if (!transaction.Begun()) return Result<Done>::Failed(Failure());
+  std::vector<std::int64_t> records;
+  QSqlQuery* read = Run(kRecordsOfReadoutIds, {Number(readout)});
+  if (read == nullptr) return Result<Done>::Failed(Failure());
+  while (read->next()) records.push_back(read->value(0).toLongLong());
+  read->finish();
+  if (!Exec(kDeleteReadoutRecords, {Number(readout)})) return Result<Done>::Failed(Failure());
+  // A record stays as long as any other read-out read it.
+  for (std::int64_t record : records) {
+    if (!Exec(kDeleteUnreadRecord, {Number(record), Number(record)})) {
+      return Result<Done>::Failed(Failure());
+    }
+  }
+  QSqlQuery* deleted = Run(kDeleteReadout, {Number(readout)});
+  if (deleted == nullptr) return Result<Done>::Failed(Failure());
+  const int count = deleted->numRowsAffected();
+  deleted->finish();
+  if (count != 1) {
+    return Result<Done>::Failed(
+        Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
+  }
+  if (!transaction.Commit()) return Result<Done>::Failed(Failure());
+  return Done{};
+}
+
+}  // namespace tempovik

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/archive_settings.h"
+#include "core/ports/archive_store.h"
+#include "qt/archive_schema.h"
+
+namespace tempovik {
+
+// The archive on Qt SQL: an SQLite file on this computer, or a PostgreSQL database that
+// several workstations share. Every write is its own transaction, durable when it returns
+// (SQLite in WAL mode with synchronous=FULL), and outside values only ever go in as bound
+// values. Use it from the thread that opened it.
+//
+// A read-out whose end was never written lists as interrupted, unless it is still being
+// written: by this object, or on PostgreSQL by any workstation, which holds an advisory
+// lock on the read-out for as long as its connection lives.
+class SqlArchive : public ArchiveWriter, public ArchiveQueries {
+ public:
+  // Opens the archive and makes what is missing: the SQLite file and its folder, the
+  // tables. A file that is damaged, not an archive, or of a newer schema is refused and left
+  // exactly as it is. The error names the archive and the reason.
+  static Result<std::unique_ptr<SqlArchive>> Open(const ArchiveSettings& settings);
+
+  // $XDG_DATA_HOME/tempovik/archive.sqlite, by default ~/.local/share/tempovik/.
+  static std::string DefaultFile();
+
+  ~SqlArchive() override;
+  SqlArchive(const SqlArchive&) = delete;
+  SqlArchive& operator=(const SqlArchive&) = delete;
+
+  Result<ReadoutId> BeginReadout(const ReadoutStart& start) override;
+  Result<Done> NoteSerialNumber(ReadoutId readout, std::string_view serial_number) override;
+  Result<Done> NoteLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
+                               std::optional<std::int64_t> difference_seconds) override;
+  Result<bool> AddRecord(ReadoutId readout, const RecordRead& record,
+                         std::int64_t at_utc_ms) override;
+  Result<Done> EndReadout(ReadoutId readout, ReadoutEnd how, std::int64_t at_utc_ms) override;
+  Result<Done> NoteVersion(ReadoutId readout, std::string_view version,
+                           std::string_view memory_size) override;
+  Result<Done> NoteSetsAndStations(ReadoutId readout, std::string_view shown, std::int32_t sets,
+                                   std::int32_t stations, bool alphabetic_sets) override;
+
+  Result<std::vector<ReadoutSummary>> ListReadouts(const ReadoutFilter& filter) override;
+  Result<std::vector<StoredRecord>> RecordsOf(std::span<const ReadoutId> readouts) override;
+  Result<std::vector<StoredRecord>> LoggerHistory(std::string_view serial_number) override;
+  Result<std::optional<ReadoutSummary>> LastReadoutOf(std::string_view serial_number) override;
+  Result<Done> DeleteReadout(ReadoutId readout) override;
+
+ private:
+  class Transaction;
+
+  SqlArchive(ArchiveSettings settings, SqlDialect dialect, const QSqlDatabase& database);
+
+  // Checks an existing SQLite file before anything is written to it.
+  std::optional<std::string> RefuseDamagedFile();
+  // Session settings: WAL and full sync for SQLite, the lock time-out for PostgreSQL.
+  bool PrepareConnection();
+  std::optional<std::string> Migrate();
+  // 0 for an archive with no tables yet; none, with the reason in `error_`, on failure.
+  std::optional<int> SchemaVersion();
+  // Opens the connection again after the server dropped it.
+  bool Reconnected();
+
+  // Runs `sql`, prepared once per connection, with `values` bound in order; null on failure,
+  // with the reason in `error_`. Read its rows, then `finish()` it.
+  QSqlQuery* Run(const char* sql, std::initializer_list<QVariant> values);
+  // Runs `sql` and keeps no result; false on failure.
+  bool Exec(const char* sql, std::initializer_list<QVariant> values);
+  // Runs `sql` and gives the first column of its first row: none when there is no row,
+  // an error when it failed.
+  Result<std::optional<QVariant>> FirstValue(const char* sql,
+                                             std::initializer_list<QVariant> values);
+  // Runs a statement that cannot be prepared (transactions, settings); false on failure.
+  bool ExecDirect(const QString& sql);
+  // An UPDATE of one read-out's row; fails when the read-out is gone.
+  Result<Done> UpdateReadout(const char* sql, ReadoutId readout,
+                             std::initializer_list<QVariant> values);
+  Result<Done> KeepSerialNumber(ReadoutId readout, std::string_view serial_number);
+  Result<Done> KeepLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
+                               std::optional<std::int64_t> difference_seconds);
+  Result<bool> KeepRecord(ReadoutId readout, const RecordRead& record, std::int64_t at_utc_ms);
+  // A read-out is being written from its begin to its end, its first failed write or the
+  // next begin.
+  void StopWriting(ReadoutId readout);
+  template <typename T>
+  Result<T> StoppedOnFailure(ReadoutId readout, Result<T> result);
+  Result<std::vector<ReadoutSummary>> ReadSummaries(QSqlQuery& query,
+                                                    const std::set<ReadoutId>& in_progress);
+  Result<std::set<ReadoutId>> ReadoutsInProgress();
+
+  // "the archive file <path>", or the server's database, for messages about opening.
+  std::string Described() const;
+  // "<archive>: <reason>", from `error_`.
+  std::string Failure() const;
+  std::string Failure(const QString& reason) const;
+
+  ArchiveSettings settings_;
+  SqlDialect dialect_;
+  QSqlDatabase database_;
+  std::map<const char*, QSqlQuery> statements_;
+  QSqlError error_;
+  // The read-out this object is writing, if any; on PostgreSQL its lock is held meanwhile.
+  std::optional<ReadoutId> writing_;
+  // Its logger, once the serial number is known, and the number of records it holds.
+  std::optional<std::int64_t> writing_logger_;
+  int writing_records_ = 0;
+};
+
+}  // namespace tempovik

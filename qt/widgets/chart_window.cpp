@@ -1,0 +1,270 @@
+#include "qt/widgets/chart_window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <variant>
+
+#include "core/limits_settings.h"
+#include "core/records_text.h"
+#include "qt/widgets/kvtint.h"
+#include "qt/widgets/unit_chart.h"
+
+namespace tempovik {
+namespace {
+
+constexpr int kPdfResolution = 300;
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text); }
+
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->setText(text);
+  return label;
+}
+
+void DeleteItems(QLayout& layout) {
+  while (QLayoutItem* item = layout.takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+}
+
+// A limit as typed: empty for none, otherwise a number in the desktop's way or in C's.
+std::optional<std::optional<double>> ReadLimit(const QString& typed) {
+  const QString text = typed.trimmed();
+  if (text.isEmpty()) return std::optional<double>();
+  bool ok = false;
+  double value = QLocale().toDouble(text, &ok);
+  if (!ok) value = QLocale::c().toDouble(text, &ok);
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+QString LimitText(std::optional<double> limit) {
+  return limit ? QLocale().toString(*limit, 'g', 6) : QString();
+}
+
+}  // namespace
+
+ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      settings_(settings),
+      serial_number_(CommonSerialNumber(records.records)),
+      has_records_(!records.records.empty()),
+      file_stem_(DefaultFileStem(records.records)),
+      split_(SplitByUnit(records.records)) {
+  setObjectName(QStringLiteral("ChartWindow"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(FromUtf8(records.title));
+  options_.activation_energy_kj_per_mol = LoadActivationEnergy(settings_);
+  if (serial_number_) options_.limits = LoadLimits(settings_, *serial_number_);
+
+  charts_ = new QWidget(this);
+  charts_->setObjectName(QStringLiteral("charts"));
+  charts_layout_ = new QVBoxLayout(charts_);
+  charts_->setAutoFillBackground(true);
+
+  auto* side = new QWidget(this);
+  auto* side_layout = new QVBoxLayout(side);
+  statistics_ = new QWidget(side);
+  statistics_layout_ = new QVBoxLayout(statistics_);
+  statistics_layout_->setContentsMargins(0, 0, 0, 0);
+  side_layout->addWidget(statistics_);
+  left_out_ = PlainLabel(FromUtf8(LeftOutText(split_)), side);
+  left_out_->setObjectName(QStringLiteral("left_out"));
+  left_out_->setWordWrap(true);
+  left_out_->setVisible(!left_out_->text().isEmpty());
+  side_layout->addWidget(left_out_);
+  side_layout->addWidget(BuildLimitsEditor());
+
+  auto* reset = new QPushButton(QStringLiteral("&Reset zoom"), side);
+  reset->setObjectName(QStringLiteral("reset_zoom"));
+  auto* png = new QPushButton(QStringLiteral("Save as P&NG..."), side);
+  png->setObjectName(QStringLiteral("save_png"));
+  auto* pdf = new QPushButton(QStringLiteral("Save as P&DF..."), side);
+  pdf->setObjectName(QStringLiteral("save_pdf"));
+  for (QPushButton* button : {reset, png, pdf}) side_layout->addWidget(button);
+  side_layout->addStretch();
+  connect(reset, &QPushButton::clicked, this, [this] {
+    for (ZoomableChartView* view : views_) view->ResetZoom();
+  });
+  connect(png, &QPushButton::clicked, this, [this] { SaveAsClick(QStringLiteral("png")); });
+  connect(pdf, &QPushButton::clicked, this, [this] { SaveAsClick(QStringLiteral("pdf")); });
+
+  auto* columns = new QHBoxLayout(this);
+  columns->addWidget(charts_, 1);
+  columns->addWidget(side, 0);
+  Rebuild();
+  resize(1100, 650);
+}
+
+QWidget* ChartWindow::BuildLimitsEditor() {
+  auto* box = new QGroupBox(QStringLiteral("Limits of this logger"), this);
+  box->setObjectName(QStringLiteral("limits"));
+  auto* form = new QFormLayout(box);
+  low_limit_ = new QLineEdit(LimitText(options_.limits.Low()), box);
+  low_limit_->setObjectName(QStringLiteral("low_limit"));
+  high_limit_ = new QLineEdit(LimitText(options_.limits.High()), box);
+  high_limit_->setObjectName(QStringLiteral("high_limit"));
+  limits_unit_ = new QComboBox(box);
+  limits_unit_->setObjectName(QStringLiteral("limits_unit"));
+  limits_unit_->addItem(QStringLiteral("\u00B0C"));
+  limits_unit_->addItem(QStringLiteral("\u00B0F"));
+  // Limits entered before keep their unit; new ones start in the unit of the records.
+  const bool fahrenheit = options_.limits.AnySet()
+                              ? options_.limits.Unit() == TemperatureUnit::Fahrenheit
+                              : !split_.series.empty() && split_.series.front().unit == "F";
+  limits_unit_->setCurrentIndex(fahrenheit ? 1 : 0);
+  auto* set = new QPushButton(QStringLiteral("&Set limits"), box);
+  set->setObjectName(QStringLiteral("set_limits"));
+  form->addRow(QStringLiteral("Low:"), low_limit_);
+  form->addRow(QStringLiteral("High:"), high_limit_);
+  form->addRow(QStringLiteral("Unit:"), limits_unit_);
+  form->addRow(set);
+  connect(set, &QPushButton::clicked, this, [this] { SetLimitsClick(); });
+  connect(low_limit_, &QLineEdit::returnPressed, this, [this] { SetLimitsClick(); });
+  connect(high_limit_, &QLineEdit::returnPressed, this, [this] { SetLimitsClick(); });
+  if (!serial_number_) {
+    box->setEnabled(false);
+    box->setToolTip(QStringLiteral("Limits belong to one logger; these records come from ") +
+                    (has_records_ ? QStringLiteral("several") : QStringLiteral("none")));
+  }
+  return box;
+}
+
+void ChartWindow::Rebuild() {
+  views_.clear();
+  DeleteItems(*charts_layout_);
+  DeleteItems(*statistics_layout_);
+  if (split_.series.empty()) {
+    QLabel* nothing = PlainLabel(QStringLiteral("Nothing to chart"), charts_);
+    nothing->setObjectName(QStringLiteral("nothing_to_chart"));
+    nothing->setAlignment(Qt::AlignCenter);
+    QFont large = nothing->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    nothing->setFont(large);
+    charts_layout_->addWidget(nothing);
+  }
+  for (const UnitSeries& series : split_.series) {
+    const QString unit = FromUtf8(UnitSymbol(series.unit));
+    auto* view = new ZoomableChartView(new UnitChart(series, options_.limits), charts_);
+    view->setObjectName(QStringLiteral("chart ") + unit);
+    charts_layout_->addWidget(view, 1);
+    views_.push_back(view);
+
+    const std::optional<SeriesStatistics> statistics = ComputeStatistics(series, options_);
+    if (!statistics) continue;
+    auto* box = new QGroupBox(QStringLiteral("Statistics, ") + unit, statistics_);
+    box->setObjectName(QStringLiteral("statistics ") + unit);
+    auto* form = new QFormLayout(box);
+    for (const StatisticsRow& row : StatisticsRows(*statistics, options_.limits)) {
+      form->addRow(PlainLabel(FromUtf8(row.label), box), PlainLabel(FromUtf8(row.value), box));
+    }
+    statistics_layout_->addWidget(box);
+  }
+}
+
+void ChartWindow::SetLimitsClick() {
+  const auto low = ReadLimit(low_limit_->text());
+  const auto high = ReadLimit(high_limit_->text());
+  if (!low || !high) {
+    ShowError(QStringLiteral("A limit is a temperature, such as 2 or -18.5, or left empty."));
+    return;
+  }
+  const TemperatureUnit unit =
+      limits_unit_->currentIndex() == 1 ? TemperatureUnit::Fahrenheit : TemperatureUnit::Celsius;
+  const auto made = TemperatureLimits::Make(*low, *high, unit);
+  const auto* limits = std::get_if<TemperatureLimits>(&made);
+  if (limits == nullptr) {
+    ShowError(std::get<LimitsProblem>(made) == LimitsProblem::LowNotBelowHigh
+                  ? QStringLiteral("The low limit must be below the high limit.")
+                  : QStringLiteral("A limit is a temperature, such as 2 or -18.5, or left empty."));
+    return;
+  }
+  if (!serial_number_ || !SaveLimits(settings_, *serial_number_, *limits)) {
+    ShowError(QStringLiteral("Unable to write to %1.").arg(FromUtf8(settings_.FileName())));
+    return;
+  }
+  options_.limits = *limits;
+  Rebuild();
+}
+
+void ChartWindow::SaveAsClick(const QString& suffix) {
+  QFileDialog dialog(this, QStringLiteral("Save the chart"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(suffix);
+  dialog.setNameFilter(suffix.toUpper() + QStringLiteral(" files (*.") + suffix + u')');
+  dialog.setDirectory(QDir::home());
+  dialog.selectFile(FromUtf8(file_stem_) + QStringLiteral("_chart.") + suffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().constFirst();
+  const auto failure = suffix == QStringLiteral("png") ? SavePng(path) : SavePdf(path);
+  if (failure) ShowError(QStringLiteral("Cannot save %1: %2.").arg(path, *failure));
+}
+
+std::optional<QString> ChartWindow::SavePng(const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (!charts_->grab().save(&file, "PNG") || !file.flush()) {
+    file.cancelWriting();
+    return file.errorString();
+  }
+  if (!file.commit()) return file.errorString();
+  return std::nullopt;
+}
+
+std::optional<QString> ChartWindow::SavePdf(const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  {
+    QPdfWriter writer(&file);
+    writer.setResolution(kPdfResolution);
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setTitle(windowTitle());
+    QPainter painter(&writer);
+    if (!painter.isActive()) return QStringLiteral("the PDF could not be started");
+    const QRect page = painter.viewport();
+    const QRect title_area =
+        painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop, windowTitle());
+    painter.drawText(title_area, Qt::AlignLeft | Qt::AlignTop, windowTitle());
+    const double scale =
+        std::min(page.width() / static_cast<double>(charts_->width()),
+                 (page.height() - title_area.height()) / static_cast<double>(charts_->height()));
+    painter.translate(0, title_area.height());
+    painter.scale(scale, scale);
+    charts_->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  if (!file.flush()) {
+    file.cancelWriting();
+    return file.errorString();
+  }
+  if (!file.commit()) return file.errorString();
+  return std::nullopt;
+}
+
+void ChartWindow::ShowError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QLatin1StringView(kApplicationTitle), text,
+                  QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace tempovik

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "core/ports/settings_file.h"
+#include "core/record_set.h"
+#include "core/statistics.h"
+#include "core/temperature_series.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tempovik {
+
+class ZoomableChartView;
+
+// The chart window of a set of records: one chart per unit, never two units on one axis,
+// with the statistics of each beside it, how many records were left out, the logger's
+// limits to set, and the chart saved as PNG or PDF. "Nothing to chart" when no record has
+// both a time and a temperature.
+//
+// Limits are the logger's: they are read from and written to `settings` under its serial
+// number, and can be set only when all the records come from one logger.
+//
+// The window keeps the readings it charts, not the records: a long read-out is not held
+// twice.
+class ChartWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent = nullptr);
+
+  const SeriesByUnit& Series() const { return split_; }
+  const TemperatureLimits& Limits() const { return options_.limits; }
+
+  // Saves the charts as they are shown; returns why that failed, or nothing.
+  std::optional<QString> SavePng(const QString& path);
+  std::optional<QString> SavePdf(const QString& path);
+
+ private:
+  QWidget* BuildLimitsEditor();
+  void Rebuild();
+  void SetLimitsClick();
+  void SaveAsClick(const QString& suffix);
+  void ShowError(const QString& text);
+
+  SettingsFile& settings_;
+  std::optional<std::string> serial_number_;
+  bool has_records_;
+  std::string file_stem_;  // for the names offered when saving
+  SeriesByUnit split_;
+  StatisticsOptions options_;
+
+  QWidget* charts_ = nullptr;
+  QVBoxLayout* charts_layout_ = nullptr;
+  QWidget* statistics_ = nullptr;
+  QVBoxLayout* statistics_layout_ = nullptr;
+  QLabel* left_out_ = nullptr;
+  QLineEdit* low_limit_ = nullptr;
+  QLineEdit* high_limit_ = nullptr;
+  QComboBox* limits_unit_ = nullptr;
+  std::vector<ZoomableChartView*> views_;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,90 @@
+#include "qt/widgets/record_views.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLocale>
+#include <QMessageBox>
+
+#include "core/limits_settings.h"
+#include "qt/csv_file.h"
+#include "qt/widgets/kvtint.h"
+#include "qt/widgets/qt_printer.h"
+#include "qt/widgets/report_painter.h"
+
+namespace tempovik {
+namespace {
+
+// The file types of the export dialog name the two conventions.
+const QString kCommaFilter = QStringLiteral("CSV, comma and decimal point (*.csv)");
+const QString kSemicolonFilter = QStringLiteral("CSV, semicolon and decimal comma (*.csv)");
+
+}  // namespace
+
+RecordViews::RecordViews(QWidget& dialog_parent, SettingsFile& settings, QtPrinter& printer,
+                         Source shown)
+    : dialog_parent_(dialog_parent),
+      settings_(settings),
+      printer_(printer),
+      shown_(std::move(shown)) {}
+
+void RecordViews::ExportCsv(const RecordSet& set) {
+  if (set.records.empty()) {
+    ShowMessage(false, QStringLiteral("No records to export."));
+    return;
+  }
+  QFileDialog dialog(&dialog_parent_, QStringLiteral("Export CSV"));
+  dialog.setObjectName(QStringLiteral("ExportCsvDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  dialog.setNameFilters({kCommaFilter, kSemicolonFilter});
+  dialog.selectNameFilter(CsvConventionFor(QLocale()) == CsvConvention::SemicolonAndDecimalComma
+                              ? kSemicolonFilter
+                              : kCommaFilter);
+  const QDir records_folder(QDir::home().filePath(QStringLiteral("tempovik")));
+  dialog.setDirectory(records_folder.exists() ? records_folder : QDir::home());
+  dialog.selectFile(QString::fromStdString(DefaultFileStem(set.records)) + QStringLiteral(".csv"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+
+  const QString path = dialog.selectedFiles().constFirst();
+  const CsvConvention convention = dialog.selectedNameFilter() == kSemicolonFilter
+                                       ? CsvConvention::SemicolonAndDecimalComma
+                                       : CsvConvention::CommaAndDecimalPoint;
+  if (const auto failure = ExportCsvFile(set.records, convention, path)) {
+    ShowMessage(true, QStringLiteral("Cannot export to %1: %2.").arg(path, *failure));
+  }
+}
+
+ChartWindow& RecordViews::ShowChart(const RecordSet& set) {
+  if (chart_ != nullptr) chart_->close();
+  chart_ = new ChartWindow(set, settings_, &dialog_parent_);
+  chart_->show();
+  return *chart_;
+}
+
+void RecordViews::PrintReport(const RecordSet& set) {
+  if (set.records.empty()) {
+    ShowMessage(false, QStringLiteral("No records to report."));
+    return;
+  }
+  if (!printer_.ShowPrintDialog()) return;
+  StatisticsOptions options;
+  options.activation_energy_kj_per_mol = LoadActivationEnergy(settings_);
+  if (const auto serial = CommonSerialNumber(set.records)) {
+    options.limits = LoadLimits(settings_, *serial);
+  }
+  if (const auto failure = PaintReport(printer_.printer(), set, options)) {
+    ShowMessage(true, *failure + u'.');
+  }
+}
+
+void RecordViews::ShowMessage(bool error, const QString& text) {
+  QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information,
+                  error ? QLatin1StringView(kApplicationTitle) : QStringLiteral("Information"),
+                  text, QMessageBox::Ok, &dialog_parent_);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace tempovik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+
+#include "core/ports/settings_file.h"
+#include "core/record_set.h"
+#include "qt/widgets/chart_window.h"
+
+class QWidget;
+
+namespace tempovik {
+
+class QtPrinter;
+
+// The views of records: the CSV export, the chart window and the report. The main window's
+// File and View items use them on the read-out just made; a dialog of the archive can hand
+// them any set of records.
+class RecordViews {
+ public:
+  using Source = std::function<const RecordSet&()>;
+
+  // `shown` gives the records the menu items work on. Everything given must outlive this.
+  RecordViews(QWidget& dialog_parent, SettingsFile& settings, QtPrinter& printer, Source shown);
+
+  // File → "Export CSV...", View → "Chart", File → "Report...".
+  void ExportCsv1Click() { ExportCsv(shown_()); }
+  void Chart1Click() { ShowChart(shown_()); }
+  void Report1Click() { PrintReport(shown_()); }
+
+  // Asks where to and in which convention, then writes `set` as CSV; a failure keeps any
+  // file there as it was and is shown naming the file and the reason.
+  void ExportCsv(const RecordSet& set);
+  // Opens a chart window on `set`, in place of the one opened before.
+  ChartWindow& ShowChart(const RecordSet& set);
+  // Prints the report of `set` through the print dialog, to a printer or a PDF file.
+  void PrintReport(const RecordSet& set);
+
+ private:
+  void ShowMessage(bool error, const QString& text);
+
+  QWidget& dialog_parent_;
+  SettingsFile& settings_;
+  QtPrinter& printer_;
+  Source shown_;
+  QPointer<ChartWindow> chart_;
+};
+
+}  // namespace tempovik

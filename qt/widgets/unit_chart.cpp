@@ -1,0 +1,226 @@
+#include "qt/widgets/unit_chart.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QKeyEvent>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPen>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/records_text.h"
+#include "core/time_axis.h"
+
+namespace tempovik {
+namespace {
+
+constexpr qreal kMsPerSecond = 1000.0;
+constexpr qreal kHalfHourMs = 1800.0 * kMsPerSecond;
+// Room for one time label: "21 Mar 14:05" in the chart's font, with space between.
+constexpr qreal kTimeLabelPixels = 110.0;
+constexpr qreal kWheelZoom = 1.25;
+constexpr qreal kKeyPanShare = 0.1;
+const QColor kReadingColour(0x1f, 0x5f, 0xa8);
+const QColor kLimitColour(0xc0, 0x30, 0x30);
+const QColor kBandColour(0x3c, 0xb0, 0x4c, 0x38);
+
+QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen& pen) {
+  auto* line = new QLineSeries;
+  line->setName(name);
+  line->setPen(pen);
+  line->replace(points);
+  return line;
+}
+
+}  // namespace
+
+UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) {
+  legend()->hide();
+  // Room on the right for half of a time label at the axis' end.
+  setMargins(QMargins(4, 4, 48, 4));
+  time_axis_ = new QCategoryAxis;
+  time_axis_->setObjectName(QStringLiteral("time axis"));
+  time_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  value_axis_ = new QValueAxis;
+  value_axis_->setObjectName(QStringLiteral("value axis"));
+  value_axis_->setTitleText(QString::fromStdString(UnitSymbol(series.unit)));
+  addAxis(time_axis_, Qt::AlignBottom);
+  addAxis(value_axis_, Qt::AlignLeft);
+
+  const std::vector<Sample>& samples = series.samples;
+  if (samples.empty()) return;
+  first_ms_ = static_cast<qreal>(samples.front().seconds) * kMsPerSecond;
+  last_ms_ = static_cast<qreal>(samples.back().seconds) * kMsPerSecond;
+  const auto [lowest, highest] =
+      std::minmax_element(samples.begin(), samples.end(),
+                          [](const Sample& a, const Sample& b) { return a.value < b.value; });
+  lowest_ = lowest->value;
+  highest_ = highest->value;
+
+  // Limits apply to a series in °C or °F only, in its own unit.
+  std::optional<TemperatureLimits> shown_limits;
+  if (const std::optional<TemperatureUnit> unit = UnitFromLetter(series.unit);
+      unit && limits.AnySet()) {
+    shown_limits = limits.In(*unit);
+    for (const std::optional<double> limit : {shown_limits->Low(), shown_limits->High()}) {
+      if (!limit) continue;
+      lowest_ = std::min(lowest_, *limit);
+      highest_ = std::max(highest_, *limit);
+    }
+  }
+  const qreal margin = std::max((highest_ - lowest_) * 0.05, 0.5);
+  lowest_ -= margin;
+  highest_ += margin;
+  if (first_ms_ == last_ms_) {  // a single moment: half an hour either side
+    first_ms_ -= kHalfHourMs;
+    last_ms_ += kHalfHourMs;
+  }
+
+  const auto attach = [this](QAbstractSeries* added) {
+    addSeries(added);
+    added->attachAxis(time_axis_);
+    added->attachAxis(value_axis_);
+  };
+  if (shown_limits) {
+    const qreal band_low = shown_limits->Low().value_or(lowest_);
+    const qreal band_high = shown_limits->High().value_or(highest_);
+    auto* band = new QAreaSeries(Line({}, {{first_ms_, band_high}, {last_ms_, band_high}}, {}),
+                                 Line({}, {{first_ms_, band_low}, {last_ms_, band_low}}, {}));
+    band->setName(QStringLiteral("Limit band"));
+    band->setBrush(kBandColour);
+    band->setPen(Qt::NoPen);
+    attach(band);
+    QPen limit_pen(kLimitColour, 1.5, Qt::DashLine);
+    if (const auto low = shown_limits->Low()) {
+      attach(Line(QStringLiteral("Low limit"), {{first_ms_, *low}, {last_ms_, *low}}, limit_pen));
+    }
+    if (const auto high = shown_limits->High()) {
+      attach(
+          Line(QStringLiteral("High limit"), {{first_ms_, *high}, {last_ms_, *high}}, limit_pen));
+    }
+  }
+
+  const QPen reading_pen(kReadingColour, 1.5);
+  int run_number = 0;
+  for (const std::span<const Sample> run : GapFreeRuns(series)) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(run.size()));
+    for (const Sample& sample : run) {
+      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+    }
+    attach(Line(QStringLiteral("Run %1").arg(++run_number), points, reading_pen));
+  }
+
+  connect(time_axis_, &QValueAxis::rangeChanged, this, [this] { RenewTimeMarks(); });
+  connect(this, &QChart::plotAreaChanged, this, [this] { RenewTimeMarks(); });
+  ResetZoom();
+}
+
+void UnitChart::ResetZoom() {
+  zoomReset();
+  time_axis_->setRange(first_ms_, last_ms_);
+  value_axis_->setRange(lowest_, highest_);
+  value_axis_->applyNiceNumbers();
+  RenewTimeMarks();
+}
+
+void UnitChart::RenewTimeMarks() {
+  if (renewing_) return;
+  renewing_ = true;
+  for (const QString& label : time_axis_->categoriesLabels()) time_axis_->remove(label);
+  const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
+  const int most = std::max(2, static_cast<int>(width / kTimeLabelPixels));
+  const auto first = static_cast<std::int64_t>(std::ceil(time_axis_->min() / kMsPerSecond));
+  const auto last = static_cast<std::int64_t>(std::floor(time_axis_->max() / kMsPerSecond));
+  time_axis_->setStartValue(time_axis_->min());
+  for (const TimeTick& tick : TimeAxisTicks(first, last, most)) {
+    time_axis_->append(QString::fromStdString(tick.label),
+                       static_cast<qreal>(tick.seconds) * kMsPerSecond);
+  }
+  renewing_ = false;
+}
+
+ZoomableChartView::ZoomableChartView(UnitChart* chart, QWidget* parent)
+    : QChartView(chart, parent), unit_chart_(chart) {
+  setRubberBand(QChartView::RectangleRubberBand);
+  setRenderHint(QPainter::Antialiasing);
+  setFocusPolicy(Qt::StrongFocus);
+  setToolTip(QStringLiteral(
+      "Drag a rectangle or turn the wheel to zoom; hold the middle button or use the arrow keys "
+      "to pan; Home shows the whole"));
+}
+
+void ZoomableChartView::ResetZoom() { unit_chart_->ResetZoom(); }
+
+void ZoomableChartView::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y();
+  if (steps != 0) unit_chart_->zoom(steps > 0 ? kWheelZoom : 1.0 / kWheelZoom);
+  event->accept();
+}
+
+void ZoomableChartView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    panning_ = true;
+    pan_from_ = event->position();
+    event->accept();
+    return;
+  }
+  QChartView::mousePressEvent(event);
+}
+
+void ZoomableChartView::mouseMoveEvent(QMouseEvent* event) {
+  if (panning_) {
+    const QPointF moved = event->position() - pan_from_;
+    pan_from_ = event->position();
+    unit_chart_->scroll(-moved.x(), moved.y());
+    event->accept();
+    return;
+  }
+  QChartView::mouseMoveEvent(event);
+}
+
+void ZoomableChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (panning_ && event->button() == Qt::MiddleButton) {
+    panning_ = false;
+    event->accept();
+    return;
+  }
+  QChartView::mouseReleaseEvent(event);
+}
+
+void ZoomableChartView::keyPressEvent(QKeyEvent* event) {
+  const QRectF area = unit_chart_->plotArea();
+  switch (event->key()) {
+    case Qt::Key_Plus:
+      unit_chart_->zoom(kWheelZoom);
+      break;
+    case Qt::Key_Minus:
+      unit_chart_->zoom(1.0 / kWheelZoom);
+      break;
+    case Qt::Key_Left:
+      unit_chart_->scroll(-area.width() * kKeyPanShare, 0);
+      break;
+    case Qt::Key_Right:
+      unit_chart_->scroll(area.width() * kKeyPanShare, 0);
+      break;
+    case Qt::Key_Up:
+      unit_chart_->scroll(0, area.height() * kKeyPanShare);
+      break;
+    case Qt::Key_Down:
+      unit_chart_->scroll(0, -area.height() * kKeyPanShare);
+      break;
+    case Qt::Key_Home:
+      ResetZoom();
+      break;
+    default:
+      QChartView::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+}  // namespace tempovik

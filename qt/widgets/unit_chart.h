@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QChart>
+#include <QChartView>
+#include <QString>
+
+#include "core/temperature_limits.h"
+#include "core/temperature_series.h"
+
+class QCategoryAxis;
+class QValueAxis;
+
+namespace tempovik {
+
+// The chart of one unit's readings: a line for each run without a gap, so that missing
+// records show as a break rather than a line across; the band between the limits when any
+// is set; the logger's wall-clock time along the bottom and the unit up the side.
+//
+// Times are the logger's own wall-clock seconds, plotted as milliseconds of a UTC-based
+// moment. QDateTimeAxis would label them in the computer's time zone, shifting them by its
+// offset and by an hour across a change to or from summer time; the time axis is a
+// category axis whose marks TimeAxisTicks places and names, renewed on every zoom and pan.
+class UnitChart : public QChart {
+ public:
+  UnitChart(const UnitSeries& series, const TemperatureLimits& limits);
+
+  // The axes as first shown, and the time marks for them.
+  void ResetZoom();
+
+ private:
+  void RenewTimeMarks();
+
+  QCategoryAxis* time_axis_ = nullptr;
+  QValueAxis* value_axis_ = nullptr;
+  qreal first_ms_ = 0;
+  qreal last_ms_ = 0;
+  qreal lowest_ = 0;
+  qreal highest_ = 0;
+  bool renewing_ = false;
+};
+
+// A chart view that zooms on a dragged rectangle and on the wheel, pans with the middle
+// button held or the arrow keys, zooms with + and -, and goes back to the whole with Home.
+class ZoomableChartView : public QChartView {
+ public:
+  explicit ZoomableChartView(UnitChart* chart, QWidget* parent = nullptr);
+
+  void ResetZoom();
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  UnitChart* unit_chart_;
+  QPointF pan_from_;
+  bool panning_ = false;
+};
+
+}  // namespace tempovik

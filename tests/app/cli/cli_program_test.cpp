@@ -1,0 +1,327 @@
+// tempovik-cli end to end: the built program against tempovik-sim on a real pseudo-terminal,
+// beside the window reading the same simulated logger.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "app/window_driver.h"
+#include "qt/comm_port_driver.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/simulator_process.h"
+
+namespace tempovik {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+namespace drive = window_driver;
+
+constexpr int kRunTimeoutMs = 60'000;
+
+// Records as the logger sends them; the last one in Fahrenheit and with a fourth field that
+// holds a byte outside ASCII, which must reach the output unchanged.
+constexpr char kRecords[] =
+    "14:05 21/03/04 21.5C\n"
+    "14:35 21/03/04 22.0C\n"
+    "14:40 21/03/04 19.5F \xb0"
+    "12 7\n";
+
+constexpr char kRecordLines[] =
+    "14:05\t21/03/2004\t21.5\r\n"
+    "14:35\t21/03/2004\t22.0\r\n"
+    "14:40\t21/03/2004\t19.5\t\xb0"
+    "12\r\n";
+
+struct Finished {
+  int exit_status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+class CliProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("config/tempovik"));
+    WriteFile("records.txt", kRecords);
+    qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+    WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
+                                             "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
+  }
+
+  void TearDown() override { QDir::setCurrent(start_directory_); }
+
+  void StartLogger(const QStringList& options = {"--no-pacing", "--records-file", "records.txt"}) {
+    sim_ = std::make_unique<testing::SimulatorProcess>(QStringList{"--link", Logger()} + options,
+                                                       dir_.path());
+    ASSERT_FALSE(sim_->DevicePath().empty()) << "tempovik-sim did not start";
+  }
+
+  void Start(QProcess& cli, const QStringList& arguments) {
+    cli.setWorkingDirectory(dir_.path());
+    cli.start(QStringLiteral(TEMPOVIK_CLI), arguments);
+    ASSERT_TRUE(cli.waitForStarted());
+  }
+
+  Finished Wait(QProcess& cli) {
+    EXPECT_TRUE(cli.waitForFinished(kRunTimeoutMs)) << "tempovik-cli still running";
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+  }
+
+  // Runs tempovik-cli with standard input a pipe (no terminal) that ends at once.
+  Finished Run(const QStringList& arguments) {
+    QProcess cli;
+    Start(cli, arguments);
+    cli.closeWriteChannel();
+    return Wait(cli);
+  }
+
+  // The window's read-out of the same logger, saved with "Save &As..".
+  QByteArray WindowSaveAs() {
+    Application program;
+    program.kvtint().show();
+    QWidget& window = program.kvtint();
+    EXPECT_TRUE(drive::WaitUntil([&] { return drive::IsEnabled(window, "ReadButton"); }, 5000));
+    drive::Click(window, "ReadButton");
+    EXPECT_TRUE(
+        drive::WaitUntil([&] { return drive::IsEnabled(window, "StationButton"); }, kRunTimeoutMs));
+    const QString saved = dir_.filePath("window.txt");
+    drive::SaveNotepadAs(window, saved);
+    return ReadFile(saved);
+  }
+
+  QString Logger() const { return dir_.filePath("logger"); }
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  std::string Received() const { return sim_->Received(); }
+
+  void WriteFile(const QString& name, const QByteArray& content) {
+    QFile file(dir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+
+  static QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+  }
+
+  QTemporaryDir dir_;
+  QString start_directory_ = QDir::currentPath();
+  std::unique_ptr<testing::SimulatorProcess> sim_;
+};
+
+TEST_F(CliProgramTest, ReadOutToAFileAndToStandardOutputIsTheWindowsSaveAs) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  const QByteArray window_file = WindowSaveAs();
+  ASSERT_EQ(window_file, kRecordLines);
+
+  const Finished to_file = Run({"read", "--output", "out.txt"});
+  EXPECT_EQ(to_file.exit_status, 0) << to_file.err.data();
+  EXPECT_EQ(ReadFile(Path("out.txt")), window_file);
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_THAT(to_file.err.toStdString(), StartsWith("Logger 417: 3 records read in 0:0"));
+
+  const Finished to_stdout = Run({"read"});
+  EXPECT_EQ(to_stdout.exit_status, 0) << to_stdout.err.data();
+  EXPECT_EQ(to_stdout.out, window_file);
+
+  // Every byte the logger got from the CLI is what it got from the window.
+  EXPECT_EQ(Received(), "#27NTOOOOVE#27NTOOOOVE#27NTOOOOVE");
+}
+
+TEST_F(CliProgramTest, OptionsOverrideTheSettingsFile) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  const Finished finished = Run({"read", "--port", Logger(), "--date-order", "MMDD", "--stop-bits",
+                                 "1", "--verbose", "--no-archive", "-o", "-"});
+  EXPECT_EQ(finished.exit_status, 0) << finished.err.data();
+  EXPECT_THAT(finished.out.toStdString(), StartsWith("14:05\t03/21/2004\t21.5\r\n"));
+  EXPECT_THAT(finished.err.toStdString(),
+              AllOf(HasSubstr("Serial number 417\n"), HasSubstr("Logger clock 09:41 06/15/2004\n"),
+                    HasSubstr("Version E12:05, memory size 500, sets and stations 3:25\n")));
+}
+
+TEST_F(CliProgramTest, SetClockAnswersTheLoggersPromptsWithTheComputersTime) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  const QDateTime before = QDateTime::currentDateTime();
+  const Finished finished = Run({"set-clock"});
+  const QDateTime after = QDateTime::currentDateTime();
+
+  EXPECT_EQ(finished.exit_status, 0) << finished.err.data();
+  EXPECT_EQ(finished.err, "Time and date stored in Tempovik OK\n");
+  const auto answers = [](const QDateTime& t) {
+    return t.toString("'S'HH'\\r'mm'\\r'dd'\\r'MM'\\r'yy'\\r'").toStdString();
+  };
+  EXPECT_THAT(Received(), ::testing::AnyOf(answers(before), answers(after)));
+}
+
+TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  const Finished refused = Run({"clear-memory"});
+  EXPECT_EQ(refused.exit_status, 64);
+  EXPECT_THAT(refused.err.toStdString(), HasSubstr("give --yes to clear without asking"));
+  EXPECT_EQ(Received(), "");
+
+  // A person at a terminal answers the question.
+  testing::PtyPair terminal;
+  ASSERT_TRUE(terminal.Ok());
+  QProcess cli;
+  cli.setStandardInputFile(QString::fromStdString(terminal.SlavePath()));
+  ASSERT_NO_FATAL_FAILURE(Start(cli, {"clear-memory"}));
+  cli.setReadChannel(QProcess::StandardError);
+  QByteArray question;
+  while (!question.endsWith("[y/N] ") && cli.waitForReadyRead(10'000)) {
+    question += cli.readAllStandardError();
+  }
+  EXPECT_EQ(question, "Clear Tempovik Memory: Are You Sure? [y/N] ");
+  terminal.Write("y\n");
+  const Finished cleared = Wait(cli);
+  EXPECT_EQ(cleared.exit_status, 0) << cleared.err.data();
+  EXPECT_THAT(cleared.err.toStdString(), StartsWith("Logger 417: memory cleared, 0 records read"));
+  EXPECT_EQ(Received(), "C#27NTOVE");
+
+  const Finished with_yes = Run({"clear-memory", "--yes", "--quiet"});
+  EXPECT_EQ(with_yes.exit_status, 0);
+  EXPECT_EQ(with_yes.err, "");
+  EXPECT_EQ(Received(), "C#27NTOVEC#27NTOVE");
+}
+
+TEST_F(CliProgramTest, EachFailureHasItsOwnExitStatusAndKeepsWhatWasRead) {
+  const struct {
+    const char* name;
+    QStringList logger;  // empty: no simulator
+    QStringList arguments;
+    int exit_status;
+    const char* said;
+    QByteArray output;  // the output file afterwards
+  } cases[] = {
+      {"a missing device",
+       {},
+       {"read", "--port", Path("none"), "-o", "o.txt"},
+       66,
+       "tempovik-cli: Unable to connect to specified Port !\n",
+       "(no file)"},
+      {"an output that cannot be created",
+       {"--no-pacing"},
+       {"read", "-o", "missing/o.txt"},
+       73,
+       "tempovik-cli: cannot create missing/o.txt: ",
+       "(no file)"},
+      {"a logger that vanishes",
+       {"--no-pacing", "--records", "6", "--vanish-after", "3"},
+       {"read", "-o", "o.txt"},
+       74,
+       "tempovik-cli: connection to the logger lost (device no longer available)\n"
+       "3 records read, kept in o.txt\n",
+       "14:05\t21/03/2004\t18.0\r\n14:35\t21/03/2004\t21.7\r\n15:05\t21/03/2004\t25.4\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(Path("o.txt"));
+    sim_.reset();
+    if (!c.logger.isEmpty()) {
+      ASSERT_NO_FATAL_FAILURE(StartLogger(c.logger));
+    }
+    const Finished finished = Run(c.arguments);
+    EXPECT_EQ(finished.exit_status, c.exit_status);
+    EXPECT_THAT(finished.err.toStdString(), HasSubstr(c.said));
+    EXPECT_EQ(ReadFile(Path("o.txt")), c.output);
+    if (sim_ && c.exit_status == 73) {
+      EXPECT_EQ(Received(), "");
+    }
+  }
+}
+
+TEST_F(CliProgramTest, BusyPortAndSilentLoggerEachSaySo) {
+  // The window, or any program of ours, holds the port.
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  TCommPortDriver holder;
+  holder.SetDevicePaths({Logger().toStdString(), "", "", ""});
+  holder.SetComPort(TComPortNumber::pnCOM1);
+  ASSERT_TRUE(holder.OpenPort());
+  const Finished busy = Run({"read"});
+  EXPECT_EQ(busy.exit_status, 75);
+  EXPECT_THAT(busy.err.toStdString(), HasSubstr("(in use by another program)"));
+  holder.ClosePort();
+
+  // A terminal with nothing behind it answers nothing.
+  testing::PtyPair silent;
+  ASSERT_TRUE(silent.Ok());
+  const Finished silence =
+      Run({"read", "--port", QString::fromStdString(silent.SlavePath()), "--timeout", "1"});
+  EXPECT_EQ(silence.exit_status, 69);
+  EXPECT_THAT(silence.err.toStdString(),
+              AllOf(HasSubstr("No Reply from Tempovik ! Nothing came from " + silent.SlavePath() +
+                              " for 1 s"),
+                    HasSubstr("\n0 records read\n")));
+  EXPECT_EQ(silent.Read(4), "#27N");
+}
+
+TEST_F(CliProgramTest, SigtermMidReadOutClosesThePortAndKeepsTheRecordsSoFar) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger({"--records", "25"}));
+  QProcess cli;
+  ASSERT_NO_FATAL_FAILURE(Start(cli, {"read", "-o", "o.txt"}));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::string received = Received();
+        return std::count(received.begin(), received.end(), 'O') >= 4;
+      },
+      20'000));
+  cli.terminate();
+  const Finished finished = Wait(cli);
+
+  EXPECT_EQ(finished.exit_status, 143);
+  const QList<QByteArray> lines = ReadFile(Path("o.txt")).split('\n');
+  ASSERT_GE(lines.size(), 4);  // three records or more, and what follows the last line break
+  EXPECT_EQ(lines.front(), "14:05\t21/03/2004\t18.0\r");
+  EXPECT_EQ(lines.back(), "");
+  EXPECT_THAT(finished.err.toStdString(),
+              AllOf(StartsWith("tempovik-cli: terminated\n"),
+                    HasSubstr(std::to_string(lines.size() - 1) + " records read, kept in o.txt")));
+  EXPECT_THAT(Received(), Not(HasSubstr("V")));
+
+  // The port is free again at once.
+  TCommPortDriver next;
+  next.SetDevicePaths({Logger().toStdString(), "", "", ""});
+  next.SetComPort(TComPortNumber::pnCOM1);
+  EXPECT_TRUE(next.OpenPort()) << next.LastOpenError();
+}
+
+TEST_F(CliProgramTest, PortsListsTheSettingsPortsThatLeadToADevice) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  const Finished finished = Run({"ports"});
+  EXPECT_EQ(finished.exit_status, 0) << finished.err.data();
+  const QList<QByteArray> lines = finished.out.split('\n');
+  EXPECT_EQ(lines.front(), "device\tby-id\tdescription\tmaker\tusb\tserial-number\tsettings");
+  EXPECT_TRUE(
+      lines.contains(QByteArray::fromStdString(sim_->DevicePath()) + "\t-\t-\t-\t-\t-\tCOM2"))
+      << finished.out.data();
+}
+
+TEST_F(CliProgramTest, UsageErrorsExitWith64AndAHint) {
+  for (const QStringList& arguments : {QStringList{}, QStringList{"read", "--stop-bits", "3"},
+                                       QStringList{"read", "--bogus"}, QStringList{"archive"}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.exit_status, 64);
+    EXPECT_THAT(finished.err.toStdString(), HasSubstr("Try 'tempovik-cli --help'."));
+  }
+}
+
+}  // namespace
+}  // namespace tempovik
