@@ -7,7 +7,7 @@
 // The program is the one `tempovik` runs (Application, its window, settings file and
 // driver), on a settings file of its own in a temporary folder. The measure composes its
 // timing around it: it wraps the driver's receive handler, which Application sets, and
-// listens to the port's bytesWritten signal.
+// reads the simulator's log, which stamps every byte it sends and receives.
 
 #include <sys/resource.h>
 
@@ -112,21 +112,18 @@ int Measure(const QString& sim_path, int records, bool fast, int idle_seconds) {
   TCommPortDriver& driver = program.Comm1();
   QElapsedTimer clock;
   clock.start();
-  std::optional<qint64> handed_over_ns;
   qint64 last_hand_over_ms = 0;
   int chunks = 0;
-  std::vector<double> latencies_ms;
+  // The dialogue sends the next command from within the handler, and a send returns once
+  // its bytes have gone to the device: the handler's time bounds the program's latency.
+  std::vector<double> handler_ms;
   driver.OnReceiveData = [&, handle = driver.OnReceiveData](const char* data, std::int32_t size) {
     ++chunks;
     last_hand_over_ms = clock.elapsed();
-    handed_over_ns = clock.nsecsElapsed();
+    const qint64 handed_over_ns = clock.nsecsElapsed();
     handle(data, size);
+    handler_ms.push_back(static_cast<double>(clock.nsecsElapsed() - handed_over_ns) / 1e6);
   };
-  QObject::connect(&driver.Port(), &QSerialPort::bytesWritten, [&] {
-    if (!handed_over_ns) return;
-    latencies_ms.push_back(static_cast<double>(clock.nsecsElapsed() - *handed_over_ns) / 1e6);
-    handed_over_ns.reset();
-  });
 
   namespace drive = window_driver;
   window.show();
@@ -146,6 +143,17 @@ int Measure(const QString& sim_path, int records, bool fast, int idle_seconds) {
   }
   // Until the hand-over of the last reply, not until the wait above noticed it.
   const qint64 read_out_ms = last_hand_over_ms - started_ms;
+  // A fast read-out counts only when it read every record, one line each.
+  const QString saved = folder.filePath(QStringLiteral("records.txt"));
+  drive::SaveNotepadAs(window, saved);
+  QFile records_file(saved);
+  const qsizetype lines =
+      records_file.open(QIODevice::ReadOnly) ? records_file.readAll().count('\n') : -1;
+  if (lines != records) {
+    std::fprintf(stderr, "the notepad has %lld lines for %d records\n",
+                 static_cast<long long>(lines), records);
+    return 1;
+  }
 
   // The floor: every character the program sent and the logger answered, back to back.
   std::size_t characters = 0;
@@ -168,10 +176,12 @@ int Measure(const QString& sim_path, int records, bool fast, int idle_seconds) {
               characters, floor_ms, static_cast<double>(read_out_ms) / floor_ms);
   std::printf("  (N+5) x 450 ms = %.0f ms; deviation %+.2f %%\n", poll_bound_ms,
               100.0 * (static_cast<double>(read_out_ms) - poll_bound_ms) / poll_bound_ms);
-  std::printf("  hand-over to next command written: median %.3f ms, p99 %.3f ms over %zu\n",
-              Percentile(latencies_ms, 0.5), Percentile(latencies_ms, 0.99), latencies_ms.size());
-  std::printf("  at the logger, reply end to next command: median %.1f ms, p99 %.1f ms\n",
-              Percentile(logger_gaps_ms, 0.5), Percentile(logger_gaps_ms, 0.99));
+  std::printf(
+      "  at the logger, reply end to next command in: median %.2f ms, p99 %.2f ms over %zu\n",
+      Percentile(logger_gaps_ms, 0.5), Percentile(logger_gaps_ms, 0.99), logger_gaps_ms.size());
+  std::printf(
+      "  in the program, a reply's handler (window and send): median %.2f ms, p99 %.2f ms\n",
+      Percentile(handler_ms, 0.5), Percentile(handler_ms, 0.99));
 
   if (idle_seconds > 0) {
     const double cpu_before = CpuSeconds();
