@@ -2,7 +2,7 @@
 # tempovik-cli against tempovik-sim at the real line rate, beside the window's own link in
 # the same run:
 #  1. a read-out of N records: its time and polls against (N + 5) x 450 ms, for the CLI and
-#     for the window's dialogue and driver (serial_link_measure);
+#     for the window program (serial_link_measure, with the poll);
 #  2. start-up to the first byte the logger receives, for the CLI and for a minimal
 #     QCoreApplication that opens the same port and writes one byte, run alternately.
 #   benchmarks/cli_readout.sh [BUILD_DIR] [RECORDS] [RUNS]   (defaults: build 60 20)
@@ -44,8 +44,8 @@ print(f"tempovik-cli: {lines} records, {ms} ms in {polls} polls; (N+5) x 450 ms 
       f"deviation {100 * (ms - expected) / expected:+.2f} %")
 PY
 echo -n "window link:  "
-"$build_dir/benchmarks/serial_link_measure" "$build_dir/tools/sim/tempovik-sim" "$records" 0 \
-  | head -1
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build_dir/benchmarks/serial_link_measure" \
+  "$build_dir/tools/sim/tempovik-sim" "$records" poll 0 | head -1
 
 echo "== start-up to the first byte sent ($runs runs each, alternately)"
 python3 - "$build_dir" "$runs" <<'PY'

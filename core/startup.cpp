@@ -15,6 +15,8 @@ constexpr std::array<std::string_view, 4> kDefaultPortDevices = {"/dev/ttyS0", "
 constexpr std::string_view kDefaultPort = "COM2";
 constexpr std::string_view kDefaultDateMode = "DDMM";
 constexpr std::string_view kDefaultBits = "2";
+// Off until the option has been timed against real loggers.
+constexpr std::string_view kDefaultFastReadout = "0";
 
 constexpr std::array<TComPortNumber, 4> kPortNumbers = {
     TComPortNumber::pnCOM1, TComPortNumber::pnCOM2, TComPortNumber::pnCOM3, TComPortNumber::pnCOM4};
@@ -80,6 +82,8 @@ void Startup::FormShow() {
   stop_bits_setting_ = settings.ReadString(kConfigurationSection, "Bits", kDefaultBits) == "1"
                            ? StopBitsSetting::One
                            : StopBitsSetting::Two;
+  fast_readout_ =
+      settings.ReadString(kConfigurationSection, "FastReadout", kDefaultFastReadout) == "1";
   for (std::size_t i = 0; i < port_devices_.size(); ++i) {
     port_devices_[i] = settings.ReadString(kPortsSection, kPortNames[i], kDefaultPortDevices[i]);
     if (port_devices_[i].empty()) port_devices_[i] = std::string(kDefaultPortDevices[i]);
@@ -95,6 +99,10 @@ void Startup::FormShow() {
     window.SetMenuChecked(MenuItem::N1stopbit1, true);
     window.SetMenuChecked(MenuItem::N2stopbits1, false);
     parts_.driver.SetComPortStopBits(TComPortStopBits::sb1BITS);
+  }
+  if (fast_readout_) {
+    window.SetMenuChecked(MenuItem::FastReadout1, true);
+    parts_.driver.SetFraming(ReplyFraming::LineEnd);
   }
   if (const auto port = ParsePortName(port_text)) {
     // Selecting a button that is not yet selected runs its handler, which opens that port.
@@ -178,6 +186,7 @@ std::optional<SettingsWriteFailure> Startup::WriteSettings() {
                        date_mode_ == DateOrder::MMDD ? "MMDD" : "DDMM");
   settings.WriteString(kConfigurationSection, "Bits",
                        stop_bits_setting_ == StopBitsSetting::One ? "1" : "2");
+  settings.WriteString(kConfigurationSection, "FastReadout", fast_readout_ ? "1" : "0");
   for (std::size_t i = 0; i < port_devices_.size(); ++i) {
     settings.WriteString(kPortsSection, kPortNames[i], port_devices_[i]);
   }
@@ -199,6 +208,12 @@ void Startup::mmdd1Click() {
   parts_.window.SetMenuChecked(MenuItem::mmdd1, true);
   date_mode_ = DateOrder::MMDD;
   parts_.use_date_order(date_mode_);
+}
+
+void Startup::FastReadout1Click() {
+  fast_readout_ = !fast_readout_;
+  parts_.window.SetMenuChecked(MenuItem::FastReadout1, fast_readout_);
+  parts_.driver.SetFraming(fast_readout_ ? ReplyFraming::LineEnd : ReplyFraming::PollInterval);
 }
 
 void Startup::ddmm1Click() {

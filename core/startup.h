@@ -52,8 +52,8 @@ struct StartupParts {
 };
 
 // What the main window does when it is first shown, resized and closed: the settings kept
-// between runs (port, date order, working directory, stop bits, port devices) and the
-// working directory.
+// between runs (port, date order, working directory, stop bits, fast read-out, port
+// devices) and the working directory.
 class Startup {
  public:
   explicit Startup(StartupParts parts);
@@ -75,9 +75,12 @@ class Startup {
 
   void mmdd1Click();
   void ddmm1Click();
+  // "Fast read-out": replies handed over at their line end instead of at the poll.
+  void FastReadout1Click();
 
   StopBitsSetting StopBits() const { return stop_bits_setting_; }
   DateOrder DateMode() const { return date_mode_; }
+  bool FastReadout() const { return fast_readout_; }
   // True when the window last closed without the settings written.
   bool ClosedUnsaved() const { return closed_unsaved_; }
 
@@ -89,6 +92,7 @@ class Startup {
   StartupParts parts_;
   StopBitsSetting stop_bits_setting_ = StopBitsSetting::Two;
   DateOrder date_mode_ = DateOrder::DDMM;
+  bool fast_readout_ = false;
   PortDevicePaths port_devices_;
   bool closed_unsaved_ = false;
 };

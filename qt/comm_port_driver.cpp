@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/reply_framing.h"
 #include "core/send_timeout.h"
 
 namespace tempovik {
@@ -69,6 +70,26 @@ QSerialPort::FlowControl ToQt(TComPortHwHandshaking hw, TComPortSwHandshaking sw
 }
 
 std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
+
+// Start, data, parity and stop bits: what one character takes on the line.
+double BitsPerCharacter(TComPortDataBits data_bits, TComPortParity parity,
+                        TComPortStopBits stop_bits) {
+  const double data = static_cast<double>(static_cast<int>(data_bits) + 5);
+  const double parity_bit = parity == TComPortParity::ptNONE ? 0.0 : 1.0;
+  double stop = 2.0;
+  switch (stop_bits) {
+    case TComPortStopBits::sb1BITS:
+      stop = 1.0;
+      break;
+    case TComPortStopBits::sb1HALFBITS:
+      stop = 1.5;
+      break;
+    case TComPortStopBits::sb2BITS:
+      stop = 2.0;
+      break;
+  }
+  return 1.0 + data + parity_bit + stop;
+}
 
 // The settings as the open failure names them.
 std::string Describe(TComPortDataBits bits) {
@@ -156,8 +177,14 @@ class PortOutputQueue : public OutputQueue {
 
 TCommPortDriver::TCommPortDriver() {
   receive_buffer_.assign(in_buf_size_, '\0');
+  chunk_buffer_.assign(in_buf_size_, '\0');
   poll_timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&poll_timer_, &QTimer::timeout, &poll_timer_, [this] { PollReceive(); });
+  quiet_timer_.setTimerType(Qt::PreciseTimer);
+  quiet_timer_.setSingleShot(true);
+  QObject::connect(&quiet_timer_, &QTimer::timeout, &quiet_timer_,
+                   [this] { HandOverAfterQuiet(); });
+  QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { TakeLineEnds(); });
   QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                    [this](QSerialPort::SerialPortError error) { HandlePortError(error); });
 }
@@ -189,7 +216,7 @@ bool TCommPortDriver::OpenPort() {
     FailOpen(*refused);
     return false;
   }
-  poll_timer_.start(polling_delay_ms_);
+  if (framing_ == ReplyFraming::PollInterval) poll_timer_.start(polling_delay_ms_);
   return true;
 }
 
@@ -228,6 +255,8 @@ void TCommPortDriver::RecordOpenFailure() {
 void TCommPortDriver::ClosePort() {
   if (!IsPortOpen()) return;
   poll_timer_.stop();
+  quiet_timer_.stop();
+  received_size_ = 0;
   port_.close();
 }
 
@@ -284,12 +313,35 @@ void TCommPortDriver::SetComPortInBufSize(std::uint16_t size) {
   if (IsPortOpen()) return;
   in_buf_size_ = size;
   receive_buffer_.assign(size, '\0');
+  chunk_buffer_.assign(size, '\0');
 }
 
 void TCommPortDriver::SetComPortPollingDelay(std::uint16_t delay_ms) {
   if (delay_ms == polling_delay_ms_) return;
   polling_delay_ms_ = delay_ms;
-  if (IsPortOpen()) poll_timer_.start(polling_delay_ms_);
+  if (IsPortOpen() && framing_ == ReplyFraming::PollInterval) poll_timer_.start(polling_delay_ms_);
+}
+
+void TCommPortDriver::SetFraming(ReplyFraming framing) {
+  if (framing == framing_) return;
+  framing_ = framing;
+  if (!IsPortOpen()) return;
+  switch (framing_) {
+    case ReplyFraming::PollInterval:
+      quiet_timer_.stop();
+      poll_timer_.start(polling_delay_ms_);
+      break;
+    case ReplyFraming::LineEnd:
+      poll_timer_.stop();
+      // Takes up what arrived under the poll, once the line is quiet.
+      quiet_timer_.start(QuietTimeMs());
+      break;
+  }
+}
+
+int TCommPortDriver::QuietTimeMs() const {
+  return tempovik::QuietTimeMs(kBaudRates[static_cast<std::size_t>(speed_)],
+                               BitsPerCharacter(data_bits_, parity_, stop_bits_));
 }
 
 // Applies the line settings to the open port and discards both queues; returns the first
@@ -329,14 +381,87 @@ std::optional<std::string> TCommPortDriver::SetPortLineSettings() {
   return std::nullopt;
 }
 
-void TCommPortDriver::PurgePort() { port_.clear(QSerialPort::AllDirections); }
+void TCommPortDriver::PurgePort() {
+  port_.clear(QSerialPort::AllDirections);
+  received_size_ = 0;
+  quiet_timer_.stop();
+}
 
 void TCommPortDriver::PollReceive() {
-  if (!IsPortOpen() || receive_buffer_.empty()) return;
+  if (!IsPortOpen()) return;
+  ReadArrived();
+  if (received_size_ > 0) HandOver(received_size_);
+}
+
+// Each arrival: hands over the complete lines, and waits for quiet with the rest.
+void TCommPortDriver::TakeLineEnds() {
+  if (framing_ != ReplyFraming::LineEnd || handing_over_ || !IsPortOpen()) return;
+  ReadArrived();
+  for (;;) {
+    const std::size_t ready = HandOverLength(
+        std::string_view(receive_buffer_.data(), received_size_), receive_buffer_.size());
+    if (ready == 0) break;
+    HandOver(ready);
+    // The handler may have closed the port or changed the framing.
+    if (!IsPortOpen() || framing_ != ReplyFraming::LineEnd) return;
+    // What arrived while the handler ran.
+    ReadArrived();
+  }
+  if (received_size_ > 0) {
+    quiet_timer_.start(QuietTimeMs());
+  } else {
+    quiet_timer_.stop();
+  }
+}
+
+void TCommPortDriver::HandOverAfterQuiet() {
+  if (framing_ != ReplyFraming::LineEnd || !IsPortOpen()) return;
+  // Bytes that came since the last arrival was taken, or that are still on their way, mean
+  // the line was not quiet.
+  if (handing_over_ || MoreOnTheWay()) {
+    quiet_timer_.start(QuietTimeMs());
+    return;
+  }
+  if (ReadArrived()) {
+    TakeLineEnds();
+    return;
+  }
+  if (received_size_ == 0) return;
+  HandOver(received_size_);
+  // What arrived while the handler ran.
+  TakeLineEnds();
+}
+
+// Appends what QSerialPort has read to the bytes not yet handed over, as far as the
+// receive buffer goes; true when it took any.
+bool TCommPortDriver::ReadArrived() {
+  const std::size_t room = receive_buffer_.size() - received_size_;
+  if (room == 0) return false;
   const qint64 size =
-      port_.read(receive_buffer_.data(), static_cast<qint64>(receive_buffer_.size()));
-  if (size > 0 && OnReceiveData)
-    OnReceiveData(receive_buffer_.data(), static_cast<std::int32_t>(size));
+      port_.read(receive_buffer_.data() + received_size_, static_cast<qint64>(room));
+  if (size <= 0) return false;
+  received_size_ += static_cast<std::size_t>(size);
+  return true;
+}
+
+// Bytes the device has received that QSerialPort has not read yet: its read notification
+// may come after the quiet timer in the same turn of the event loop.
+bool TCommPortDriver::MoreOnTheWay() const {
+  int waiting = 0;
+  return ::ioctl(static_cast<int>(port_.handle()), FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+// Hands the first `length` bytes not yet handed over to `OnReceiveData`.
+void TCommPortDriver::HandOver(std::size_t length) {
+  std::memcpy(chunk_buffer_.data(), receive_buffer_.data(), length);
+  std::memmove(receive_buffer_.data(), receive_buffer_.data() + length, received_size_ - length);
+  received_size_ -= length;
+  if (!OnReceiveData) return;
+  // A poll may come in a modal box's event loop while the handler runs, as it always could.
+  const bool nested = handing_over_;
+  handing_over_ = true;
+  OnReceiveData(chunk_buffer_.data(), static_cast<std::int32_t>(length));
+  handing_over_ = nested;
 }
 
 std::int32_t TCommPortDriver::SendBytes(const char* data, std::int32_t count) {
@@ -349,6 +474,9 @@ std::int32_t TCommPortDriver::SendBytes(const char* data, std::int32_t count) {
       queue, data, count, {.queue_size = out_buf_size_, .timeout_ms = output_timeout_ms_},
       [&] { return clock.elapsed(); });
   sending_ = false;
+  // The reply to what just went out gets the whole interval.
+  if (count > 0 && framing_ == ReplyFraming::PollInterval && IsPortOpen())
+    poll_timer_.start(polling_delay_ms_);
   if (loss_during_send_) {
     const std::string reason = *loss_during_send_;
     loss_during_send_.reset();

@@ -38,13 +38,19 @@ enum class TComPortParity { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
 enum class TComPortHwHandshaking { hhNONE, hhRTSCTS };
 enum class TComPortSwHandshaking { shNONE, shXONXOFF };
 
-// The bytes of one poll; valid only until the handler returns.
+// The bytes of one chunk; valid only until the handler returns.
 using TComPortReceiveDataEvent = std::function<void(const char* data, std::int32_t size)>;
 
-// The serial link on QSerialPort. While the port is open a timer polls it every
-// `ComPortPollingDelay` ms on the thread that owns the driver, and hands everything that
-// arrived since the last tick to `OnReceiveData` as one chunk. The tick, not the arrival
-// of bytes, frames the logger's replies, so bytes are never delivered as they come in.
+// The serial link on QSerialPort, on the thread that owns the driver. It hands what the
+// logger sends to `OnReceiveData` in chunks, framed as `Framing` says:
+// - `PollInterval` (the default): a timer polls the open port every `ComPortPollingDelay`
+//   ms and hands over everything that arrived since the last tick as one chunk. Each
+//   command that goes out starts the interval again, so that a reply shorter than the
+//   interval is never cut by the phase of the poll.
+// - `LineEnd` (fast read-out): everything up to the last line end (LF) is handed over as
+//   soon as it has arrived; bytes without one once the line has been quiet for a few
+//   character times (`QuietTimeMs`). Nothing polls.
+// Either way a chunk holds at most `ComPortInBufSize` bytes.
 //
 // `pnCOM1` to `pnCOM4` stand for four device paths, /dev/ttyS0 to /dev/ttyS3 unless
 // `SetDevicePaths` says otherwise; any tty works (USB adapters, pseudo-terminals).
@@ -66,7 +72,8 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   void ClosePort() override;
   bool IsPortOpen() const override;
 
-  // Blocks until the bytes have gone out to the device. Gives up when none have gone for
+  // Blocks until the bytes have gone out to the device; with `PollInterval` framing the
+  // poll interval then starts again. Gives up when none have gone for
   // `OutputTimeout` ms (and calls `OnSendTimedOut`), or at once when the device fails (and
   // calls `OnConnectionLost`), and then returns the number that went, negated; what was
   // still waiting is discarded.
@@ -102,6 +109,12 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   // While open a new value restarts the timer with it.
   void SetComPortPollingDelay(std::uint16_t delay_ms);
   std::uint16_t ComPortPollingDelay() const { return polling_delay_ms_; }
+  // Takes effect at once; bytes not yet handed over go with the next chunk of the new way.
+  void SetFraming(ReplyFraming framing) override;
+  ReplyFraming Framing() const override { return framing_; }
+  // How long the line must be quiet before `LineEnd` framing hands over bytes without a
+  // line end, at the current line settings.
+  int QuietTimeMs() const;
   // Taken at the next open.
   void SetEnableDTROnOpen(bool enable) { enable_dtr_on_open_ = enable; }
   bool EnableDTROnOpen() const { return enable_dtr_on_open_; }
@@ -131,13 +144,27 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   void FailOpen(const std::string& reason);
   void PurgePort();
   void PollReceive();
+  void TakeLineEnds();
+  void HandOverAfterQuiet();
+  bool ReadArrived();
+  bool MoreOnTheWay() const;
+  void HandOver(std::size_t length);
   void HandlePortError(QSerialPort::SerialPortError error);
   void LoseConnection(const std::string& reason);
   void RecordOpenFailure();
 
   QSerialPort port_;
   QTimer poll_timer_;
+  QTimer quiet_timer_;  // `LineEnd`: runs while bytes without a line end wait
+  // Bytes read and not yet handed over, the first `received_size_` of the buffer; a chunk
+  // is copied out before it is handed over, so that the handler may send, and the reply
+  // come in, while it runs.
   std::vector<char> receive_buffer_;
+  std::size_t received_size_ = 0;
+  std::vector<char> chunk_buffer_;
+  // Set while `OnReceiveData` runs: `LineEnd` framing then leaves what arrives (a send
+  // may read it) for after the handler, so that chunks keep their order.
+  bool handing_over_ = false;
 
   TComPortNumber com_port_ = TComPortNumber::pnCOM2;
   DevicePathMap device_paths_{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
@@ -150,6 +177,7 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   std::uint16_t in_buf_size_ = 2048;
   std::uint16_t out_buf_size_ = 2048;
   std::uint16_t polling_delay_ms_ = 450;
+  ReplyFraming framing_ = ReplyFraming::PollInterval;
   bool enable_dtr_on_open_ = true;
   std::uint16_t output_timeout_ms_ = 4000;
 

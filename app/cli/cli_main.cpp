@@ -57,6 +57,10 @@ struct Options {
   QCommandLineOption verbose{"verbose",
                              "Print each step, and the progress also when standard error is "
                              "not a terminal."};
+  QCommandLineOption fast{"fast",
+                          "Take each reply as soon as its line end has arrived, not at the "
+                          "next poll: a read-out about twice as fast (the window's \"Fast "
+                          "read-out\")."};
   QCommandLineOption timeout{{"t", "timeout"},
                              "Give up when nothing comes from the logger for <seconds> "
                              "(default 10).",
@@ -83,7 +87,7 @@ int Main() {
   const Options options;
   parser.addOptions({options.port, options.stop_bits, options.date_order, options.output,
                      options.format, options.archive, options.no_archive, options.yes,
-                     options.quiet, options.verbose, options.timeout});
+                     options.quiet, options.verbose, options.fast, options.timeout});
   parser.addPositionalArgument("command",
                                "read, set-clock, clear-memory, recover-memory or ports.");
 
@@ -115,6 +119,7 @@ int Main() {
   values.yes = parser.isSet(options.yes);
   values.archive = parser.isSet(options.archive);
   values.no_archive = parser.isSet(options.no_archive);
+  values.fast = parser.isSet(options.fast);
 
   IniSettingsFile settings(IniSettingsFile::DefaultPath());
   const SavedLineSettings saved = ReadSavedLineSettings(settings);

@@ -146,6 +146,8 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
     }
   }
 
+  request.framing = values.fast ? ReplyFraming::LineEnd : ReplyFraming::PollInterval;
+
   request.date_order = saved.date_order;
   if (values.date_order) {
     if (EqualIgnoringCase(*values.date_order, "DDMM")) {

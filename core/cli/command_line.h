@@ -45,6 +45,7 @@ struct CommandLineValues {
   bool yes = false;
   bool archive = false;
   bool no_archive = false;
+  bool fast = false;
 };
 
 // Which of the standard streams are terminals.
@@ -60,6 +61,8 @@ struct CliRequest {
   std::string port_name;    // how messages name it: "COM2 (/dev/ttyS1)" or the path
   TComPortStopBits stop_bits = TComPortStopBits::sb2BITS;
   DateOrder date_order = DateOrder::DDMM;
+  // --fast: each reply as soon as its line end has arrived, as the window's "Fast read-out".
+  ReplyFraming framing = ReplyFraming::PollInterval;
   std::string output = "-";  // a file, or "-" for standard output
   bool archive = true;
   bool archive_asked = false;  // --archive was given explicitly

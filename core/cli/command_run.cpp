@@ -65,6 +65,7 @@ void CommandRun::Start() {
               ": the archive is not available yet in this version; records go to the output only");
   }
   driver_.SetComPortStopBits(request_.stop_bits);
+  driver_.SetFraming(request_.framing);
   port_choice_->ConnectPort();
   if (!driver_.IsPortOpen()) {
     EndWith(PortOpenFailureEnd(driver_.LastOpenErrorKind()), port_failure_);

@@ -49,6 +49,7 @@ enum class MenuItem {
   mmdd1,
   N1stopbit1,
   N2stopbits1,
+  FastReadout1,
 };
 
 enum class MessageKind {

@@ -382,6 +382,11 @@ void Tkvtint::BuildMenu() {
                      QStringLiteral("Special setting in case of USB comms problems"), false);
   N2stopbits1 = add_check_item(Options1, "N2stopbits1", QStringLiteral("&2 stop bits"),
                                QStringLiteral("Normal setting"), true);
+  Options1->addSeparator();
+  FastReadout1 = add_check_item(
+      Options1, "FastReadout1", QStringLiteral("&Fast read-out"),
+      QStringLiteral("Take each reply as soon as its line has arrived, not at the next poll"),
+      false);
 }
 
 QFileDialog& Tkvtint::SaveDialog() {
@@ -483,6 +488,7 @@ void Tkvtint::BindEvents() {
       {mmdd1, [&startup] { startup.mmdd1Click(); }},
       {N1stopbit1, [&port_choice] { port_choice.N1stopbit1Click(); }},
       {N2stopbits1, [&port_choice] { port_choice.N2stopbits1Click(); }},
+      {FastReadout1, [&startup] { startup.FastReadout1Click(); }},
   };
   for (const auto& option : options) {
     connect(option.first, &QAction::triggered, context,
@@ -604,6 +610,8 @@ QAction* Tkvtint::MenuItemOf(MenuItem item) const {
       return N1stopbit1;
     case MenuItem::N2stopbits1:
       return N2stopbits1;
+    case MenuItem::FastReadout1:
+      return FastReadout1;
   }
   return ddmm1;
 }

@@ -191,6 +191,7 @@ class Tkvtint : public QMainWindow,
   QAction* mmdd1 = nullptr;
   QAction* N1stopbit1 = nullptr;
   QAction* N2stopbits1 = nullptr;
+  QAction* FastReadout1 = nullptr;
   // Dialogs, null until first used; each is kept for the rest of the run once built.
   QFileDialog* SaveDialog1 = nullptr;
   QFontDialog* FontDialog1 = nullptr;

@@ -385,7 +385,8 @@ TEST_F(WindowManagerCloseTest, DamagedFileIsToldAndTheCloseWritesACleanOne) {
   EXPECT_EQ(ContentOf(Path()), PortsSection() +
                                    "COM1=/dev/ttyS0\nCOM3=/dev/ttyS2\nCOM4=/dev/ttyS3\n\n"
                                    "[Configuration]\nPort=COM2\nDirectory=" +
-                                   home_.path().toUtf8() + "\nDatemode=DDMM\nBits=2\n");
+                                   home_.path().toUtf8() +
+                                   "\nDatemode=DDMM\nBits=2\nFastReadout=0\n");
 }
 
 // The session ends as at a logout: the session manager asks the program to save for a

@@ -23,8 +23,9 @@ using Values = std::map<std::string, std::string>;
 const Values kDefaultFile = {
     {"Configuration/Port", "COM2"},     {"Configuration/Directory", "/home/op"},
     {"Configuration/Datemode", "DDMM"}, {"Configuration/Bits", "2"},
-    {"Ports/COM1", "/dev/ttyS0"},       {"Ports/COM2", "/dev/ttyS1"},
-    {"Ports/COM3", "/dev/ttyS2"},       {"Ports/COM4", "/dev/ttyS3"},
+    {"Configuration/FastReadout", "0"}, {"Ports/COM1", "/dev/ttyS0"},
+    {"Ports/COM2", "/dev/ttyS1"},       {"Ports/COM3", "/dev/ttyS2"},
+    {"Ports/COM4", "/dev/ttyS3"},
 };
 
 class StartupTest : public ::testing::Test {
@@ -87,8 +88,9 @@ TEST_F(StartupTest, EverySavedSettingComesBackUnchanged) {
   settings.values = {
       {"Configuration/Port", "COM3"},     {"Configuration/Directory", "/home/op"},
       {"Configuration/Datemode", "MMDD"}, {"Configuration/Bits", "1"},
-      {"Ports/COM1", "/dev/ttyUSB0"},     {"Ports/COM2", "/dev/ttyS1"},
-      {"Ports/COM3", "/dev/pts/7"},       {"Ports/COM4", "/dev/ttyACM0"},
+      {"Configuration/FastReadout", "1"}, {"Ports/COM1", "/dev/ttyUSB0"},
+      {"Ports/COM2", "/dev/ttyS1"},       {"Ports/COM3", "/dev/pts/7"},
+      {"Ports/COM4", "/dev/ttyACM0"},
   };
   const Values saved = settings.values;
 
@@ -98,6 +100,8 @@ TEST_F(StartupTest, EverySavedSettingComesBackUnchanged) {
   EXPECT_TRUE(window.IsMenuChecked(MenuItem::mmdd1));
   EXPECT_FALSE(window.IsMenuChecked(MenuItem::ddmm1));
   EXPECT_EQ(devices_given[2], "/dev/pts/7");
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::FastReadout1));
+  EXPECT_EQ(driver.Framing(), ReplyFraming::LineEnd);
 
   EXPECT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values, saved);
@@ -105,11 +109,9 @@ TEST_F(StartupTest, EverySavedSettingComesBackUnchanged) {
 
 TEST_F(StartupTest, ValuesWithoutMeaningBehaveAsDefaultsAndAreWrittenBackAsSuch) {
   settings.values = {
-      {"Configuration/Port", "com4"},
-      {"Configuration/Directory", ""},
-      {"Configuration/Datemode", "mmdd"},
-      {"Configuration/Bits", "01"},
-      {"Ports/COM2", ""},
+      {"Configuration/Port", "com4"},       {"Configuration/Directory", ""},
+      {"Configuration/Datemode", "mmdd"},   {"Configuration/Bits", "01"},
+      {"Configuration/FastReadout", "yes"}, {"Ports/COM2", ""},
   };
 
   startup.FormShow();
@@ -359,6 +361,29 @@ TEST_F(StartupTest, DirectoryWithMissingParentWarnsAtStartAndAtEveryResize) {
   // The setting is kept for the next run, when the parent may be back.
   ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values["Configuration/Directory"], "/nowhere/logs");
+}
+
+// The framing reaches the driver before the port opens, so that the first reply is framed
+// as the operator chose.
+TEST_F(StartupTest, FastReadoutIsAppliedBeforeThePortOpensAndItsItemTogglesIt) {
+  settings.values["Configuration/FastReadout"] = "1";
+  startup.FormShow();
+  EXPECT_LT(std::find(log.begin(), log.end(), "framing line end"),
+            std::find(log.begin(), log.end(), "open COM2"));
+  EXPECT_TRUE(startup.FastReadout());
+
+  log.clear();
+  startup.FastReadout1Click();
+  EXPECT_EQ(log, (Log{"uncheck FastReadout1", "framing poll interval"}));
+  EXPECT_EQ(driver.Framing(), ReplyFraming::PollInterval);
+  ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
+  EXPECT_EQ(settings.values["Configuration/FastReadout"], "0");
+
+  startup.FastReadout1Click();
+  EXPECT_TRUE(window.IsMenuChecked(MenuItem::FastReadout1));
+  EXPECT_EQ(driver.Framing(), ReplyFraming::LineEnd);
+  ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
+  EXPECT_EQ(settings.values["Configuration/FastReadout"], "1");
 }
 
 TEST_F(StartupTest, DateOrderMenuMovesCheckAndDateMode) {

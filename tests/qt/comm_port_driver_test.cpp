@@ -134,19 +134,61 @@ TEST_F(CommPortDriverTest, NewPollingDelayRestartsTheTimerWhileOpen) {
   EXPECT_THAT(chunks, ElementsAre("417\r\n"));
 }
 
-TEST_F(CommPortDriverTest, MoreThanTheBufferArrivesOverSeveralTicksOfAtMostItsSize) {
-  driver.SetComPortInBufSize(16);
-  ASSERT_TRUE(driver.OpenPort());
-  const std::string burst(40, 'x');
-  pty.Write(burst);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Received().size() >= burst.size(); }, kWaitMs));
-  EXPECT_EQ(Received(), burst);
-  EXPECT_GE(chunks.size(), 3u);
-  for (const auto& chunk : chunks) EXPECT_LE(chunk.size(), 16u);
+TEST_F(CommPortDriverTest, MoreThanTheBufferArrivesInSeveralChunksOfAtMostItsSize) {
+  for (const ReplyFraming framing : {ReplyFraming::PollInterval, ReplyFraming::LineEnd}) {
+    SCOPED_TRACE(framing == ReplyFraming::LineEnd ? "line end" : "poll interval");
+    driver.ClosePort();
+    chunks.clear();
+    driver.SetFraming(framing);
+    driver.SetComPortInBufSize(16);
+    ASSERT_TRUE(driver.OpenPort());
+    const std::string burst = std::string(40, 'x') + "\r\n";
+    pty.Write(burst);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received().size() >= burst.size(); }, kWaitMs));
+    EXPECT_EQ(Received(), burst);
+    EXPECT_GE(chunks.size(), 3u);
+    for (const auto& chunk : chunks) EXPECT_LE(chunk.size(), 16u);
 
-  // While open the size stays.
-  driver.SetComPortInBufSize(4);
-  EXPECT_EQ(driver.ComPortInBufSize(), 16);
+    // While open the size stays.
+    driver.SetComPortInBufSize(4);
+    EXPECT_EQ(driver.ComPortInBufSize(), 16);
+  }
+}
+
+// Fast read-out, with a poll too slow to ever come: a reply goes as soon as its line end
+// has arrived, bytes without one once the line is quiet.
+TEST_F(CommPortDriverTest, LineEndFramingHandsOverRepliesAtTheirLineEndAndTheRestWhenQuiet) {
+  driver.SetComPortPollingDelay(30000);
+  driver.SetFraming(ReplyFraming::LineEnd);
+  ASSERT_TRUE(driver.OpenPort());
+  EXPECT_EQ(driver.QuietTimeMs(), 50);
+
+  pty.Write("417\r\n");
+  ASSERT_TRUE(WaitForChunks(1));
+  // Both writes are in before the driver looks: the lines go together, the rest waits.
+  pty.Write("09:41 ");
+  pty.Write("15/06/04\r\n3:2");
+  ASSERT_TRUE(WaitForChunks(3));
+  pty.Write("5");
+  ASSERT_TRUE(WaitForChunks(4));
+  EXPECT_THAT(chunks, ElementsAre("417\r\n", "09:41 15/06/04\r\n", "3:2", "5"));
+}
+
+TEST_F(CommPortDriverTest, FramingChangedWhileOpenLosesNothingThatWaited) {
+  driver.SetComPortPollingDelay(30000);
+  ASSERT_TRUE(driver.OpenPort());
+  pty.Write("417\r\n");
+  // Let the port read the bytes in; no poll comes to hand them over.
+  QTest::qWait(100);
+  EXPECT_THAT(chunks, SizeIs(0));
+  driver.SetFraming(ReplyFraming::LineEnd);
+  ASSERT_TRUE(WaitForChunks(1));
+
+  driver.SetComPortPollingDelay(50);  // kept for the poll; nothing polls now
+  pty.Write("3:2");
+  driver.SetFraming(ReplyFraming::PollInterval);
+  ASSERT_TRUE(WaitForChunks(2));
+  EXPECT_THAT(chunks, ElementsAre("417\r\n", "3:2"));
 }
 
 TEST_F(CommPortDriverTest, SendsReachTheDeviceOnlyWhileOpen) {

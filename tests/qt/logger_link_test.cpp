@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
+#include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,19 +21,34 @@
 namespace tempovik {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using testing::SimulatorProcess;
+using ::testing::SizeIs;
 
 constexpr int kReadOutWaitMs = 15000;
 
-// The tool as the window wires it, with a fast poll: these tests are not about pacing.
+// How the tool's driver frames the replies. By default a fast poll: most tests here are not
+// about pacing, and run the simulator without it.
+struct Framing {
+  std::uint16_t polling_delay_ms = 50;
+  ReplyFraming framing = ReplyFraming::PollInterval;
+};
+
+// The real poll, for a logger at the real line rate.
+constexpr Framing kRealPoll{.polling_delay_ms = 450, .framing = ReplyFraming::PollInterval};
+constexpr Framing kFastReadout{.polling_delay_ms = 450, .framing = ReplyFraming::LineEnd};
+
+// The tool as the window wires it, keeping every chunk the driver hands over.
 struct Tool {
-  explicit Tool(const std::string& device_path) {
+  explicit Tool(const std::string& device_path, Framing framing = {}) {
     driver.SetDevicePaths({device_path, "/dev/tempovik-missing-2", "/dev/tempovik-missing-3",
                            "/dev/tempovik-missing-4"});
-    driver.SetComPortPollingDelay(50);
+    driver.SetComPortPollingDelay(framing.polling_delay_ms);
+    driver.SetFraming(framing.framing);
     driver.OnReceiveData = [this](const char* data, std::int32_t size) {
+      chunks.emplace_back(data, static_cast<std::size_t>(size));
       dialogue.Comm1Rx(data, size);
     };
     driver.OnConnectionLost = [this](std::string_view reason) { choice.ConnectionLost(reason); };
@@ -43,6 +61,7 @@ struct Tool {
     return QTest::qWaitFor([&] { return Caption(label) == text; }, kReadOutWaitMs);
   }
 
+  std::vector<std::string> chunks;
   testing::Log log;
   testing::RecordingWindow window{log};
   TCommPortDriver driver;
@@ -66,6 +85,10 @@ std::vector<std::string> ExpectedLines(int count) {
 
 std::string ReadOutCommands(int records) {
   return "#27NT" + std::string(static_cast<std::size_t>(records) + 1, 'O') + "VE";
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  return std::accumulate(parts.begin(), parts.end(), std::string());
 }
 
 TEST(LoggerLinkTest, ReadOutOf25RecordsGivesEveryLineAndExactlyTheChainsCommands) {
@@ -142,6 +165,140 @@ TEST(LoggerLinkTest, ClockAndSetsAreChangedThroughTheLoggersPrompts) {
 
   EXPECT_EQ(simulator.Received(),
             ReadOutCommands(0) + "S06\\r30\\r14\\r12\\r26\\rFa4\\r25\\rE" + ReadOutCommands(0));
+}
+
+// The real poll against a logger at the real line rate, the port opened afresh for each
+// read-out so that "&Read/Start" falls at every phase of the poll in turn. A poll that ran
+// on regardless of the commands cut the first reply of a click made shortly before it.
+TEST(LoggerLinkTest, NoReplyIsCutWhereverTheClickFallsInThePoll) {
+  SimulatorProcess simulator({"--records", "0"});
+  Tool tool(simulator.DevicePath(), kRealPoll);
+  for (int phase_ms = 0; phase_ms < kRealPoll.polling_delay_ms; phase_ms += 45) {
+    SCOPED_TRACE(phase_ms);
+    tool.driver.ClosePort();
+    tool.window.captions.clear();
+    tool.choice.ConnectPort();
+    ASSERT_TRUE(tool.driver.IsPortOpen()) << tool.driver.LastOpenError();
+    QTimer::singleShot(phase_ms, Qt::PreciseTimer, [&] { tool.dialogue.Getdata(); });
+    ASSERT_TRUE(tool.WaitForCaption(Label::StationsLabel, "3:25"));
+    EXPECT_EQ(tool.Caption(Label::SerialLabel), "417");
+    EXPECT_EQ(tool.Caption(Label::Label1), "Tempovik memory is empty !");
+  }
+  // Every reply the logger wrote reached the dialogue whole, as a chunk of its own.
+  EXPECT_EQ(tool.chunks, simulator.Sent());
+}
+
+// ---- Fast read-out against the poll -----------------------------------------------------
+
+// How a case's exchange ends.
+enum class LinkEnd {
+  Complete,  // the read-out reads the sets and stations
+  Stalled,   // the logger falls silent part-way through a reply
+  Vanished,  // the device goes away
+};
+
+struct LoggerCase {
+  const char* name;  // the case's stable test name
+  QStringList faults;
+  LinkEnd end;
+  int replies_sent;  // the logger's writes until it stalls
+};
+
+void PrintTo(const LoggerCase& logger_case, std::ostream* out) { *out << logger_case.name; }
+std::string CaseName(const ::testing::TestParamInfo<LoggerCase>& param) { return param.param.name; }
+
+// What one read-out left behind.
+struct Exchange {
+  std::vector<std::string> lines;
+  std::string received_by_logger;
+  std::vector<std::string> chunks;
+  std::vector<std::string> sent_by_logger;
+};
+
+class FastReadoutTest : public ::testing::TestWithParam<LoggerCase> {
+ protected:
+  // A read-out of three records at the real line rate, framed as `framing` says.
+  static Exchange ReadOut(Framing framing) {
+    const LoggerCase& logger = GetParam();
+    SimulatorProcess simulator(QStringList{"--records", "3"} + logger.faults);
+    Tool tool(simulator.DevicePath(), framing);
+    EXPECT_TRUE(tool.driver.IsPortOpen()) << tool.driver.LastOpenError();
+    tool.dialogue.Getdata();
+    bool ended = false;
+    switch (logger.end) {
+      case LinkEnd::Complete:
+        ended = tool.WaitForCaption(Label::StationsLabel, "3:25");
+        break;
+      case LinkEnd::Stalled:
+        // Every byte the logger wrote has been handed over, and each chunk is handled in
+        // full, sends included, before the next.
+        ended = QTest::qWaitFor(
+            [&] {
+              const auto sent = simulator.Sent();
+              return static_cast<int>(sent.size()) == logger.replies_sent &&
+                     Joined(tool.chunks) == Joined(sent);
+            },
+            kReadOutWaitMs);
+        break;
+      case LinkEnd::Vanished:
+        ended = QTest::qWaitFor([&] { return !tool.driver.IsPortOpen(); }, kReadOutWaitMs);
+        break;
+    }
+    EXPECT_TRUE(ended) << tool.Caption(Label::Label1);
+    return {tool.window.Lines(), simulator.Received(), tool.chunks, simulator.Sent()};
+  }
+};
+
+TEST_P(FastReadoutTest, GivesTheSameLinesAndSendsTheSameBytesAsThePoll) {
+  const Exchange polled = ReadOut(kRealPoll);
+  const Exchange fast = ReadOut(kFastReadout);
+
+  EXPECT_EQ(fast.lines, polled.lines);
+  EXPECT_EQ(fast.received_by_logger, polled.received_by_logger);
+  // Neither cuts a write of the logger nor joins two: a reply that stops part-way arrives in
+  // the pieces the logger wrote, for the dialogue to join.
+  EXPECT_EQ(polled.chunks, polled.sent_by_logger);
+  EXPECT_EQ(fast.chunks, fast.sent_by_logger);
+  if (GetParam().end == LinkEnd::Complete) {
+    EXPECT_THAT(fast.lines, ElementsAreArray(ExpectedLines(3)));
+    EXPECT_EQ(fast.received_by_logger, ReadOutCommands(3));
+  }
+}
+
+// Replies are counted from 1: the serial number, the clock, the three records, "No records",
+// the version, the sets and stations.
+INSTANTIATE_TEST_SUITE_P(
+    Loggers, FastReadoutTest,
+    ::testing::Values(
+        LoggerCase{"AtTheLineRate", {}, LinkEnd::Complete, 0},
+        // Each reply still ends within the poll interval of its command.
+        LoggerCase{"Slow", {"--delay", "150"}, LinkEnd::Complete, 0},
+        // The third record stops after its date's day for longer than a poll interval.
+        LoggerCase{"PausingInAReply", {"--cut", "5:9:600"}, LinkEnd::Complete, 0},
+        LoggerCase{"CuttingAReplyOff", {"--cut", "5:9"}, LinkEnd::Stalled, 5},
+        LoggerCase{"LastReplyWithoutLineEnd", {"--raw", "8:3:25"}, LinkEnd::Complete, 0},
+        LoggerCase{"Vanishing", {"--vanish-after", "2"}, LinkEnd::Vanished, 0}),
+    CaseName);
+
+// A logger that sends on and on: each framing hands it over in chunks of at most the receive
+// buffer, and loses nothing.
+TEST(LoggerLinkTest, EndlessReplyComesInChunksOfAtMostTheReceiveBuffer) {
+  for (const Framing framing : {kRealPoll, kFastReadout}) {
+    SCOPED_TRACE(framing.framing == ReplyFraming::LineEnd ? "fast read-out" : "poll");
+    SimulatorProcess simulator({"--no-pacing", "--long", "2:5000"});
+    Tool tool(simulator.DevicePath(), framing);
+    tool.dialogue.Getdata();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const auto sent = simulator.Sent();
+          return sent.size() >= 2 && Joined(tool.chunks).size() >= sent[0].size() + sent[1].size();
+        },
+        kReadOutWaitMs));
+    const auto sent = simulator.Sent();
+    EXPECT_EQ(Joined(tool.chunks).substr(0, sent[0].size() + sent[1].size()), sent[0] + sent[1]);
+    EXPECT_THAT(tool.chunks, Each(SizeIs(::testing::Le(tool.driver.ComPortInBufSize()))));
+    EXPECT_EQ(tool.Caption(Label::SerialLabel), "417");
+  }
 }
 
 }  // namespace

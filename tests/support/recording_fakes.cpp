@@ -147,6 +147,8 @@ const char* Name(MenuItem item) {
       return "N1stopbit1";
     case MenuItem::N2stopbits1:
       return "N2stopbits1";
+    case MenuItem::FastReadout1:
+      return "FastReadout1";
   }
   return "?";
 }
@@ -342,6 +344,11 @@ void FakePortDriver::SetComPort(TComPortNumber port) {
 void FakePortDriver::SetComPortStopBits(TComPortStopBits stop_bits) {
   stop_bits_ = stop_bits;
   log_.push_back(stop_bits == TComPortStopBits::sb1BITS ? "stop bits 1" : "stop bits 2");
+}
+
+void FakePortDriver::SetFraming(ReplyFraming framing) {
+  framing_ = framing;
+  log_.push_back(framing == ReplyFraming::LineEnd ? "framing line end" : "framing poll interval");
 }
 
 namespace {

@@ -140,6 +140,8 @@ class FakePortDriver : public PortDriver {
   TComPortNumber ComPort() const override { return port_; }
   void SetComPortStopBits(TComPortStopBits stop_bits) override;
   TComPortStopBits ComPortStopBits() const override { return stop_bits_; }
+  void SetFraming(ReplyFraming framing) override;
+  ReplyFraming Framing() const override { return framing_; }
   std::string LastOpenError() const override { return open_error; }
   PortOpenError LastOpenErrorKind() const override { return open_error_kind; }
   std::string DeviceGroup() const override { return device_group; }
@@ -155,6 +157,7 @@ class FakePortDriver : public PortDriver {
   bool open_ = false;
   TComPortNumber port_ = TComPortNumber::pnCOM2;
   TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;
+  ReplyFraming framing_ = ReplyFraming::PollInterval;
 };
 
 // The settings file as a map of "Section/Key" to value. `unread`, when set, is what every

@@ -3,8 +3,10 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace tempovik::testing {
 
@@ -38,20 +40,59 @@ class SimulatorProcess {
 
   // The bytes received so far, joined, in the log's escaped form.
   std::string Received() const {
+    std::string received;
+    for (const std::string& bytes : Logged("rx")) received += bytes;
+    return received;
+  }
+
+  // The bytes sent so far, one entry for each write of a reply or of a part of one that
+  // the fault options cut, as they went out.
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> sent;
+    for (const std::string& bytes : Logged("tx")) sent.push_back(Unescaped(bytes));
+    return sent;
+  }
+
+ private:
+  // The escaped bytes of the log's lines of `direction` ("rx" or "tx").
+  std::vector<std::string> Logged(const std::string& direction) const {
     std::ifstream log(LogPath().toStdString());
     std::string line;
-    std::string received;
-    const std::string marker = " rx \"";
+    std::vector<std::string> logged;
+    std::string marker = " ";
+    marker.append(direction).append(" \"");
     while (std::getline(log, line)) {
       const auto at = line.find(marker);
       if (at == std::string::npos || line.back() != '"') continue;
       const auto start = at + marker.size();
-      received += line.substr(start, line.size() - 1 - start);
+      logged.push_back(line.substr(start, line.size() - 1 - start));
     }
-    return received;
+    return logged;
   }
 
- private:
+  // Undoes the log's escapes: \r, \n, \\, \" and \xHH.
+  static std::string Unescaped(const std::string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\\' || i + 1 == text.size()) {
+        bytes += text[i];
+        continue;
+      }
+      const char code = text[++i];
+      if (code == 'r') {
+        bytes += '\r';
+      } else if (code == 'n') {
+        bytes += '\n';
+      } else if (code == 'x' && i + 2 < text.size()) {
+        bytes += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+        i += 2;
+      } else {
+        bytes += code;
+      }
+    }
+    return bytes;
+  }
+
   QString LogPath() const { return directory_.filePath(QStringLiteral("sim.log")); }
 
   QTemporaryDir directory_;

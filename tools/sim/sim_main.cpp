@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -60,8 +61,12 @@ Device:
                        existing symbolic link there is replaced; it is
                        removed at exit)
   --baud RATE          line rate for pacing, 12 bits a character (default
-                       1200, which gives 100 characters a second)
-  --no-pacing          write every reply at once
+                       1200, which gives 100 characters a second): replies go
+                       out one character time per character, and a command
+                       is taken one character time per character after it
+                       arrived, as the logger hears it at the end of the line
+  --no-pacing          write every reply at once, and take every command as
+                       it arrives
 
 Logger contents:
   --serial WORD        serial number (default 417)
@@ -493,6 +498,12 @@ struct Outgoing {
   milliseconds wait{0};
 };
 
+// Bytes from the tool on their way to the logger, heard once the line has carried them.
+struct Incoming {
+  std::string bytes;
+  Clock::time_point heard_at;
+};
+
 class Simulator {
  public:
   explicit Simulator(Options options)
@@ -511,11 +522,14 @@ class Simulator {
 
     while (stop_requested == 0) {
       pollfd ready{terminal_.master, POLLIN, 0};
-      if (!queue_.empty()) ready.events |= POLLOUT;
-      const int timeout_ms = NextWriteInMs();
-      const int result = ::poll(&ready, 1, timeout_ms);
+      // Only a full terminal is waited for: a writable one would wake the poll at once and
+      // make the wait for the next paced byte a busy one.
+      if (output_blocked_) ready.events |= POLLOUT;
+      const int result = ::poll(&ready, 1, NextEventInMs());
       if (result < 0 && errno != EINTR) break;
+      if ((ready.revents & (POLLOUT | POLLERR | POLLHUP)) != 0) output_blocked_ = false;
       if ((ready.revents & POLLIN) != 0 && !ReadCommands()) break;
+      TakeHeardCommands();
       WriteDue();
     }
     log_.Line(vanished_ ? "vanished" : "stopped");
@@ -535,8 +549,25 @@ class Simulator {
       vanished_ = true;
       return false;
     }
-    for (auto& reply : model_.Receive(bytes, Clock::now())) Queue(reply);
+    const Clock::time_point now = Clock::now();
+    if (!options_.pacing) {
+      for (auto& reply : model_.Receive(bytes, now)) Queue(reply);
+      return true;
+    }
+    // The tool's bytes reach the logger at the line's rate, after those still on the line.
+    const Clock::time_point heard_at =
+        std::max(now, incoming_line_free_at_) + static_cast<int>(bytes.size()) * character_time_;
+    incoming_line_free_at_ = heard_at;
+    incoming_.push_back({std::string(bytes), heard_at});
     return true;
+  }
+
+  void TakeHeardCommands() {
+    while (!incoming_.empty() && Clock::now() >= incoming_.front().heard_at) {
+      const Incoming heard = std::move(incoming_.front());
+      incoming_.pop_front();
+      for (auto& reply : model_.Receive(heard.bytes, Clock::now())) Queue(reply);
+    }
   }
 
   void Queue(const Reply& reply) {
@@ -568,9 +599,15 @@ class Simulator {
     return options_.pacing ? std::max(head_ready_at_, line_free_at_) : head_ready_at_;
   }
 
-  int NextWriteInMs() const {
-    if (queue_.empty()) return -1;
-    const auto wait = NextWriteAt() - Clock::now();
+  // Until the next byte is due to go out or a command to be heard; -1 when none is.
+  int NextEventInMs() const {
+    std::optional<Clock::time_point> next;
+    if (!queue_.empty() && !output_blocked_) next = NextWriteAt();
+    if (!incoming_.empty() && (!next || incoming_.front().heard_at < *next)) {
+      next = incoming_.front().heard_at;
+    }
+    if (!next) return -1;
+    const auto wait = *next - Clock::now();
     if (wait <= Clock::duration::zero()) return 0;
     return static_cast<int>(std::chrono::ceil<milliseconds>(wait).count());
   }
@@ -584,7 +621,10 @@ class Simulator {
       if (!head.bytes.empty()) {
         const std::size_t chunk = options_.pacing ? 1 : head.bytes.size();
         const ssize_t n = ::write(terminal_.master, head.bytes.data(), chunk);
-        if (n < 0) return;  // the terminal is full; poll says when it takes more
+        if (n < 0) {  // the terminal is full; poll says when it takes more
+          output_blocked_ = true;
+          return;
+        }
         const auto written = static_cast<std::size_t>(n);
         sent_of_head_.append(head.bytes, 0, written);
         head.bytes.erase(0, written);
@@ -607,6 +647,9 @@ class Simulator {
   std::string sent_of_head_;
   Clock::time_point head_ready_at_{};
   Clock::time_point line_free_at_{};
+  bool output_blocked_ = false;
+  std::deque<Incoming> incoming_;
+  Clock::time_point incoming_line_free_at_{};
   int replies_ = 0;
   int records_sent_ = 0;
   bool vanished_ = false;

@@ -141,8 +141,13 @@ TEST_F(CliProgramTest, ReadOutToAFileAndToStandardOutputIsTheWindowsSaveAs) {
   EXPECT_EQ(to_stdout.exit_status, 0) << to_stdout.err.data();
   EXPECT_EQ(to_stdout.out, window_file);
 
+  // Fast read-out frames the replies otherwise and changes nothing that is read or sent.
+  const Finished fast = Run({"read", "--fast"});
+  EXPECT_EQ(fast.exit_status, 0) << fast.err.data();
+  EXPECT_EQ(fast.out, window_file);
+
   // Every byte the logger got from the CLI is what it got from the window.
-  EXPECT_EQ(Received(), "#27NTOOOOVE#27NTOOOOVE#27NTOOOOVE");
+  EXPECT_EQ(Received(), "#27NTOOOOVE#27NTOOOOVE#27NTOOOOVE#27NTOOOOVE");
 }
 
 TEST_F(CliProgramTest, OptionsOverrideTheSettingsFile) {

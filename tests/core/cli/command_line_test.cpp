@@ -82,6 +82,7 @@ TEST(CommandLineTest, TheSettingsFileGivesWhatTheCommandLineLeavesOut) {
     EXPECT_EQ(request.port_name, c.port_name);
     EXPECT_EQ(request.stop_bits, c.stop_bits);
     EXPECT_EQ(request.date_order, c.date_order);
+    EXPECT_EQ(request.framing, ReplyFraming::PollInterval);
   }
 }
 
@@ -109,6 +110,7 @@ TEST(CommandLineTest, OptionsOverrideTheSettings) {
     values.date_order = "ddmm";
     values.timeout = "3";
     values.output = "records.txt";
+    values.fast = true;
     const CliRequest request = Request(InterpretCommandLine(values, saved, kNoTerminal));
     EXPECT_EQ(request.device_path, c.device_path);
     EXPECT_EQ(request.port_name, c.port_name);
@@ -116,6 +118,7 @@ TEST(CommandLineTest, OptionsOverrideTheSettings) {
     EXPECT_EQ(request.date_order, DateOrder::DDMM);
     EXPECT_EQ(request.timeout_ms, 3000);
     EXPECT_EQ(request.output, "records.txt");
+    EXPECT_EQ(request.framing, ReplyFraming::LineEnd);
   }
 }
 
