@@ -3,7 +3,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTime>
+
+#include "qt/serial_port_listing.h"
 
 namespace tempovik {
 namespace {
@@ -34,6 +37,8 @@ Application::Application()
               [this](const PortDevicePaths& paths) { comm1_.SetDevicePaths(paths); },
           // The home directory stands for the drive root as the default working directory.
           .default_directory = QDir::homePath().toStdString(),
+          .first_start = !QFileInfo::exists(IniSettingsFile::DefaultPath()),
+          .list_serial_ports = ListSerialPorts,
       }) {
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {
     program_.dialogue().Comm1Rx(data, size);

@@ -8,6 +8,7 @@
 #include "core/port_choice.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/serial_line.h"
+#include "core/ports/serial_port_list.h"
 #include "core/ports/settings_file.h"
 #include "core/ports/working_directory.h"
 #include "core/print_commands.h"
@@ -30,6 +31,10 @@ struct WindowProgramParts {
   std::function<void(const PortDevicePaths&)> use_port_devices;
   // The working directory when the settings name none (the user's home directory).
   std::string default_directory;
+  // No settings file existed at start: the first start for this user.
+  bool first_start = false;
+  // The serial devices present, for the first start and the serial-ports dialog.
+  SerialPortLister list_serial_ports;
 };
 
 // The main window with the core behind it: the dialogue, the port choice, start-up and

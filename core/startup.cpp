@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/serial_port_naming.h"
+
 namespace tempovik {
 namespace {
 
@@ -31,6 +33,15 @@ std::optional<TComPortNumber> ParsePortName(std::string_view text) {
     if (text == kPortNames[i]) return kPortNumbers[i];
   }
   return std::nullopt;
+}
+
+// The status line after the first start has chosen the adapter for COM1.
+std::string FirstStartNote(const SerialPortEntry& adapter, bool opened) {
+  std::string note = "COM1 is the USB serial adapter found";
+  const std::string& name = adapter.description.empty() ? adapter.device : adapter.description;
+  note.append(" (").append(name).append(")");
+  note.append(opened ? ": power up Tempovik, then click Read button" : ", which did not open");
+  return note;
 }
 
 }  // namespace
@@ -62,6 +73,15 @@ void Startup::FormShow() {
     port_devices_[i] = settings.ReadString(kPortsSection, kPortNames[i], kDefaultPortDevices[i]);
     if (port_devices_[i].empty()) port_devices_[i] = std::string(kDefaultPortDevices[i]);
   }
+  std::optional<TComPortNumber> port = ParsePortName(port_text);
+  std::optional<SerialPortEntry> adapter;
+  if (parts_.first_start && parts_.list_serial_ports) {
+    adapter = SoleUsbAdapter(parts_.list_serial_ports());
+  }
+  if (adapter) {
+    port_devices_[PortIndex(TComPortNumber::pnCOM1)] = StablePath(*adapter);
+    port = TComPortNumber::pnCOM1;
+  }
   // The driver must know the devices before the port button below may open one.
   parts_.use_port_devices(port_devices_);
 
@@ -74,7 +94,7 @@ void Startup::FormShow() {
     window.SetMenuChecked(MenuItem::N2stopbits1, false);
     parts_.driver.SetComPortStopBits(TComPortStopBits::sb1BITS);
   }
-  if (const auto port = ParsePortName(port_text)) {
+  if (port) {
     // Selecting a button that is not yet selected runs its handler, which opens that port.
     window.SetChecked(kPortButtons[PortIndex(*port)], true);
     parts_.driver.SetComPort(*port);
@@ -83,6 +103,13 @@ void Startup::FormShow() {
   CheckDirectory();
   window.Memo1Clear();
   parts_.connect_port();
+  if (adapter)
+    window.SetCaption(Label::Label1, FirstStartNote(*adapter, parts_.driver.IsPortOpen()));
+}
+
+void Startup::SetPortDevice(TComPortNumber port, std::string path) {
+  port_devices_[PortIndex(port)] = std::move(path);
+  parts_.use_port_devices(port_devices_);
 }
 
 void Startup::FormResize() { CheckDirectory(); }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/ports/port_driver.h"
+#include "core/ports/serial_port_list.h"
 #include "core/ports/settings_file.h"
 #include "core/ports/startup_window.h"
 #include "core/ports/working_directory.h"
@@ -33,11 +34,17 @@ struct StartupParts {
   std::function<void(const PortDevicePaths&)> use_port_devices;
   // The working directory when the settings name none.
   std::string default_directory;
+  // No settings file existed when the program started: the first start for this user.
+  bool first_start = false;
+  // The serial devices present, asked on the first start only.
+  SerialPortLister list_serial_ports;
 };
 
 // What the main window does when it is first shown, resized and closed: the settings kept
 // between runs (port, date order, working directory, stop bits, port devices) and the
-// working directory.
+// working directory. On the first start, with exactly one USB serial adapter present, COM1
+// is that adapter and is selected, so that the operator can read at once; the status line
+// says so, that once.
 class Startup {
  public:
   explicit Startup(StartupParts parts);
@@ -55,6 +62,12 @@ class Startup {
 
   void mmdd1Click();
   void ddmm1Click();
+
+  // The device paths of COM1 to COM4, as the settings keep them at close.
+  const PortDevicePaths& PortDevices() const { return port_devices_; }
+  // Points `port` at `path` and hands the paths to the driver, which takes them at its next
+  // open.
+  void SetPortDevice(TComPortNumber port, std::string path);
 
   StopBitsSetting StopBits() const { return stop_bits_setting_; }
   DateOrder DateMode() const { return date_mode_; }

@@ -38,6 +38,8 @@ struct WindowBench {
   RecordingLine line{line_log};
   MemorySettingsFile settings;
   FakeDirectory directory{directory_log};
+  // The serial devices the system lists, as a test plugs and unplugs them.
+  std::vector<SerialPortEntry> serial_ports;
   WindowProgram program{WindowProgramParts{
       .driver = driver,
       .line = line,
@@ -49,6 +51,8 @@ struct WindowBench {
           },
       .use_port_devices = [](const PortDevicePaths&) {},
       .default_directory = "/home/operator",
+      .first_start = false,
+      .list_serial_ports = [this] { return serial_ports; },
   }};
   Tkvtint& window = program.window();
 };
