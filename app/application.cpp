@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include "app/archive_location.h"
 #include "qt/serial_port_listing.h"
 
 namespace tempovik {
@@ -39,6 +40,8 @@ Application::Application()
           .default_directory = QDir::homePath().toStdString(),
           .first_start = !QFileInfo::exists(IniSettingsFile::DefaultPath()),
           .list_serial_ports = ListSerialPorts,
+          // Until the archive is opened by the program, its place as the settings give it.
+          .archive_location = [this] { return ArchiveLocation(settings_); },
       }) {
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {
     program_.dialogue().Comm1Rx(data, size);

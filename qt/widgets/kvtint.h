@@ -14,6 +14,7 @@
 #include "core/ports/print_source_window.h"
 #include "core/ports/startup_window.h"
 #include "core/print_commands.h"
+#include "core/serial_ports_choice.h"
 #include "core/startup.h"
 
 class QAction;
@@ -32,6 +33,7 @@ class CaptionLabel;
 class Notepad;
 class PickList;
 class RecordViews;
+class SerialPortsDialog;
 
 // The handlers that the main window's controls and events forward to. The window does
 // not own them.
@@ -41,6 +43,9 @@ struct KvtintHandlers {
   Startup& startup;
   PrintCommands& printing;
   RecordViews& record_views;
+  SerialPortsChoice& serial_ports;
+  // Where read-outs are archived, as the About box names it.
+  std::function<std::string()> archive_location;
 };
 
 // The application title of the message boxes.
@@ -73,6 +78,9 @@ class Tkvtint : public QMainWindow,
   void SelectAll1Click();
   void SetFont1Click();
   void SaveAs1Click();
+  // Options → "Serial ports..." and Help → "About tempovik".
+  void SerialPorts1Click();
+  void About1Click();
 
   // The notepad's whole text as it is saved: lines with CR LF, one byte per character.
   std::string Memo1Text() const;
@@ -120,6 +128,7 @@ class Tkvtint : public QMainWindow,
   QFileDialog& SaveDialog();
   QFontDialog& FontDialog();
   QColorDialog& ColorDialog();
+  SerialPortsDialog& PortsDialog();
   void BindEvents();
 
   CaptionLabel* LabelOf(Label label) const;
@@ -180,10 +189,13 @@ class Tkvtint : public QMainWindow,
   QAction* mmdd1 = nullptr;
   QAction* N1stopbit1 = nullptr;
   QAction* N2stopbits1 = nullptr;
+  QAction* SerialPorts1 = nullptr;
+  QAction* About1 = nullptr;
   // Dialogs, null until first used; each is kept for the rest of the run once built.
   QFileDialog* SaveDialog1 = nullptr;
   QFontDialog* FontDialog1 = nullptr;
   QColorDialog* FontColorDialog = nullptr;
+  SerialPortsDialog* SerialPortsDialog1 = nullptr;
 };
 
 }  // namespace tempovik

@@ -40,6 +40,7 @@ struct WindowBench {
   FakeDirectory directory{directory_log};
   // The serial devices the system lists, as a test plugs and unplugs them.
   std::vector<SerialPortEntry> serial_ports;
+  std::string archive_location = "/home/operator/.local/share/tempovik/archive.sqlite";
   WindowProgram program{WindowProgramParts{
       .driver = driver,
       .line = line,
@@ -53,6 +54,7 @@ struct WindowBench {
       .default_directory = "/home/operator",
       .first_start = false,
       .list_serial_ports = [this] { return serial_ports; },
+      .archive_location = [this] { return archive_location; },
   }};
   Tkvtint& window = program.window();
 };
