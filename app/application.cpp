@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
+#include <cstdio>
 
 #include "app/archive_location.h"
 #include "qt/serial_port_listing.h"
@@ -38,11 +39,18 @@ Application::Application()
               [this](const PortDevicePaths& paths) { comm1_.SetDevicePaths(paths); },
           // The home directory stands for the drive root as the default working directory.
           .default_directory = QDir::homePath().toStdString(),
+          // Standard error ends in the session's log when no terminal is there.
+          .log =
+              [](std::string_view line) {
+                std::fprintf(stderr, "tempovik: %.*s\n", static_cast<int>(line.size()),
+                             line.data());
+              },
           .first_start = !QFileInfo::exists(IniSettingsFile::DefaultPath()),
           .list_serial_ports = ListSerialPorts,
           // Until the archive is opened by the program, its place as the settings give it.
           .archive_location = [this] { return ArchiveLocation(settings_); },
-      }) {
+      }),
+      program_end_([this] { kvtint().CloseUnattended(); }, [this] { kvtint().SessionEnding(); }) {
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {
     program_.dialogue().Comm1Rx(data, size);
   };
@@ -56,5 +64,10 @@ Application::Application()
 }
 
 Application::~Application() { program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed); }
+
+int Application::ExitStatus(int loop_status) const {
+  if (loop_status != 0) return loop_status;
+  return program_.startup().ClosedUnsaved() ? 1 : 0;
+}
 
 }  // namespace tempovik

@@ -18,6 +18,7 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
           .connect_port = [this] { port_choice_.ConnectPort(); },
           .use_port_devices = std::move(parts.use_port_devices),
           .default_directory = parts.default_directory,
+          .log = std::move(parts.log),
           .first_start = parts.first_start,
           .list_serial_ports = parts.list_serial_ports,
       }),

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/current_readout.h"
 #include "core/dialogue.h"
@@ -32,6 +33,9 @@ struct WindowProgramParts {
   std::function<void(const PortDevicePaths&)> use_port_devices;
   // The working directory when the settings name none (the user's home directory).
   std::string default_directory;
+  // Takes what no one can be asked about when the program is told to end: one line for
+  // the program's log.
+  std::function<void(std::string_view)> log;
   // No settings file existed at start: the first start for this user.
   bool first_start = false;
   // The serial devices present, for the first start and the serial-ports dialog.
@@ -55,6 +59,7 @@ class WindowProgram {
   Dialogue& dialogue() { return dialogue_; }
   PortChoice& port_choice() { return port_choice_; }
   Startup& startup() { return startup_; }
+  const Startup& startup() const { return startup_; }
   ReadoutFanOut& readout_events() { return readout_events_; }
   const CurrentReadout& current_readout() const { return current_readout_; }
   RecordViews& record_views() { return record_views_; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/port_choice.h"
@@ -93,6 +94,7 @@ class SerialPortsChoiceTest : public ::testing::Test {
             log.push_back("devices " + paths[0] + " " + paths[1] + " " + paths[2] + " " + paths[3]);
           },
       .default_directory = "/home/op",
+      .log = [this](std::string_view line) { log.push_back("log " + std::string(line)); },
       .first_start = false,
       .list_serial_ports = {},
   }};
@@ -159,7 +161,7 @@ TEST_F(SerialPortsChoiceTest, AChoiceChangesThePathAndReconnectsOnlyTheSelectedP
                                kFtdiById));
 
   // The settings keep the choices at close.
-  ASSERT_TRUE(startup.FormClose());
+  ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values["Ports/COM2"], "/dev/pts/7");
   EXPECT_EQ(settings.values["Ports/COM3"], kFtdiById);
 }

@@ -38,6 +38,7 @@ struct WindowBench {
   RecordingLine line{line_log};
   MemorySettingsFile settings;
   FakeDirectory directory{directory_log};
+  Log log_lines;  // what the program logs
   // The serial devices the system lists, as a test plugs and unplugs them.
   std::vector<SerialPortEntry> serial_ports;
   std::string archive_location = "/home/operator/.local/share/tempovik/archive.sqlite";
@@ -52,6 +53,7 @@ struct WindowBench {
           },
       .use_port_devices = [](const PortDevicePaths&) {},
       .default_directory = "/home/operator",
+      .log = [this](std::string_view logged) { log_lines.emplace_back(logged); },
       .first_start = false,
       .list_serial_ports = [this] { return serial_ports; },
       .archive_location = [this] { return archive_location; },
