@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/archive_location.h"
 
 #include "core/archive_settings.h"

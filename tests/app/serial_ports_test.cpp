@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial-ports dialog of the program as built, offscreen, on real pseudo-terminals: the
 // system does not list pseudo-terminals as serial devices, so the dialog offers them as
 // paths the settings name, or takes them typed in; both must move the open port at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an open failure's detail says about the device, from what the system shows: a real
 // holder process on a pseudo-terminal, and brltty's files.
 #include "qt/serial_device_facts.h"
