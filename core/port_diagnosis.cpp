@@ -43,8 +43,9 @@ std::string BusyDeviceAdvice(const std::vector<DeviceHolder>& holders, bool mode
   std::vector<std::string> given;
   for (const DeviceHolder& holder : holders) {
     const std::string_view known = AdviceFor(holder.name);
-    std::string piece = known.empty() ? "Close " + holder.name + ", then choose the port again."
-                                      : std::string(known);
+    std::string piece(known);
+    if (known.empty())
+      piece.append("Close ").append(holder.name).append(", then choose the port again.");
     if (std::find(given.begin(), given.end(), piece) != given.end()) continue;
     advice.append(" ").append(piece);
     given.push_back(std::move(piece));
