@@ -95,8 +95,8 @@ void SerialPortsDialog::ShowRows(std::vector<PortDeviceRow> rows) {
   for (std::size_t row = 0; row < rows.size() && row < devices_.size(); ++row) {
     titles_[row]->setText(FromUtf8(rows[row].title));
     QComboBox* devices = devices_[row];
-    // What the operator is typing stays.
-    const bool typing = devices->lineEdit()->hasFocus() && devices->lineEdit()->isModified();
+    // What the operator typed and has not had taken stays, wherever the focus is.
+    const bool typing = devices->lineEdit()->isModified();
     const QString typed = devices->currentText();
     const QSignalBlocker quiet(devices);
     devices->clear();
