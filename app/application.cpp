@@ -3,8 +3,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTime>
 #include <cstdio>
+
+#include "app/archive_location.h"
+#include "qt/serial_port_listing.h"
 
 namespace tempovik {
 namespace {
@@ -41,6 +45,10 @@ Application::Application()
                 std::fprintf(stderr, "tempovik: %.*s\n", static_cast<int>(line.size()),
                              line.data());
               },
+          .first_start = !QFileInfo::exists(IniSettingsFile::DefaultPath()),
+          .list_serial_ports = ListSerialPorts,
+          // Until the archive is opened by the program, its place as the settings give it.
+          .archive_location = [this] { return ArchiveLocation(settings_); },
       }),
       program_end_([this] { kvtint().CloseUnattended(); }, [this] { kvtint().SessionEnding(); }) {
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {

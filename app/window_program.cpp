@@ -19,17 +19,22 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
           .use_port_devices = std::move(parts.use_port_devices),
           .default_directory = parts.default_directory,
           .log = std::move(parts.log),
+          .first_start = parts.first_start,
+          .list_serial_ports = parts.list_serial_ports,
       }),
       print_commands_(window_, printer_),
       record_views_(window_, parts.settings, printer_,
-                    [this]() -> const RecordSet& { return current_readout_.Records(); }) {
+                    [this]() -> const RecordSet& { return current_readout_.Records(); }),
+      serial_ports_(startup_, port_choice_, parts.driver, std::move(parts.list_serial_ports)) {
   readout_events_.Add(current_readout_);
   dialogue_.ObserveReadouts(readout_events_);
   window_.Attach(KvtintHandlers{.dialogue = dialogue_,
                                 .port_choice = port_choice_,
                                 .startup = startup_,
                                 .printing = print_commands_,
-                                .record_views = record_views_});
+                                .record_views = record_views_,
+                                .serial_ports = serial_ports_,
+                                .archive_location = std::move(parts.archive_location)});
 }
 
 }  // namespace tempovik

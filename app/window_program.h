@@ -9,10 +9,12 @@
 #include "core/port_choice.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/serial_line.h"
+#include "core/ports/serial_port_list.h"
 #include "core/ports/settings_file.h"
 #include "core/ports/working_directory.h"
 #include "core/print_commands.h"
 #include "core/readout_fan_out.h"
+#include "core/serial_ports_choice.h"
 #include "core/startup.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/qt_printer.h"
@@ -34,13 +36,19 @@ struct WindowProgramParts {
   // Takes what no one can be asked about when the program is told to end: one line for
   // the program's log.
   std::function<void(std::string_view)> log;
+  // No settings file existed at start: the first start for this user.
+  bool first_start = false;
+  // The serial devices present, for the first start and the serial-ports dialog.
+  SerialPortLister list_serial_ports;
+  // Where read-outs are archived, for the About box.
+  std::function<std::string()> archive_location;
 };
 
 // The main window with the core behind it: the dialogue, the port choice, start-up and
-// shutdown, the print commands, and the views of the read-out just made, wired to the
-// window and to the given adapters. The caller delivers the serial link's chunks to
-// `dialogue()` and its failures to `port_choice()`, and may add observers of the read-outs
-// to `readout_events()`. Needs a QApplication.
+// shutdown, the print commands, the views of the read-out just made, and the serial-ports
+// dialog's choices, wired to the window and to the given adapters. The caller delivers the
+// serial link's chunks to `dialogue()` and its failures to `port_choice()`, and may add
+// observers of the read-outs to `readout_events()`. Needs a QApplication.
 class WindowProgram {
  public:
   explicit WindowProgram(WindowProgramParts parts);
@@ -55,6 +63,7 @@ class WindowProgram {
   ReadoutFanOut& readout_events() { return readout_events_; }
   const CurrentReadout& current_readout() const { return current_readout_; }
   RecordViews& record_views() { return record_views_; }
+  SerialPortsChoice& serial_ports() { return serial_ports_; }
 
  private:
   // The window is built first and taken down last; it forwards to the parts below only
@@ -68,6 +77,7 @@ class WindowProgram {
   Startup startup_;
   PrintCommands print_commands_;
   RecordViews record_views_;
+  SerialPortsChoice serial_ports_;
 };
 
 }  // namespace tempovik

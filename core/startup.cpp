@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/serial_port_naming.h"
+
 namespace tempovik {
 namespace {
 
@@ -56,6 +58,15 @@ std::string UnreadMessage(const std::string& file_name, const UnreadSettings& un
   return text;
 }
 
+// The status line after the first start has chosen the adapter for COM1.
+std::string FirstStartNote(const SerialPortEntry& adapter, bool opened) {
+  std::string note = "COM1 is the USB serial adapter found";
+  const std::string& name = adapter.description.empty() ? adapter.device : adapter.description;
+  note.append(" (").append(name).append(")");
+  note.append(opened ? ": power up Tempovik, then click Read button" : ", which did not open");
+  return note;
+}
+
 }  // namespace
 
 Startup::Startup(StartupParts parts) : parts_(std::move(parts)) {
@@ -88,6 +99,15 @@ void Startup::FormShow() {
     port_devices_[i] = settings.ReadString(kPortsSection, kPortNames[i], kDefaultPortDevices[i]);
     if (port_devices_[i].empty()) port_devices_[i] = std::string(kDefaultPortDevices[i]);
   }
+  std::optional<TComPortNumber> port = ParsePortName(port_text);
+  std::optional<SerialPortEntry> adapter;
+  if (parts_.first_start && parts_.list_serial_ports) {
+    adapter = SoleUsbAdapter(parts_.list_serial_ports());
+  }
+  if (adapter) {
+    port_devices_[PortIndex(TComPortNumber::pnCOM1)] = StablePath(*adapter);
+    port = TComPortNumber::pnCOM1;
+  }
   // The driver must know the devices before the port button below may open one.
   parts_.use_port_devices(port_devices_);
 
@@ -104,7 +124,7 @@ void Startup::FormShow() {
     window.SetMenuChecked(MenuItem::FastReadout1, true);
     parts_.driver.SetFraming(ReplyFraming::LineEnd);
   }
-  if (const auto port = ParsePortName(port_text)) {
+  if (port) {
     // Selecting a button that is not yet selected runs its handler, which opens that port.
     window.SetChecked(kPortButtons[PortIndex(*port)], true);
     parts_.driver.SetComPort(*port);
@@ -119,6 +139,13 @@ void Startup::FormShow() {
   CheckDirectory();
   window.Memo1Clear();
   parts_.connect_port();
+  if (adapter)
+    window.SetCaption(Label::Label1, FirstStartNote(*adapter, parts_.driver.IsPortOpen()));
+}
+
+void Startup::SetPortDevice(TComPortNumber port, std::string path) {
+  port_devices_[PortIndex(port)] = std::move(path);
+  parts_.use_port_devices(port_devices_);
 }
 
 void Startup::FormResize() { CheckDirectory(); }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/ports/port_driver.h"
+#include "core/ports/serial_port_list.h"
 #include "core/ports/settings_file.h"
 #include "core/ports/startup_window.h"
 #include "core/ports/working_directory.h"
@@ -49,11 +50,17 @@ struct StartupParts {
   // Takes what no one can be asked about, at an unattended close: one line for the
   // program's log.
   std::function<void(std::string_view)> log;
+  // No settings file existed when the program started: the first start for this user.
+  bool first_start = false;
+  // The serial devices present, asked on the first start only.
+  SerialPortLister list_serial_ports;
 };
 
 // What the main window does when it is first shown, resized and closed: the settings kept
 // between runs (port, date order, working directory, stop bits, fast read-out, port
-// devices) and the working directory.
+// devices) and the working directory. On the first start, with exactly one USB serial
+// adapter present, COM1 is that adapter and is selected, so that the operator can read at
+// once; the status line says so, that once.
 class Startup {
  public:
   explicit Startup(StartupParts parts);
@@ -77,6 +84,12 @@ class Startup {
   void ddmm1Click();
   // "Fast read-out": replies handed over at their line end instead of at the poll.
   void FastReadout1Click();
+
+  // The device paths of COM1 to COM4, as the settings keep them at close.
+  const PortDevicePaths& PortDevices() const { return port_devices_; }
+  // Points `port` at `path` and hands the paths to the driver, which takes them at its next
+  // open.
+  void SetPortDevice(TComPortNumber port, std::string path);
 
   StopBitsSetting StopBits() const { return stop_bits_setting_; }
   DateOrder DateMode() const { return date_mode_; }

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/port_diagnosis.h"
 #include "core/reply_framing.h"
 #include "core/send_timeout.h"
+#include "qt/serial_device_facts.h"
 
 namespace tempovik {
 
@@ -154,6 +156,11 @@ bool IsPseudoTerminal(int descriptor) {
   return device_major >= 136 && device_major <= 143;
 }
 
+// The diagnosis goes on a line of its own below the system's reason.
+void AppendAdvice(std::string& reason, const std::string& advice) {
+  if (!advice.empty()) reason.append("\n").append(advice);
+}
+
 // The open port's output, as SendWithTimeout sees it.
 class PortOutputQueue : public OutputQueue {
  public:
@@ -233,6 +240,7 @@ void TCommPortDriver::RecordOpenFailure() {
   switch (port_.error()) {
     case QSerialPort::DeviceNotFoundError:
       last_open_error_kind_ = PortOpenError::NoSuchDevice;
+      AppendAdvice(reason, MissingDeviceAdvice(path, IsBrlttyInstalled()));
       break;
     case QSerialPort::PermissionError:
       // Qt reports a held lock file and a refused open alike; the file's access rights
@@ -243,6 +251,8 @@ void TCommPortDriver::RecordOpenFailure() {
       } else {
         last_open_error_kind_ = PortOpenError::Busy;
         reason = std::string(std::strerror(EBUSY)) + " (in use by another program)";
+        AppendAdvice(reason,
+                     BusyDeviceAdvice(FindDeviceHolders(path), IsProcessRunning("ModemManager")));
       }
       break;
     default:

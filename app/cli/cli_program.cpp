@@ -9,14 +9,15 @@
 #include <string>
 
 #include "app/cli/record_outputs.h"
-#include "app/cli/serial_port_listing.h"
 #include "app/cli/signal_pipe.h"
 #include "app/cli/terminal_console.h"
 #include "core/cli/command_run.h"
+#include "core/cli/serial_port_table.h"
 #include "core/dialogue.h"
 #include "core/port_choice.h"
 #include "qt/comm_port_driver.h"
 #include "qt/computer_clock.h"
+#include "qt/serial_port_listing.h"
 
 namespace tempovik {
 namespace {

@@ -1,24 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ports/serial_port_list.h"
 #include "core/startup.h"
 
 namespace tempovik {
-
-// A serial device as the system lists it. Texts are UTF-8.
-struct SerialPortEntry {
-  std::string device;              // "/dev/ttyUSB0"
-  std::vector<std::string> by_id;  // the names under /dev/serial/by-id that lead to it
-  std::string description;
-  std::string maker;
-  std::optional<std::uint16_t> vendor_id;  // USB devices only
-  std::optional<std::uint16_t> product_id;
-  std::string serial_number;
-};
 
 // The listing of `ports` on standard output: a header line, then one line a device with
 // the fields device, by-id name, description, maker, USB VID:PID, serial number and the

@@ -27,6 +27,8 @@ class StartupWindow {
 
   virtual void Memo1Clear() = 0;
 
+  virtual void SetCaption(Label label, std::string_view text) = 0;
+
   // A modal box; `detail`, when not empty, is shown below the text as the box's detail.
   virtual void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) = 0;
   // A modal error box with the buttons "Close" and "Cancel", `detail` below the text; true

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -22,8 +23,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QtGlobal>
 #include <utility>
 
+#include "core/about_text.h"
 #include "qt/notepad_file.h"
 #include "qt/widgets/caption_label.h"
 #include "qt/widgets/hint_rule.h"
@@ -31,6 +34,7 @@
 #include "qt/widgets/pick_list.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/record_views.h"
+#include "qt/widgets/serial_ports_dialog.h"
 
 namespace tempovik {
 namespace {
@@ -387,6 +391,12 @@ void Tkvtint::BuildMenu() {
       Options1, "FastReadout1", QStringLiteral("&Fast read-out"),
       QStringLiteral("Take each reply as soon as its line has arrived, not at the next poll"),
       false);
+  SerialPorts1 =
+      add_item(Options1, "SerialPorts1", QStringLiteral("&Serial ports..."),
+               QStringLiteral("Chooses the serial device of each COM port, such as a USB adapter"));
+
+  QMenu* Help1 = add_menu("Help1", QStringLiteral("&Help"));
+  About1 = add_item(Help1, "About1", QStringLiteral("&About tempovik"), QString());
 }
 
 QFileDialog& Tkvtint::SaveDialog() {
@@ -422,6 +432,13 @@ QColorDialog& Tkvtint::ColorDialog() {
   FontColorDialog->setObjectName(QStringLiteral("FontColorDialog"));
   FontColorDialog->setOption(QColorDialog::DontUseNativeDialog);
   return *FontColorDialog;
+}
+
+SerialPortsDialog& Tkvtint::PortsDialog() {
+  if (SerialPortsDialog1 == nullptr) {
+    SerialPortsDialog1 = new SerialPortsDialog(handlers_->serial_ports, this);
+  }
+  return *SerialPortsDialog1;
 }
 
 void Tkvtint::BindEvents() {
@@ -481,6 +498,8 @@ void Tkvtint::BindEvents() {
   connect(Chart1, &QAction::triggered, context, [&record_views] { record_views.Chart1Click(); });
   connect(Recovermemory1, &QAction::triggered, context,
           [&dialogue] { dialogue.Recovermemory1Click(); });
+  connect(SerialPorts1, &QAction::triggered, context, [this] { SerialPorts1Click(); });
+  connect(About1, &QAction::triggered, context, [this] { About1Click(); });
 
   // A click on an option item does not move its check mark; its handler does.
   const std::pair<QAction*, std::function<void()>> options[] = {
@@ -526,6 +545,21 @@ void Tkvtint::SaveAs1Click() {
   if (const auto failure = WriteNotepadFile(path, Memo1->WholeText().toLatin1())) {
     ShowMessage(MessageKind::Error, ToUtf8(*failure + u'.'), {});
   }
+}
+
+void Tkvtint::SerialPorts1Click() { PortsDialog().exec(); }
+
+void Tkvtint::About1Click() {
+  const std::string archive =
+      handlers_->archive_location ? handlers_->archive_location() : std::string();
+  const std::string text =
+      AboutText(ToUtf8(QCoreApplication::applicationVersion()), qVersion(), archive);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("About tempovik"), FromUtf8(text),
+                  QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("AboutBox"));
+  box.setTextFormat(Qt::PlainText);
+  box.setIconPixmap(windowIcon().pixmap(64, 64));
+  box.exec();
 }
 
 QFont Tkvtint::Memo1Font() const { return Memo1->font(); }

@@ -14,6 +14,7 @@
 #include "core/ports/print_source_window.h"
 #include "core/ports/startup_window.h"
 #include "core/print_commands.h"
+#include "core/serial_ports_choice.h"
 #include "core/startup.h"
 
 class QAction;
@@ -32,6 +33,7 @@ class CaptionLabel;
 class Notepad;
 class PickList;
 class RecordViews;
+class SerialPortsDialog;
 
 // The handlers that the main window's controls and events forward to. The window does
 // not own them.
@@ -41,6 +43,9 @@ struct KvtintHandlers {
   Startup& startup;
   PrintCommands& printing;
   RecordViews& record_views;
+  SerialPortsChoice& serial_ports;
+  // Where read-outs are archived, as the About box names it.
+  std::function<std::string()> archive_location;
 };
 
 // The application title of the message boxes.
@@ -73,6 +78,9 @@ class Tkvtint : public QMainWindow,
   void SelectAll1Click();
   void SetFont1Click();
   void SaveAs1Click();
+  // Options → "Serial ports..." and Help → "About tempovik".
+  void SerialPorts1Click();
+  void About1Click();
 
   // Closes the window for the end of the session or of the program: the settings are
   // written without asking anyone, after every box or dialog still open has been dismissed
@@ -129,6 +137,7 @@ class Tkvtint : public QMainWindow,
   QFileDialog& SaveDialog();
   QFontDialog& FontDialog();
   QColorDialog& ColorDialog();
+  SerialPortsDialog& PortsDialog();
   void BindEvents();
 
   CaptionLabel* LabelOf(Label label) const;
@@ -192,10 +201,13 @@ class Tkvtint : public QMainWindow,
   QAction* N1stopbit1 = nullptr;
   QAction* N2stopbits1 = nullptr;
   QAction* FastReadout1 = nullptr;
+  QAction* SerialPorts1 = nullptr;
+  QAction* About1 = nullptr;
   // Dialogs, null until first used; each is kept for the rest of the run once built.
   QFileDialog* SaveDialog1 = nullptr;
   QFontDialog* FontDialog1 = nullptr;
   QColorDialog* FontColorDialog = nullptr;
+  SerialPortsDialog* SerialPortsDialog1 = nullptr;
 };
 
 }  // namespace tempovik

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/port_choice.h"
 #include "tests/support/recording_fakes.h"
 
 namespace tempovik {
@@ -56,14 +57,21 @@ class StartupTest : public ::testing::Test {
   DateOrder date_mode = DateOrder::DDMM;  // as handed over to the dialogue
   PortDevicePaths devices_given;
   Startup startup{StartupParts{
-      window, driver, settings, directory, [this](DateOrder order) { date_mode = order; },
-      [this] { ConnectPort(); },
-      [this](const PortDevicePaths& devices) {
-        devices_given = devices;
-        log.push_back("devices");
-      },
-      "/home/op",
-      [this](std::string_view line) { log.push_back("log " + testing::Quoted(line)); }}};
+      .window = window,
+      .driver = driver,
+      .settings = settings,
+      .directory = directory,
+      .use_date_order = [this](DateOrder order) { date_mode = order; },
+      .connect_port = [this] { ConnectPort(); },
+      .use_port_devices =
+          [this](const PortDevicePaths& devices) {
+            devices_given = devices;
+            log.push_back("devices");
+          },
+      .default_directory = "/home/op",
+      .log = [this](std::string_view line) { log.push_back("log " + testing::Quoted(line)); },
+      .first_start = false,
+      .list_serial_ports = {}}};
 };
 
 TEST_F(StartupTest, FirstRunOpensCom2InHomeAndWritesDefaultsAtClose) {
@@ -396,6 +404,102 @@ TEST_F(StartupTest, DateOrderMenuMovesCheckAndDateMode) {
   EXPECT_EQ(date_mode, DateOrder::DDMM);
   EXPECT_TRUE(window.IsMenuChecked(MenuItem::ddmm1));
   EXPECT_FALSE(window.IsMenuChecked(MenuItem::mmdd1));
+}
+
+SerialPortEntry UsbAdapter(const char* device, const char* by_id, const char* description) {
+  SerialPortEntry adapter;
+  adapter.device = device;
+  adapter.description = description;
+  if (by_id[0] != '\0') adapter.by_id = {by_id};
+  adapter.vendor_id = 0x0403;
+  adapter.product_id = 0x6001;
+  return adapter;
+}
+
+// On the first start with one USB adapter present, COM1 becomes that adapter and is the
+// port selected, so that a technician who plugs in, installs and starts can read at once,
+// and the next start finds both in the settings. Anything else leaves the defaults alone.
+TEST(FirstStartTest, OneUsbAdapterBecomesTheSelectedCom1AndTheStatusLineSaysSoOnce) {
+  const char* kFtdiById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const SerialPortEntry ftdi = UsbAdapter("/dev/ttyUSB0", kFtdiById, "FT232R USB UART");
+  SerialPortEntry on_board;
+  on_board.device = "/dev/ttyS0";
+  const char* kFound =
+      "COM1 is the USB serial adapter found (FT232R USB UART): power up "
+      "Tempovik, then click Read button";
+  const char* kPowerUp = "Power up Tempovik, then click Read button";
+  struct Case {
+    const char* name;
+    bool first_start;
+    std::vector<SerialPortEntry> present;
+    bool com1_opens;
+    const char* com1;  // the device of COM1 afterwards
+    const char* port;  // the port written at close
+    std::string status;
+  };
+  const Case cases[] = {
+      {"adapter", true, {ftdi}, true, kFtdiById, "COM1", kFound},
+      {"adapter and on-board port", true, {on_board, ftdi}, true, kFtdiById, "COM1", kFound},
+      {"adapter without udev's by-id name",
+       true,
+       {UsbAdapter("/dev/ttyUSB3", "", "FT232R USB UART")},
+       true,
+       "/dev/ttyUSB3",
+       "COM1",
+       kFound},
+      {"adapter that does not open",
+       true,
+       {ftdi},
+       false,
+       kFtdiById,
+       "COM1",
+       "COM1 is the USB serial adapter found (FT232R USB UART), which did not open"},
+      {"two adapters",
+       true,
+       {ftdi, UsbAdapter("/dev/ttyUSB1", "/dev/serial/by-id/b", "CP2102")},
+       true,
+       "/dev/ttyS0",
+       "COM2",
+       kPowerUp},
+      {"no adapter", true, {on_board}, true, "/dev/ttyS0", "COM2", kPowerUp},
+      {"settings file there", false, {ftdi}, true, "/dev/ttyS0", "COM2", kPowerUp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    RecordingWindow window{log};
+    FakePortDriver driver{log};
+    if (!c.com1_opens) driver.working_ports.erase(TComPortNumber::pnCOM1);
+    MemorySettingsFile settings;
+    FakeDirectory directory{log};
+    PortChoice port_choice{window, driver};
+    window.port_button_handler = [&](TComPortNumber port) {
+      driver.ClosePort();
+      driver.SetComPort(port);
+      port_choice.ConnectPort();
+    };
+    PortDevicePaths devices_given;
+    Startup startup{StartupParts{
+        .window = window,
+        .driver = driver,
+        .settings = settings,
+        .directory = directory,
+        .use_date_order = [](DateOrder) {},
+        .connect_port = [&] { port_choice.ConnectPort(); },
+        .use_port_devices = [&](const PortDevicePaths& devices) { devices_given = devices; },
+        .default_directory = "/home/op",
+        .log = [&](std::string_view line) { log.push_back("log " + std::string(line)); },
+        .first_start = c.first_start,
+        .list_serial_ports = [&] { return c.present; },
+    }};
+
+    startup.FormShow();
+    EXPECT_EQ(devices_given[0], c.com1);
+    EXPECT_EQ(window.Caption(Label::Label1), c.status);
+    ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
+    EXPECT_EQ(settings.values["Ports/COM1"], c.com1);
+    EXPECT_EQ(settings.values["Configuration/Port"], c.port);
+  }
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct WindowBench {
   MemorySettingsFile settings;
   FakeDirectory directory{directory_log};
   Log log_lines;  // what the program logs
+  // The serial devices the system lists, as a test plugs and unplugs them.
+  std::vector<SerialPortEntry> serial_ports;
+  std::string archive_location = "/home/operator/.local/share/tempovik/archive.sqlite";
   WindowProgram program{WindowProgramParts{
       .driver = driver,
       .line = line,
@@ -51,6 +54,9 @@ struct WindowBench {
       .use_port_devices = [](const PortDevicePaths&) {},
       .default_directory = "/home/operator",
       .log = [this](std::string_view logged) { log_lines.emplace_back(logged); },
+      .first_start = false,
+      .list_serial_ports = [this] { return serial_ports; },
+      .archive_location = [this] { return archive_location; },
   }};
   Tkvtint& window = program.window();
 };

@@ -225,6 +225,8 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
       {"mmdd1", "&Month/Date", true, false},
       {"N1stopbit1", "&1 stop bit", true, false},
       {"N2stopbits1", "&2 stop bits", true, true},
+      {"SerialPorts1", "&Serial ports...", false, false},
+      {"About1", "&About tempovik", false, false},
   };
   for (const Case& c : cases) {
     QAction& item = Item(c.item);
@@ -236,7 +238,8 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
   }
   QStringList menus;
   for (QAction* menu : window.menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"File", "&Edit", "&View", "Tempovik &memory", "&Options"}));
+  EXPECT_EQ(menus,
+            (QStringList{"File", "&Edit", "&View", "Tempovik &memory", "&Options", "&Help"}));
 
   // Pointing at an item shows its hint nowhere, least of all on the status line.
   const QString status = Label1();

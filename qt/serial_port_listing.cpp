@@ -1,4 +1,4 @@
-#include "app/cli/serial_port_listing.h"
+#include "qt/serial_port_listing.h"
 
 #include <QDir>
 #include <QFileInfo>

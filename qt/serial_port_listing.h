@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "core/cli/serial_port_table.h"
+#include "core/ports/serial_port_list.h"
+#include "core/startup.h"
 
 namespace tempovik {
 

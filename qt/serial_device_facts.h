@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/port_diagnosis.h"
+
+namespace tempovik {
+
+// What the system shows about a serial device that did not open. These read /proc and the
+// file system only; none needs Qt.
+
+// The processes that have the device at `path` open (links followed), found through their
+// descriptors in /proc/<pid>/fd. Linux shows those of the user's own processes only (all
+// of them to root), so a system service's hold is not found here.
+std::vector<DeviceHolder> FindDeviceHolders(const std::string& path);
+
+// Whether a process with the command name `name` runs; /proc/<pid>/comm is readable for
+// every process.
+bool IsProcessRunning(std::string_view name);
+
+// Whether brltty is installed under `root`: its program or its udev rules, which claim USB
+// serial adapters.
+bool IsBrlttyInstalled(const std::filesystem::path& root = "/");
+
+}  // namespace tempovik
