@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTime>
+#include <QTimer>
 
 namespace tempovik {
 namespace {
@@ -35,6 +36,7 @@ Application::Application()
           // The home directory stands for the drive root as the default working directory.
           .default_directory = QDir::homePath().toStdString(),
       }) {
+  OpenArchive();
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {
     program_.dialogue().Comm1Rx(data, size);
   };
@@ -45,6 +47,37 @@ Application::Application()
     program_.dialogue().EndReadout(ReadoutEnd::ConnectionLost);
     program_.port_choice().ConnectionLost(reason);
   };
+}
+
+// A store that cannot be opened (damaged, of a newer version, a wrong driver, a server out of
+// reach) is left as it is, and the program goes on without it. The operator hears of it once,
+// in a box after start-up, before any read-out: a status line would be overwritten by the
+// port's own status at once, and the box is the one place that cannot be missed.
+void Application::OpenArchive() {
+  auto settings = ReadArchiveSettings(settings_, SqlArchive::DefaultFile());
+  if (settings.ok()) {
+    archive_location_ = ArchiveName(settings.value());
+    auto opened = SqlArchive::Open(settings.value());
+    if (opened.ok()) {
+      archive_ = std::move(opened).value();
+    } else {
+      archive_problem_ = opened.error();
+    }
+  } else {
+    archive_location_ = settings_.FileName();
+    archive_problem_ = settings.error();
+  }
+  archiver_ = std::make_unique<ReadoutArchiver>(archive_.get(), program_.archive_notices(),
+                                                [] { return QDateTime::currentMSecsSinceEpoch(); });
+  program_.readout_events().Add(*archiver_);
+  program_.archive_browser().UseArchive(archive_.get(), archive_problem_);
+  if (archive_ == nullptr) {
+    QTimer::singleShot(0, &program_.window(), [this] {
+      program_.window().ShowMessage(MessageKind::Warning,
+                                    "Read-outs will not be archived in this session.",
+                                    archive_problem_);
+    });
+  }
 }
 
 Application::~Application() { program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed); }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "core/archive_status_line.h"
 #include "core/current_readout.h"
 #include "core/dialogue.h"
 #include "core/port_choice.h"
@@ -13,6 +14,7 @@
 #include "core/print_commands.h"
 #include "core/readout_fan_out.h"
 #include "core/startup.h"
+#include "qt/widgets/archive_browser.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/record_views.h"
@@ -48,14 +50,19 @@ class WindowProgram {
   PortChoice& port_choice() { return port_choice_; }
   Startup& startup() { return startup_; }
   ReadoutFanOut& readout_events() { return readout_events_; }
+  // The archive's notices, on the status line.
+  ArchiveNotices& archive_notices() { return status_line_; }
   const CurrentReadout& current_readout() const { return current_readout_; }
   RecordViews& record_views() { return record_views_; }
+  // Archive → "Read-outs..."; the archive itself is the caller's.
+  ArchiveBrowser& archive_browser() { return archive_browser_; }
 
  private:
   // The window is built first and taken down last; it forwards to the parts below only
   // while they exist.
   Tkvtint window_;
   QtPrinter printer_;
+  ArchiveStatusLine status_line_;
   CurrentReadout current_readout_;
   ReadoutFanOut readout_events_;
   Dialogue dialogue_;
@@ -63,6 +70,7 @@ class WindowProgram {
   Startup startup_;
   PrintCommands print_commands_;
   RecordViews record_views_;
+  ArchiveBrowser archive_browser_;
 };
 
 }  // namespace tempovik

@@ -28,6 +28,7 @@ class QRadioButton;
 
 namespace tempovik {
 
+class ArchiveBrowser;
 class CaptionLabel;
 class Notepad;
 class PickList;
@@ -41,6 +42,7 @@ struct KvtintHandlers {
   Startup& startup;
   PrintCommands& printing;
   RecordViews& record_views;
+  ArchiveBrowser& archive;
 };
 
 // The application title of the message boxes.
@@ -172,6 +174,7 @@ class Tkvtint : public QMainWindow,
   QAction* ExportCsv1 = nullptr;
   QAction* Report1 = nullptr;
   QAction* Chart1 = nullptr;
+  QAction* Readouts1 = nullptr;
   QAction* Copy1 = nullptr;
   QAction* SelectAll1 = nullptr;
   QAction* SetFont1 = nullptr;
