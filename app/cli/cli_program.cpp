@@ -112,7 +112,8 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
       archive = std::move(opened).value();
     } else {
       archive_problem = opened.error();
-      WriteProblem(archive_problem + "\nThe read-out goes on without the archive.");
+      WriteProblem(archive_problem);
+      WriteToStandardError("The read-out goes on without the archive.");
     }
   }
   CollectedNotices notices;

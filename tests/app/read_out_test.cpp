@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,6 +50,7 @@ class ReadOutTest : public ::testing::Test {
     ASSERT_TRUE(QDir(dir_.path()).mkpath("config/tempovik"));
     WriteFile("records.txt", kRecords);
     qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
     WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
                                              "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
     CloseStrayModals();
@@ -64,8 +66,11 @@ class ReadOutTest : public ::testing::Test {
 
   // Starts the simulated logger and the program, and waits for the port to open.
   void Start(const QStringList& sim_options = {"--records-file", "records.txt"}) {
+    // The logger's clock is the computer's, so that the status line keeps the dialogue's own
+    // words instead of the archive's notice of a clock that is off.
+    const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm");
     sim_ = std::make_unique<testing::SimulatorProcess>(
-        QStringList{"--link", Logger()} + sim_options, dir_.path());
+        QStringList{"--link", Logger(), "--clock", now} + sim_options, dir_.path());
     ASSERT_FALSE(sim_->DevicePath().empty()) << "tempovik-sim did not start";
     program_ = std::make_unique<Application>();
     program_->kvtint().show();

@@ -60,6 +60,7 @@ class CliProgramTest : public ::testing::Test {
     ASSERT_TRUE(QDir(dir_.path()).mkpath("config/tempovik"));
     WriteFile("records.txt", kRecords);
     qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
     WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
                                              "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
   }
