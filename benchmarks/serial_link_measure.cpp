@@ -1,15 +1,19 @@
 // Measures the serial link against tempovik-sim at the real line rate and the real
 // 450 ms poll: how long a read-out takes, how soon the next command follows the tick that
-// delivered a reply, and how much CPU an open, idle port costs.
+// delivered a reply, and how much CPU an open, idle port costs. The read-out runs twice in
+// one run: without an archive, then archiving every record into a new SQLite file, so that
+// archiving's cost shows beside its baseline.
 //
 //   serial_link_measure SIM_PATH [RECORDS] [IDLE_SECONDS]
 
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -20,7 +24,9 @@
 
 #include "core/dialogue.h"
 #include "core/port_choice.h"
+#include "core/readout_archiver.h"
 #include "qt/comm_port_driver.h"
+#include "qt/sql_archive.h"
 #include "tests/support/null_window.h"
 
 namespace tempovik {
@@ -76,7 +82,24 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-int Measure(const QString& sim_path, int records, int idle_seconds) {
+class PrintedNotices : public ArchiveNotices {
+ public:
+  void ArchivingFailed(std::string_view message) override {
+    std::fprintf(stderr, "archiving failed: %.*s\n", static_cast<int>(message.size()),
+                 message.data());
+  }
+  void LoggerClockOff(std::string_view) override {}
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// One read-out, archived into `archive` when given; then, for `idle_seconds`, the open port.
+int Measure(const QString& sim_path, int records, int idle_seconds, SqlArchive* archive) {
+  std::printf("%s\n", archive != nullptr ? "with the archive (SQLite, a commit per record):"
+                                         : "without an archive:");
   QProcess simulator;
   simulator.start(sim_path, {"--records", QString::number(records), "--log", "/dev/null"});
   if (!simulator.waitForReadyRead(5000)) {
@@ -92,13 +115,19 @@ int Measure(const QString& sim_path, int records, int idle_seconds) {
   TimedLine line(driver, clock);
   PortChoice choice(window, driver);
   Dialogue dialogue(window, line, [] { return ComputerTime{}; });
+  PrintedNotices notices;
+  ReadoutArchiver archiver(archive, notices, [] { return QDateTime::currentMSecsSinceEpoch(); });
+  if (archive != nullptr) dialogue.ObserveReadouts(archiver);
   int ticks = 0;
   qint64 last_tick_ms = 0;
+  std::vector<double> tick_handling_ms;
   driver.OnReceiveData = [&](const char* data, std::int32_t size) {
     ++ticks;
     last_tick_ms = clock.elapsed();
-    line.tick_started_ns = clock.nsecsElapsed();
+    const qint64 tick_started_ns = clock.nsecsElapsed();
+    line.tick_started_ns = tick_started_ns;
     dialogue.Comm1Rx(data, size);
+    tick_handling_ms.push_back(static_cast<double>(clock.nsecsElapsed() - tick_started_ns) / 1e6);
   };
   driver.SetDevicePaths({device, device, device, device});
   choice.ConnectPort();
@@ -128,6 +157,12 @@ int Measure(const QString& sim_path, int records, int idle_seconds) {
     std::printf("tick to next command written: median %.3f ms, max %.3f ms over %zu ticks\n",
                 latencies[latencies.size() / 2], latencies.back(), latencies.size());
   }
+  // The whole of a tick's handling, the archiving of its record included: it must stay far
+  // below the 450 ms to the next tick.
+  std::printf("tick handled in: median %.3f ms, max %.3f ms\n", Median(tick_handling_ms),
+              tick_handling_ms.empty()
+                  ? 0.0
+                  : *std::max_element(tick_handling_ms.begin(), tick_handling_ms.end()));
 
   if (idle_seconds > 0) {
     const double cpu_before = CpuSeconds();
@@ -158,5 +193,17 @@ int main(int argc, char** argv) {
   }
   const int records = argc > 2 ? std::atoi(argv[2]) : 60;
   const int idle_seconds = argc > 3 ? std::atoi(argv[3]) : 60;
-  return tempovik::Measure(QString::fromLocal8Bit(argv[1]), records, idle_seconds);
+  const QString sim_path = QString::fromLocal8Bit(argv[1]);
+  if (const int failed = tempovik::Measure(sim_path, records, idle_seconds, nullptr)) {
+    return failed;
+  }
+  const QTemporaryDir directory;
+  tempovik::ArchiveSettings settings;
+  settings.file = directory.filePath(QStringLiteral("archive.sqlite")).toStdString();
+  auto archive = tempovik::SqlArchive::Open(settings);
+  if (!archive.ok()) {
+    std::fprintf(stderr, "%s\n", archive.error().c_str());
+    return 1;
+  }
+  return tempovik::Measure(sim_path, records, 0, archive.value().get());
 }
