@@ -23,15 +23,17 @@ void ArchiveStatusLine::SetCaption(Label label, std::string_view text) {
     window_.SetCaption(label, text);
     return;
   }
+  // `text` may be `status_` itself (a failure shows the status again): only `status_` is
+  // read after it is replaced.
   status_ = std::string(text);
   if (!failure_) {
-    window_.SetCaption(label, text);
+    window_.SetCaption(label, status_);
     return;
   }
   // A blank status shows the failure alone.
-  std::string shown = text.find_first_not_of(' ') == std::string_view::npos
+  std::string shown = status_.find_first_not_of(' ') == std::string::npos
                           ? std::string()
-                          : std::string(text).append(kNoticeSeparator);
+                          : std::string(status_).append(kNoticeSeparator);
   shown.append(*failure_);
   window_.SetCaption(label, shown);
 }
