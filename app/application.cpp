@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTime>
 #include <QTimer>
+#include <cstdio>
 
 namespace tempovik {
 namespace {
@@ -35,7 +36,14 @@ Application::Application()
               [this](const PortDevicePaths& paths) { comm1_.SetDevicePaths(paths); },
           // The home directory stands for the drive root as the default working directory.
           .default_directory = QDir::homePath().toStdString(),
-      }) {
+          // Standard error ends in the session's log when no terminal is there.
+          .log =
+              [](std::string_view line) {
+                std::fprintf(stderr, "tempovik: %.*s\n", static_cast<int>(line.size()),
+                             line.data());
+              },
+      }),
+      program_end_([this] { kvtint().CloseUnattended(); }, [this] { kvtint().SessionEnding(); }) {
   OpenArchive();
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {
     program_.dialogue().Comm1Rx(data, size);
@@ -81,5 +89,10 @@ void Application::OpenArchive() {
 }
 
 Application::~Application() { program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed); }
+
+int Application::ExitStatus(int loop_status) const {
+  if (loop_status != 0) return loop_status;
+  return program_.startup().ClosedUnsaved() ? 1 : 0;
+}
 
 }  // namespace tempovik

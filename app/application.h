@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/program_end.h"
 #include "app/window_program.h"
 #include "core/readout_archiver.h"
 #include "qt/comm_port_driver.h"
@@ -33,6 +34,10 @@ class Application {
   // Why nothing is archived in this run; empty while the archive is open.
   const std::string& ArchiveProblem() const { return archive_problem_; }
 
+  // The program's exit status once its event loop returned `loop_status`: 1 when the
+  // window closed without the settings written, whose reason the operator or the log has.
+  int ExitStatus(int loop_status) const;
+
  private:
   // Opens the archive that the settings name, or notes why it cannot be.
   void OpenArchive();
@@ -47,6 +52,7 @@ class Application {
   std::string archive_problem_;
   WindowProgram program_;
   std::unique_ptr<ReadoutArchiver> archiver_;
+  ProgramEnd program_end_;
 };
 
 }  // namespace tempovik

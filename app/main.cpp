@@ -64,5 +64,5 @@ int main(int argc, char* argv[]) {
 
   tempovik::Application tempovik;
   tempovik.kvtint().show();
-  return QApplication::exec();
+  return tempovik.ExitStatus(QApplication::exec());
 }

@@ -19,6 +19,7 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
           .connect_port = [this] { port_choice_.ConnectPort(); },
           .use_port_devices = std::move(parts.use_port_devices),
           .default_directory = parts.default_directory,
+          .log = std::move(parts.log),
       }),
       print_commands_(window_, printer_),
       record_views_(window_, parts.settings, printer_,

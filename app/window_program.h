@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/archive_status_line.h"
 #include "core/current_readout.h"
@@ -32,6 +33,9 @@ struct WindowProgramParts {
   std::function<void(const PortDevicePaths&)> use_port_devices;
   // The working directory when the settings name none (the user's home directory).
   std::string default_directory;
+  // Takes what no one can be asked about when the program is told to end: one line for
+  // the program's log.
+  std::function<void(std::string_view)> log;
 };
 
 // The main window with the core behind it: the dialogue, the port choice, start-up and
@@ -49,6 +53,7 @@ class WindowProgram {
   Dialogue& dialogue() { return dialogue_; }
   PortChoice& port_choice() { return port_choice_; }
   Startup& startup() { return startup_; }
+  const Startup& startup() const { return startup_; }
   ReadoutFanOut& readout_events() { return readout_events_; }
   // The archive's notices, on the status line.
   ArchiveNotices& archive_notices() { return status_line_; }

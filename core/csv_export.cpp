@@ -11,7 +11,7 @@ namespace tempovik {
 namespace {
 
 // Big enough that the sink is called rarely, small enough to not matter beside the records.
-constexpr std::size_t kFlushAt = 64 * 1024;
+constexpr std::size_t kFlushAt = std::size_t{64} * 1024;
 // More than any logger shows; keeps a long text from asking for hundreds of digits.
 constexpr int kMostDecimals = 9;
 

@@ -275,10 +275,10 @@ void Dialogue::ClockReply(std::string_view text) {
   caption.append("\t").append(FormatDate(date_mode_, day, month, full_year));
   window_.SetCaption(Label::TimeDateLabel, Latin1ToUtf8(caption));
   if (observer_ != nullptr && readout_in_progress_) {
-    observer_->LoggerClockRead(
-        LoggerClockReading{.shown = caption,
-                           .logger_time = NamedMoment(time, day, month, year),
-                           .computer = clock_()});
+    observer_->LoggerClockRead(LoggerClockReading{
+        .shown = caption,
+        .logger_time = NamedMoment({.time = time, .day = day, .month = month, .year = year}),
+        .computer = clock_()});
   }
   PromptRecord();
 }

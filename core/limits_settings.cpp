@@ -84,7 +84,7 @@ bool SaveLimits(SettingsFile& settings, std::string_view serial_number,
     value.push_back(limits.Unit() == TemperatureUnit::Celsius ? 'C' : 'F');
   }
   settings.WriteString(kLimitsSection, LimitsKey(serial_number), value);
-  return settings.Commit();
+  return !settings.Commit();
 }
 
 double LoadActivationEnergy(SettingsFile& settings) {

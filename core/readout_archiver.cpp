@@ -7,7 +7,8 @@
 namespace tempovik {
 namespace {
 
-constexpr std::int64_t kClockTolerance = 2 * 60;  // seconds off before the window says so
+constexpr std::int64_t kClockTolerance =
+    std::int64_t{2} * 60;  // seconds off before the window says so
 
 std::string Plural(std::int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);

@@ -63,15 +63,15 @@ std::string RecordLine(DateOrder order, const RecordLineWords& words) {
   return line;
 }
 
-std::optional<LocalDateTime> NamedMoment(std::string_view time, std::string_view day,
-                                         std::string_view month, std::string_view year) {
+std::optional<LocalDateTime> NamedMoment(const DateTimeWords& words) {
+  const std::string_view time = words.time;
   const std::size_t colon = time.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const auto hour = SmallNumber(time.substr(0, colon));
   const auto minute = SmallNumber(time.substr(colon + 1));
-  const auto day_number = SmallNumber(day);
-  const auto month_number = SmallNumber(month);
-  const auto year_number = SmallNumber(year);
+  const auto day_number = SmallNumber(words.day);
+  const auto month_number = SmallNumber(words.month);
+  const auto year_number = SmallNumber(words.year);
   if (!hour || !minute || !day_number || !month_number || !year_number) return std::nullopt;
   const LocalDateTime moment{
       static_cast<int>(FullYear(*year_number)), *month_number, *day_number, *hour, *minute, 0};
@@ -130,7 +130,7 @@ RecordReplyReading ReadRecordReply(std::string_view text, DateOrder order) {
   reading.day_word = day;
   reading.month_word = month;
   reading.year_word = year;
-  reading.timestamp = NamedMoment(time, day, month, year);
+  reading.timestamp = NamedMoment({.time = time, .day = day, .month = month, .year = year});
   reading.temperature = NumberValue(reading.temperature_text);
   return reading;
 }

@@ -60,10 +60,16 @@ std::string RecordLine(DateOrder order, const RecordLineWords& words);
 std::string FormatDate(DateOrder order, std::string_view day, std::string_view month,
                        std::int64_t year);
 
-// The moment that a time word ("14:05"), day, month and two-digit year words name, by the
-// logger's own two-digit year rule; nullopt when a word is not a number or no such moment
-// exists.
-std::optional<LocalDateTime> NamedMoment(std::string_view time, std::string_view day,
-                                         std::string_view month, std::string_view year);
+// The words of a date and time as the logger sends them: the day first, the month second.
+struct DateTimeWords {
+  std::string_view time;  // "14:05"
+  std::string_view day;
+  std::string_view month;
+  std::string_view year;  // two digits
+};
+
+// The moment that the words name, by the logger's own two-digit year rule; nullopt when a
+// word is not a number or no such moment exists.
+std::optional<LocalDateTime> NamedMoment(const DateTimeWords& words);
 
 }  // namespace tempovik

@@ -142,7 +142,7 @@ void AddTable(PageFlow& flow, const RecordSet& set, ReportPageSize page) {
   std::size_t widest = head_text.size();
   for (const ArchivedRecord& record : set.records) {
     std::string cell = ReportTableCell(record);
-    if (several_loggers) cell = Latin1ToUtf8(record.serial_number) + " " + cell;
+    if (several_loggers) cell = Latin1ToUtf8(record.serial_number).append(" ").append(cell);
     widest = std::max(widest, cell.size());
     cells.push_back(std::move(cell));
   }
@@ -150,7 +150,8 @@ void AddTable(PageFlow& flow, const RecordSet& set, ReportPageSize page) {
       std::max(1, (page.row_characters + kCellGap) / static_cast<int>(widest + kCellGap));
   const int rows_per_page = flow.UsableRows() - 2;  // the heading and the column heads
   if (rows_per_page < 1) return;
-  const std::size_t per_page = static_cast<std::size_t>(columns * rows_per_page);
+  const std::size_t per_page =
+      static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows_per_page);
   for (std::size_t first = 0; first < cells.size(); first += per_page) {
     flow.NewPage();
     flow.Add(Item(ReportItemKind::Heading, "Records"));

@@ -33,6 +33,27 @@ std::optional<TComPortNumber> ParsePortName(std::string_view text) {
   return std::nullopt;
 }
 
+constexpr std::string_view kGiveBackAdvice =
+    "The folder belongs to another user, as after a run with sudo. To give it back, run: ";
+
+std::string UnableToWrite(const SettingsFile& settings) {
+  return "Unable to write to " + settings.FileName() + ".";
+}
+
+// What the operator reads when part of the settings file could not be read.
+std::string UnreadMessage(const std::string& file_name, const UnreadSettings& unread) {
+  std::string text = "The settings file " + file_name +
+                     " could not be read whole. The settings it did not give start from their "
+                     "defaults, and a clean file replaces it when the window closes. ";
+  if (unread.not_kept_because.empty()) {
+    text += "The file as it was is kept as " + unread.kept_as + ".";
+  } else {
+    text += "The file as it was could not be kept as " + unread.kept_as + ": " +
+            unread.not_kept_because + ".";
+  }
+  return text;
+}
+
 }  // namespace
 
 Startup::Startup(StartupParts parts) : parts_(std::move(parts)) {
@@ -45,6 +66,7 @@ void Startup::FormShow() {
   StartupWindow& window = parts_.window;
   SettingsFile& settings = parts_.settings;
 
+  const std::optional<UnreadSettings> unread = settings.Open();
   const std::string port_text = settings.ReadString(kConfigurationSection, "Port", kDefaultPort);
   date_mode_ = settings.ReadString(kConfigurationSection, "Datemode", kDefaultDateMode) == "MMDD"
                    ? DateOrder::MMDD
@@ -79,6 +101,12 @@ void Startup::FormShow() {
     window.SetChecked(kPortButtons[PortIndex(*port)], true);
     parts_.driver.SetComPort(*port);
   }
+  // Told once the settings read are in effect, so that a close while the box is open
+  // writes them back.
+  if (unread) {
+    window.ShowMessage(MessageKind::Warning, UnreadMessage(settings.FileName(), *unread),
+                       unread->what);
+  }
 
   CheckDirectory();
   window.Memo1Clear();
@@ -90,15 +118,47 @@ void Startup::FormResize() { CheckDirectory(); }
 void Startup::CheckDirectory() {
   const std::string path = parts_.window.Edit1Text();
   if (parts_.directory.Enter(path)) return;
-  if (!parts_.directory.CreateOneLevel(path)) {
-    // The box names the folder, so that the operator knows which one to look at.
-    parts_.window.ShowMessage(MessageKind::Warning, "Cannot create directory", path);
+  if (const auto failure = parts_.directory.CreateOneLevel(path)) {
+    // The box names the folder and the system's reason, so that the operator knows which
+    // one to look at and what to do about it.
+    parts_.window.ShowMessage(MessageKind::Warning, "Cannot create directory",
+                              path + ": " + *failure);
     return;
   }
   parts_.directory.Enter(path);
 }
 
-bool Startup::FormClose() {
+CloseOutcome Startup::FormClose(CloseRequest request) {
+  const std::optional<SettingsWriteFailure> failure = WriteSettings();
+  if (!failure) {
+    closed_unsaved_ = false;
+    return CloseOutcome::Saved;
+  }
+  if (request == CloseRequest::Unattended) {
+    LogUnsaved(*failure);
+    closed_unsaved_ = true;
+    return CloseOutcome::ClosedUnsaved;
+  }
+  // The box gives the path and the system's reason, and the way out.
+  std::string detail = failure->path + ": " + failure->reason + ".\n\n";
+  if (!failure->give_back_command.empty()) {
+    detail += std::string(kGiveBackAdvice) + failure->give_back_command + "\n\n";
+  }
+  detail += "Close without saving the settings?";
+  if (parts_.window.AskCloseAnyway(UnableToWrite(parts_.settings), detail)) {
+    closed_unsaved_ = true;
+    return CloseOutcome::ClosedUnsaved;
+  }
+  return CloseOutcome::StayOpen;
+}
+
+bool Startup::SaveUnattended() {
+  const std::optional<SettingsWriteFailure> failure = WriteSettings();
+  if (failure) LogUnsaved(*failure);
+  return !failure;
+}
+
+std::optional<SettingsWriteFailure> Startup::WriteSettings() {
   StartupWindow& window = parts_.window;
   SettingsFile& settings = parts_.settings;
 
@@ -121,10 +181,17 @@ bool Startup::FormClose() {
   for (std::size_t i = 0; i < port_devices_.size(); ++i) {
     settings.WriteString(kPortsSection, kPortNames[i], port_devices_[i]);
   }
-  if (settings.Commit()) return true;
+  return settings.Commit();
+}
 
-  window.ShowMessage(MessageKind::Error, "Unable to write to " + settings.FileName() + ".", "");
-  return false;
+void Startup::LogUnsaved(const SettingsWriteFailure& failure) {
+  if (!parts_.log) return;
+  std::string line = UnableToWrite(parts_.settings) + " " + failure.path + ": " + failure.reason +
+                     ". The settings of this run are not saved.";
+  if (!failure.give_back_command.empty()) {
+    line += " " + std::string(kGiveBackAdvice) + failure.give_back_command;
+  }
+  parts_.log(line);
 }
 
 void Startup::mmdd1Click() {

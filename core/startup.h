@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,18 @@
 namespace tempovik {
 
 enum class StopBitsSetting { One, Two };
+
+// Who closes the window.
+enum class CloseRequest {
+  Operator,    // the close button or the window manager: the operator can be asked
+  Unattended,  // the session ends or the program is told to stop: no one to ask
+};
+
+enum class CloseOutcome {
+  Saved,          // the settings were written; the window closes
+  ClosedUnsaved,  // they could not be written; the window closes without them
+  StayOpen,       // they could not be written and the operator keeps the window open
+};
 
 // Device paths of the ports "COM1" to "COM4", indexed by TComPortNumber.
 using PortDevicePaths = std::array<std::string, 4>;
@@ -33,6 +46,9 @@ struct StartupParts {
   std::function<void(const PortDevicePaths&)> use_port_devices;
   // The working directory when the settings name none.
   std::string default_directory;
+  // Takes what no one can be asked about, at an unattended close: one line for the
+  // program's log.
+  std::function<void(std::string_view)> log;
 };
 
 // What the main window does when it is first shown, resized and closed: the settings kept
@@ -42,13 +58,17 @@ class Startup {
  public:
   explicit Startup(StartupParts parts);
 
-  // Reads the settings and applies them, makes sure the working directory exists, empties
-  // the notepad and opens the port.
+  // Reads the settings and applies them, says once when part of the file could not be
+  // read, makes sure the working directory exists, empties the notepad and opens the port.
   void FormShow();
   void FormResize();
-  // Writes the settings back. False when they could not be written; the error box has
-  // then been shown and the window must stay open.
-  bool FormClose();
+  // Writes the settings back. When they cannot be written, the operator is told why and
+  // chooses between closing without them and keeping the window open; an unattended close
+  // asks no one, logs why and closes.
+  CloseOutcome FormClose(CloseRequest request = CloseRequest::Operator);
+  // Writes the settings back without asking anyone, as the end of a session does, and
+  // keeps running. False when they could not be written; the log then says why.
+  bool SaveUnattended();
 
   // Enters the directory named by `Edit1`, creating its last level when missing.
   void CheckDirectory();
@@ -58,12 +78,19 @@ class Startup {
 
   StopBitsSetting StopBits() const { return stop_bits_setting_; }
   DateOrder DateMode() const { return date_mode_; }
+  // True when the window last closed without the settings written.
+  bool ClosedUnsaved() const { return closed_unsaved_; }
 
  private:
+  // Writes the state in effect to the settings file.
+  std::optional<SettingsWriteFailure> WriteSettings();
+  void LogUnsaved(const SettingsWriteFailure& failure);
+
   StartupParts parts_;
   StopBitsSetting stop_bits_setting_ = StopBitsSetting::Two;
   DateOrder date_mode_ = DateOrder::DDMM;
   PortDevicePaths port_devices_;
+  bool closed_unsaved_ = false;
 };
 
 }  // namespace tempovik

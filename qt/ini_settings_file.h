@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -10,27 +13,51 @@
 
 namespace tempovik {
 
-// The settings file "KVT.INI" in the ini format, read and written through QSettings.
-// Section and key names match without regard to letter case, as in hand-edited files;
-// an existing spelling is kept when the key is written back.
+class IniText;
+
+// The settings file "KVT.INI" in the ini format.
+//
+// A section reads whole when its header and every line up to the next header are UTF-8
+// text of at most 16 KiB without NUL or other control bytes, and each is blank, a comment
+// (";" or "#"), a "[name]" header or a "key=value" line whose value is plain or quoted text
+// with backslash escapes. Only sections that read whole give values. A file with any other
+// section, a folder or anything else in its place, or one larger than 4 MiB, is kept as it
+// was beside it ("KVT.INI.bad") and written anew at the next commit from the sections that
+// did read, with the values written.
+//
+// Sections and keys match without regard to letter case, as in hand-edited files; a commit
+// changes only the lines of the keys written, keeping their spelling, and keeps every other
+// line of the sections that read whole byte for byte, comments included.
 class IniSettingsFile : public SettingsFile {
  public:
   explicit IniSettingsFile(QString path);
+  ~IniSettingsFile() override;
+  IniSettingsFile(const IniSettingsFile&) = delete;
+  IniSettingsFile& operator=(const IniSettingsFile&) = delete;
 
   // $XDG_CONFIG_HOME/tempovik/KVT.INI, by default ~/.config/tempovik/KVT.INI.
   static QString DefaultPath();
 
+  std::optional<UnreadSettings> Open() override;
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) override;
   void WriteString(std::string_view section, std::string_view key, std::string_view value) override;
-  // QSettings writes through a temporary file that replaces the old one, so a failed
-  // write leaves the previous file whole. The values written are used up either way.
-  bool Commit() override;
+  // Reads the file as it is now, sets the values written in it and puts it in place through
+  // a temporary file that is flushed to disk and renamed over the old one.
+  std::optional<SettingsWriteFailure> Commit() override;
   std::string FileName() const override;
 
  private:
+  // The file as it is on disk; sets `unread` when part of it could not be read.
+  IniText Load(std::optional<UnreadSettings>* unread);
+  const IniText& Text();
+
   QString path_;
+  QString kept_path_;
+  std::unique_ptr<IniText> text_;
   std::vector<std::tuple<std::string, std::string, std::string>> pending_;
+  // The size and time of the unreadable file last kept, so that each is kept once.
+  std::optional<std::pair<qint64, QDateTime>> kept_;
 };
 
 // The process's current directory. Relative paths resolve against the directory the
@@ -40,7 +67,7 @@ class ProcessWorkingDirectory : public WorkingDirectory {
   explicit ProcessWorkingDirectory(QString base);
 
   bool Enter(std::string_view path) override;
-  bool CreateOneLevel(std::string_view path) override;
+  std::optional<std::string> CreateOneLevel(std::string_view path) override;
 
  private:
   QString Resolve(std::string_view path) const;

@@ -20,6 +20,11 @@ packages=(
   clang-format clang-tidy
   # headless runs: virtual display, screenshot, PDF read-back, a font every machine shares
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core
+  # closing the window as a user does: a window manager, its close request, keys, and
+  # folders that not even root may write to (chattr)
+  openbox wmctrl xdotool x11-utils e2fsprogs
+  # a session manager's logout in the tests: X session management (XSMP over ICE)
+  libsm-dev libice-dev
   # benchmarks/startup.sh computes its medians with python3; the CSV export benchmark
   # measures itself beside sqlite3's own CSV output
   python3 sqlite3

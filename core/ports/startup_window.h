@@ -29,6 +29,9 @@ class StartupWindow {
 
   // A modal box; `detail`, when not empty, is shown below the text as the box's detail.
   virtual void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) = 0;
+  // A modal error box with the buttons "Close" and "Cancel", `detail` below the text; true
+  // when the operator chose "Close".
+  virtual bool AskCloseAnyway(std::string_view text, std::string_view detail) = 0;
 };
 
 }  // namespace tempovik

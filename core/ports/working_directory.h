@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tempovik {
@@ -11,8 +13,10 @@ class WorkingDirectory {
 
   // Makes `path` the current directory; false when it cannot be entered.
   virtual bool Enter(std::string_view path) = 0;
-  // Creates the last level of `path`; its parent must exist. False when not created.
-  virtual bool CreateOneLevel(std::string_view path) = 0;
+  // Creates the last level of `path`; its parent must exist. Nothing when created;
+  // otherwise why `path` can be neither created nor entered, in the system's words
+  // ("No such file or directory", "Permission denied", "Not a directory").
+  virtual std::optional<std::string> CreateOneLevel(std::string_view path) = 0;
 };
 
 }  // namespace tempovik

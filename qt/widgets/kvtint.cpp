@@ -1,6 +1,7 @@
 #include "qt/widgets/kvtint.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -709,6 +710,37 @@ void Tkvtint::ShowMessage(MessageKind kind, std::string_view text, std::string_v
   box.exec();
 }
 
+bool Tkvtint::AskCloseAnyway(std::string_view text, std::string_view detail) {
+  QMessageBox box(QMessageBox::Critical, QLatin1StringView(kApplicationTitle), FromUtf8(text),
+                  QMessageBox::Close | QMessageBox::Cancel, this);
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(FromUtf8(detail));
+  if (auto* detail_label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    detail_label->setTextFormat(Qt::PlainText);
+  }
+  // Enter does what the operator asked for; Escape keeps the window.
+  box.setDefaultButton(QMessageBox::Close);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Close;
+}
+
+void Tkvtint::CloseUnattended() {
+  unattended_ = true;
+  // A box waiting for an answer would hold up the end; each returns as if cancelled.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
+      dialog->reject();
+    }
+  }
+  // A window closed already, by the operator, has written what it could.
+  if (isVisible()) close();
+}
+
+void Tkvtint::SessionEnding() {
+  unattended_ = true;
+  if (handlers_) handlers_->startup.SaveUnattended();
+}
+
 void Tkvtint::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_ || !handlers_) return;
@@ -723,11 +755,8 @@ void Tkvtint::resizeEvent(QResizeEvent* event) {
 }
 
 void Tkvtint::closeEvent(QCloseEvent* event) {
-  if (!handlers_ || handlers_->startup.FormClose()) {
-    event->accept();
-  } else {
-    event->ignore();
-  }
+  const CloseRequest request = unattended_ ? CloseRequest::Unattended : CloseRequest::Operator;
+  event->setAccepted(!handlers_ || handlers_->startup.FormClose(request) != CloseOutcome::StayOpen);
 }
 
 bool Tkvtint::eventFilter(QObject* watched, QEvent* event) {

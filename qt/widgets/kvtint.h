@@ -76,6 +76,14 @@ class Tkvtint : public QMainWindow,
   void SetFont1Click();
   void SaveAs1Click();
 
+  // Closes the window for the end of the session or of the program: the settings are
+  // written without asking anyone, after every box or dialog still open has been dismissed
+  // as by Escape.
+  void CloseUnattended();
+  // The session is ending: the settings are written now, without asking anyone, and the
+  // close that follows asks no one either.
+  void SessionEnding();
+
   // The notepad's whole text as it is saved: lines with CR LF, one byte per character.
   std::string Memo1Text() const;
 
@@ -105,6 +113,7 @@ class Tkvtint : public QMainWindow,
   std::string Memo1Line(int index) const override;
   bool AskConfirmation(std::string_view text) override;
   void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
+  bool AskCloseAnyway(std::string_view text, std::string_view detail) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -134,6 +143,8 @@ class Tkvtint : public QMainWindow,
   // The context of every forwarding connection: deleting it cuts them all.
   QObject* bindings_ = nullptr;
   bool shown_ = false;
+  // Set once the program is told to end: from then on no close asks the operator.
+  bool unattended_ = false;
 
   // Top panel.
   CaptionLabel* SerialLabel = nullptr;

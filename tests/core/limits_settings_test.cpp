@@ -38,7 +38,8 @@ TEST(LimitsSettingsTest, SavedLimitsReadBackPerLoggerBesideTheOtherSections) {
 TEST(LimitsSettingsTest, AFileThatCannotBeWrittenIsReportedAndKeepsItsLimits) {
   MemorySettingsFile settings;
   ASSERT_TRUE(SaveLimits(settings, "417", Limits(2.0, 8.0)));
-  settings.writable = false;
+  settings.write_failure =
+      SettingsWriteFailure{"/home/op/.config/tempovik/KVT.INI", "Permission denied", ""};
   EXPECT_FALSE(SaveLimits(settings, "417", Limits(0.0, 4.0)));
   EXPECT_EQ(LoadLimits(settings, "417"), Limits(2.0, 8.0));
 }

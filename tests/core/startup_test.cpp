@@ -54,14 +54,15 @@ class StartupTest : public ::testing::Test {
   FakeDirectory directory{log};
   DateOrder date_mode = DateOrder::DDMM;  // as handed over to the dialogue
   PortDevicePaths devices_given;
-  Startup startup{StartupParts{window, driver, settings, directory,
-                               [this](DateOrder order) { date_mode = order; },
-                               [this] { ConnectPort(); },
-                               [this](const PortDevicePaths& devices) {
-                                 devices_given = devices;
-                                 log.push_back("devices");
-                               },
-                               "/home/op"}};
+  Startup startup{StartupParts{
+      window, driver, settings, directory, [this](DateOrder order) { date_mode = order; },
+      [this] { ConnectPort(); },
+      [this](const PortDevicePaths& devices) {
+        devices_given = devices;
+        log.push_back("devices");
+      },
+      "/home/op",
+      [this](std::string_view line) { log.push_back("log " + testing::Quoted(line)); }}};
 };
 
 TEST_F(StartupTest, FirstRunOpensCom2InHomeAndWritesDefaultsAtClose) {
@@ -78,7 +79,7 @@ TEST_F(StartupTest, FirstRunOpensCom2InHomeAndWritesDefaultsAtClose) {
   EXPECT_EQ(window.Edit1Text(), "/home/op");
   EXPECT_EQ(devices_given[3], "/dev/ttyS3");
 
-  EXPECT_TRUE(startup.FormClose());
+  EXPECT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values, kDefaultFile);
 }
 
@@ -98,7 +99,7 @@ TEST_F(StartupTest, EverySavedSettingComesBackUnchanged) {
   EXPECT_FALSE(window.IsMenuChecked(MenuItem::ddmm1));
   EXPECT_EQ(devices_given[2], "/dev/pts/7");
 
-  EXPECT_TRUE(startup.FormClose());
+  EXPECT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values, saved);
 }
 
@@ -116,8 +117,51 @@ TEST_F(StartupTest, ValuesWithoutMeaningBehaveAsDefaultsAndAreWrittenBackAsSuch)
   EXPECT_EQ(date_mode, DateOrder::DDMM);
   EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb2BITS);
 
-  EXPECT_TRUE(startup.FormClose());
+  EXPECT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values, kDefaultFile);
+}
+
+TEST_F(StartupTest, UnreadFileIsToldOnceWithTheSettingsThatDidReadInEffect) {
+  settings.values = {{"Configuration/Port", "COM3"}, {"Configuration/Bits", "1"}};
+  settings.file_name = "/home/op/.config/tempovik/KVT.INI";
+  settings.unread = UnreadSettings{
+      .what = "line 3 in [Configuration]: not UTF-8 text\nline 9 in [Ports]: holds a NUL byte",
+      .kept_as = "/home/op/.config/tempovik/KVT.INI.bad",
+      .not_kept_because = ""};
+  startup.FormShow();
+
+  // After the port of the settings opened, before the directory check: a close while the
+  // box is open writes back what was read.
+  EXPECT_EQ(log,
+            (Log{"devices", "check N1stopbit1", "uncheck N2stopbits1", "stop bits 1",
+                 "check Com3RadioButton", "connect", "open COM3",
+                 "warning \"The settings file /home/op/.config/tempovik/KVT.INI could not be "
+                 "read whole. The settings it did not give start from their defaults, and a "
+                 "clean file replaces it when the window closes. The file as it was is kept "
+                 "as /home/op/.config/tempovik/KVT.INI.bad.\" \"line 3 in [Configuration]: not "
+                 "UTF-8 text\\nline 9 in [Ports]: holds a NUL byte\"",
+                 "enter /home/op", "clear Memo1", "connect"}));
+
+  startup.FormResize();
+  EXPECT_EQ(CountOf("enter /home/op"), 2);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.starts_with("warning"); }),
+            1);
+}
+
+TEST_F(StartupTest, UnreadFileThatCouldNotBeKeptSaysWhy) {
+  settings.unread = UnreadSettings{.what = "/cfg/KVT.INI: Permission denied",
+                                   .kept_as = "/cfg/KVT.INI.bad",
+                                   .not_kept_because = "Permission denied"};
+  startup.FormShow();
+
+  const auto warning = std::find_if(
+      log.begin(), log.end(), [](const std::string& line) { return line.starts_with("warning "); });
+  ASSERT_NE(warning, log.end());
+  EXPECT_NE(warning->find("The file as it was could not be kept as /cfg/KVT.INI.bad: "
+                          "Permission denied.\" \"/cfg/KVT.INI: Permission denied\""),
+            std::string::npos)
+      << *warning;
 }
 
 struct PortCase {
@@ -146,7 +190,7 @@ TEST_P(SavedPortTest, SelectsAndOpensOnlyAnExactPortName) {
   // Only a button that was not checked yet runs its handler and connects before the end.
   EXPECT_EQ(CountOf("connect"), expected == TComPortNumber::pnCOM2 ? 1 : 2);
 
-  ASSERT_TRUE(startup.FormClose());
+  ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values["Configuration/Port"], testing::PortName(expected));
 }
 
@@ -200,24 +244,95 @@ TEST_F(StartupTest, ClosingWritesTheStopBitsOfTheMenuNotThoseRead) {
   window.SetMenuChecked(MenuItem::N1stopbit1, false);
   window.SetMenuChecked(MenuItem::N2stopbits1, true);
 
-  ASSERT_TRUE(startup.FormClose());
+  ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values["Configuration/Bits"], "2");
   EXPECT_EQ(startup.StopBits(), StopBitsSetting::Two);
 }
 
-TEST_F(StartupTest, UnwritableFileShowsErrorRefusesCloseAndChangesNoKey) {
-  settings.values = {{"Configuration/Port", "COM3"}};
-  startup.FormShow();
-  window.SetChecked(RadioButton::Com1RadioButton, true);
-  settings.writable = false;
+struct WriteFailureCase {
+  const char* name;
+  SettingsWriteFailure failure;
+  const char* detail;  // what the box says below "Unable to write to KVT.INI."
+};
 
-  EXPECT_FALSE(startup.FormClose());
-  EXPECT_EQ(log.back(), "error \"Unable to write to KVT.INI.\"");
+void PrintTo(const WriteFailureCase& failure_case, std::ostream* out) { *out << failure_case.name; }
+
+class UnwritableSettingsTest : public StartupTest,
+                               public ::testing::WithParamInterface<WriteFailureCase> {
+ protected:
+  UnwritableSettingsTest() {
+    settings.values = {{"Configuration/Port", "COM3"}};
+    startup.FormShow();
+    window.SetChecked(RadioButton::Com1RadioButton, true);
+    settings.write_failure = GetParam().failure;
+    log.clear();
+  }
+};
+
+TEST_P(UnwritableSettingsTest, OperatorClosesWithoutTheSettingsOrKeepsTheWindow) {
+  const std::string asked =
+      std::string("ask close \"Unable to write to KVT.INI.\" \"") + GetParam().detail + "\"";
+
+  window.close_anyway_answer = false;
+  EXPECT_EQ(startup.FormClose(), CloseOutcome::StayOpen);
+  EXPECT_EQ(log, (Log{asked, "answer Cancel"}));
+  EXPECT_FALSE(startup.ClosedUnsaved());
+
+  window.close_anyway_answer = true;
+  EXPECT_EQ(startup.FormClose(), CloseOutcome::ClosedUnsaved);
+  EXPECT_EQ(log, (Log{asked, "answer Cancel", asked, "answer Close"}));
+  EXPECT_TRUE(startup.ClosedUnsaved());
   EXPECT_EQ(settings.values, (Values{{"Configuration/Port", "COM3"}}));
 
-  settings.writable = true;
-  EXPECT_TRUE(startup.FormClose());
+  // Once the folder is back, the next close writes the state in effect.
+  settings.write_failure.reset();
+  EXPECT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values["Configuration/Port"], "COM1");
+  EXPECT_FALSE(startup.ClosedUnsaved());
+}
+
+TEST_P(UnwritableSettingsTest, UnattendedCloseAsksNoOneAndLogsWhy) {
+  EXPECT_EQ(startup.FormClose(CloseRequest::Unattended), CloseOutcome::ClosedUnsaved);
+  ASSERT_EQ(log.size(), 1U);
+  EXPECT_TRUE(log[0].starts_with("log \"Unable to write to KVT.INI. " + GetParam().failure.path +
+                                 ": " + GetParam().failure.reason +
+                                 ". The settings of this run are not saved."))
+      << log[0];
+  EXPECT_EQ(log[0].find("\\n"), std::string::npos) << "one line: " << log[0];
+  EXPECT_EQ(settings.values, (Values{{"Configuration/Port", "COM3"}}));
+
+  EXPECT_FALSE(startup.SaveUnattended());
+  EXPECT_EQ(log.size(), 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, UnwritableSettingsTest,
+    ::testing::Values(
+        WriteFailureCase{"NotAFolder",
+                         {"/home/op/.config/tempovik", "Not a directory", ""},
+                         "/home/op/.config/tempovik: Not a directory.\\n\\n"
+                         "Close without saving the settings?"},
+        WriteFailureCase{"ReadOnlyFileSystem",
+                         {"/home/op/.config/tempovik", "Read-only file system", ""},
+                         "/home/op/.config/tempovik: Read-only file system.\\n\\n"
+                         "Close without saving the settings?"},
+        WriteFailureCase{
+            "OwnedByAnotherUser",
+            {"/home/op/.config/tempovik", "Permission denied",
+             "sudo chown -R \"$USER\" ~/.config/tempovik"},
+            "/home/op/.config/tempovik: Permission denied.\\n\\nThe folder belongs to another "
+            "user, as after a run with sudo. To give it back, run: sudo chown -R \\\"$USER\\\" "
+            "~/.config/tempovik\\n\\nClose without saving the settings?"}),
+    [](const ::testing::TestParamInfo<WriteFailureCase>& failure_case) {
+      return std::string(failure_case.param.name);
+    });
+
+TEST_F(StartupTest, SavingUnattendedWritesTheStateInEffectAndKeepsRunning) {
+  startup.FormShow();
+  startup.mmdd1Click();
+  EXPECT_TRUE(startup.SaveUnattended());
+  EXPECT_EQ(settings.values["Configuration/Datemode"], "MMDD");
+  EXPECT_EQ(startup.FormClose(CloseRequest::Unattended), CloseOutcome::Saved);
 }
 
 TEST_F(StartupTest, MissingDirectoryWithExistingParentIsCreatedAndEntered) {
@@ -232,15 +347,17 @@ TEST_F(StartupTest, MissingDirectoryWithExistingParentIsCreatedAndEntered) {
 TEST_F(StartupTest, DirectoryWithMissingParentWarnsAtStartAndAtEveryResize) {
   settings.values["Configuration/Directory"] = "/nowhere/logs";
   startup.FormShow();
-  EXPECT_EQ(CountOf("warning \"Cannot create directory\" \"/nowhere/logs\""), 1);
+  const std::string warning =
+      "warning \"Cannot create directory\" \"/nowhere/logs: No such file or directory\"";
+  EXPECT_EQ(CountOf(warning), 1);
   EXPECT_EQ(directory.current, "/");
 
   startup.FormResize();
   startup.FormResize();
-  EXPECT_EQ(CountOf("warning \"Cannot create directory\" \"/nowhere/logs\""), 3);
+  EXPECT_EQ(CountOf(warning), 3);
   EXPECT_EQ(directory.current, "/");
   // The setting is kept for the next run, when the parent may be back.
-  ASSERT_TRUE(startup.FormClose());
+  ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
   EXPECT_EQ(settings.values["Configuration/Directory"], "/nowhere/logs");
 }
 

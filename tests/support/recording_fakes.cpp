@@ -307,6 +307,12 @@ void RecordingWindow::ShowMessage(MessageKind kind, std::string_view text,
   log_.push_back(line);
 }
 
+bool RecordingWindow::AskCloseAnyway(std::string_view text, std::string_view detail) {
+  log_.push_back("ask close " + Quoted(text) + " " + Quoted(detail));
+  log_.push_back(close_anyway_answer ? "answer Close" : "answer Cancel");
+  return close_anyway_answer;
+}
+
 std::string RecordingWindow::Caption(Label label) const {
   const auto found = captions.find(label);
   return found == captions.end() ? std::string() : found->second;
@@ -357,11 +363,12 @@ void MemorySettingsFile::WriteString(std::string_view section, std::string_view 
   pending_[SettingsPath(section, key)] = std::string(value);
 }
 
-bool MemorySettingsFile::Commit() {
-  if (!writable) return false;
-  for (auto& [path, value] : pending_) values[path] = value;
+std::optional<SettingsWriteFailure> MemorySettingsFile::Commit() {
+  if (!write_failure) {
+    for (auto& [path, value] : pending_) values[path] = value;
+  }
   pending_.clear();
-  return true;
+  return write_failure;
 }
 
 bool FakeDirectory::Enter(std::string_view path) {
@@ -371,15 +378,15 @@ bool FakeDirectory::Enter(std::string_view path) {
   return true;
 }
 
-bool FakeDirectory::CreateOneLevel(std::string_view path) {
+std::optional<std::string> FakeDirectory::CreateOneLevel(std::string_view path) {
   const std::string name(path);
   const auto slash = name.find_last_of('/');
-  if (slash == std::string::npos) return false;
-  const std::string parent = slash == 0 ? "/" : name.substr(0, slash);
-  if (existing.count(parent) == 0) return false;
+  const std::string parent =
+      slash == std::string::npos ? "" : (slash == 0 ? "/" : name.substr(0, slash));
+  if (existing.count(parent) == 0) return "No such file or directory";
   existing.insert(name);
   log_.push_back("create " + name);
-  return true;
+  return std::nullopt;
 }
 
 const char* Name(ReadoutTrigger trigger) {

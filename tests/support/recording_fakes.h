@@ -90,6 +90,7 @@ class RecordingWindow : public DialogueWindow,
   std::string Memo1Line(int index) const override;
   bool AskConfirmation(std::string_view text) override;
   void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
+  bool AskCloseAnyway(std::string_view text, std::string_view detail) override;
 
   // The notepad's lines, without their line breaks.
   std::vector<std::string> Lines() const;
@@ -116,6 +117,8 @@ class RecordingWindow : public DialogueWindow,
   // the question is open, as a tick of the serial link would.
   bool confirmation_answer = true;
   std::function<void()> during_confirmation;
+  // The operator's answer when the settings could not be written: "Close" or "Cancel".
+  bool close_anyway_answer = true;
   // Runs when a port button becomes checked, as the window's click handler would.
   std::function<void(TComPortNumber)> port_button_handler;
 
@@ -154,18 +157,21 @@ class FakePortDriver : public PortDriver {
   TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;
 };
 
-// The settings file as a map of "Section/Key" to value; `writable` false makes every
-// commit fail and change nothing.
+// The settings file as a map of "Section/Key" to value. `unread`, when set, is what every
+// open reports; `write_failure`, when set, makes every commit fail with it and change
+// nothing.
 class MemorySettingsFile : public SettingsFile {
  public:
+  std::optional<UnreadSettings> Open() override { return unread; }
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) override;
   void WriteString(std::string_view section, std::string_view key, std::string_view value) override;
-  bool Commit() override;
+  std::optional<SettingsWriteFailure> Commit() override;
   std::string FileName() const override { return file_name; }
 
   std::map<std::string, std::string> values;
-  bool writable = true;
+  std::optional<UnreadSettings> unread;
+  std::optional<SettingsWriteFailure> write_failure;
   std::string file_name = "KVT.INI";
 
  private:
@@ -178,7 +184,7 @@ class FakeDirectory : public WorkingDirectory {
   explicit FakeDirectory(Log& log) : log_(log) {}
 
   bool Enter(std::string_view path) override;
-  bool CreateOneLevel(std::string_view path) override;
+  std::optional<std::string> CreateOneLevel(std::string_view path) override;
 
   std::set<std::string> existing = {"/", "/home", "/home/op"};
   std::string current = "/";

@@ -38,6 +38,7 @@ struct WindowBench {
   RecordingLine line{line_log};
   MemorySettingsFile settings;
   FakeDirectory directory{directory_log};
+  Log log_lines;  // what the program logs
   WindowProgram program{WindowProgramParts{
       .driver = driver,
       .line = line,
@@ -49,6 +50,7 @@ struct WindowBench {
           },
       .use_port_devices = [](const PortDevicePaths&) {},
       .default_directory = "/home/operator",
+      .log = [this](std::string_view logged) { log_lines.emplace_back(logged); },
   }};
   Tkvtint& window = program.window();
 };

@@ -231,7 +231,11 @@ TEST_F(ChartWindowTest, LimitsSetInTheViewAreKeptAndRedrawTheChart) {
        QStringLiteral("Unable to write to KVT.INI.")},
   };
   for (const Refusal& refusal : refusals) {
-    settings.writable = refusal.writable;
+    settings.write_failure.reset();
+    if (!refusal.writable) {
+      settings.write_failure = SettingsWriteFailure{
+          .path = "/cfg", .reason = "Permission denied", .give_back_command = {}};
+    }
     QString shown;
     AnswerNextModal<QMessageBox>([&shown](QMessageBox& box) {
       shown = box.text();
@@ -244,7 +248,7 @@ TEST_F(ChartWindowTest, LimitsSetInTheViewAreKeptAndRedrawTheChart) {
   }
 
   // Opened again, the logger's limits are there.
-  settings.writable = true;
+  settings.write_failure.reset();
   Open(Every10Minutes("2004-03-21T00:00", 6, {3, 9}, "C"));
   EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("high_limit"))->text(),
             QStringLiteral("8"));

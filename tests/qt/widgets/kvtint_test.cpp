@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <array>
 #include <cstring>
@@ -658,7 +659,7 @@ TEST_F(KvtintSaveTest, CancelledSaveTouchesNothing) {
   EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
-TEST_F(KvtintTest, ResizeChecksTheDirectoryAndACloseThatCannotWriteIsRefused) {
+TEST_F(KvtintTest, ResizeChecksTheDirectoryAndNamesItsFolderAndReason) {
   const auto checks = bench.directory_log.size();
   window.resize(700, 500);
   EXPECT_EQ(bench.directory_log.size(), checks + 1);
@@ -674,26 +675,105 @@ TEST_F(KvtintTest, ResizeChecksTheDirectoryAndACloseThatCannotWriteIsRefused) {
     AsBox(modal).button(QMessageBox::Ok)->click();
   });
   window.resize(710, 500);
-  EXPECT_EQ(detail, QString::fromUtf8("/nowhere/donn\u00E9es"));
-  window.SetEdit1Text("/home/operator");
+  EXPECT_EQ(detail, QString::fromUtf8("/nowhere/donn\u00E9es: No such file or directory"));
+}
 
-  bench.settings.file_name = "/home/j\xC3\xA9r\xC3\xB4me/.config/tempovik/KVT.INI";
-  bench.settings.writable = false;
-  QString error;
-  AnswerNextModal([&](QWidget& modal) {
-    error = AsBox(modal).text();
-    AsBox(modal).button(QMessageBox::Ok)->click();
-  });
-  EXPECT_FALSE(window.close());
-  EXPECT_EQ(error, QString::fromUtf8(
-                       "Unable to write to /home/j\u00E9r\u00F4me/.config/tempovik/KVT.INI."));
+class KvtintCloseTest : public KvtintTest {
+ protected:
+  KvtintCloseTest() {
+    bench.settings.file_name = "/home/j\xC3\xA9r\xC3\xB4me/.config/tempovik/KVT.INI";
+    bench.settings.write_failure =
+        SettingsWriteFailure{.path = "/home/j\xC3\xA9r\xC3\xB4me/.config/tempovik",
+                             .reason = "Permission denied",
+                             .give_back_command = "sudo chown -R \"$USER\" ~/.config/tempovik"};
+  }
+
+  // Closes the window, answering the box, if one opens, with `button`; the box as shown.
+  struct Shown {
+    bool closed = false;
+    QString title, text, detail;
+    QList<QMessageBox::StandardButton> buttons;
+  };
+  Shown CloseAnswering(QMessageBox::StandardButton button) {
+    Shown shown;
+    AnswerNextModal([&](QWidget& modal) {
+      QMessageBox& box = AsBox(modal);
+      shown.title = box.windowTitle();
+      shown.text = box.text();
+      shown.detail = box.informativeText();
+      for (QAbstractButton* each : box.buttons()) shown.buttons.append(box.standardButton(each));
+      box.button(button)->click();
+    });
+    shown.closed = window.close();
+    return shown;
+  }
+};
+
+TEST_F(KvtintCloseTest, UnwritableSettingsAskToCloseWithoutThemOrKeepTheWindow) {
+  const Shown cancelled = CloseAnswering(QMessageBox::Cancel);
+  EXPECT_FALSE(cancelled.closed);
   EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(cancelled.title, QStringLiteral("Tempovik"));
+  EXPECT_EQ(
+      cancelled.text,
+      QString::fromUtf8("Unable to write to /home/j\u00E9r\u00F4me/.config/tempovik/KVT.INI."));
+  EXPECT_EQ(cancelled.detail,
+            QString::fromUtf8("/home/j\u00E9r\u00F4me/.config/tempovik: Permission denied.\n\n"
+                              "The folder belongs to another user, as after a run with sudo. To "
+                              "give it back, run: sudo chown -R \"$USER\" ~/.config/tempovik\n\n"
+                              "Close without saving the settings?"));
+  EXPECT_EQ(cancelled.buttons.size(), 2);
+  EXPECT_TRUE(cancelled.buttons.contains(QMessageBox::Close));
+  EXPECT_TRUE(cancelled.buttons.contains(QMessageBox::Cancel));
 
-  bench.settings.writable = true;
+  const Shown closed = CloseAnswering(QMessageBox::Close);
+  EXPECT_TRUE(closed.closed);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(bench.program.startup().ClosedUnsaved());
+}
+
+TEST_F(KvtintCloseTest, WritableSettingsCloseWithoutABox) {
+  bench.settings.write_failure.reset();
   Item("mmdd1").trigger();
   EXPECT_TRUE(window.close());
   EXPECT_EQ(bench.settings.values["Configuration/Datemode"], "MMDD");
   EXPECT_EQ(bench.settings.values["Configuration/Port"], "COM2");
+}
+
+TEST_F(KvtintCloseTest, UnattendedCloseDismissesTheOpenBoxAndAsksNothing) {
+  bench.settings.write_failure.reset();
+  // The program is told to end while a box waits for the operator.
+  bool box_seen = false;
+  AnswerNextModal([&](QWidget&) {
+    box_seen = true;
+    window.CloseUnattended();
+  });
+  window.ShowMessage(MessageKind::Warning, "waiting", "");
+  EXPECT_TRUE(box_seen);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(bench.settings.values["Configuration/Port"], "COM2");
+}
+
+TEST_F(KvtintCloseTest, AfterTheSessionEndsNoCloseAsks) {
+  // Any box would stop this test: none may open.
+  QTimer guard;
+  bool box_seen = false;
+  guard.callOnTimeout([&] {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      box_seen = true;
+      modal->reject();
+    }
+  });
+  guard.start(10);
+
+  window.SessionEnding();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.close());
+  EXPECT_FALSE(box_seen);
+  EXPECT_TRUE(bench.program.startup().ClosedUnsaved());
+  // Once when the session manager asked, once at the close.
+  ASSERT_EQ(bench.log_lines.size(), 2U);
+  EXPECT_TRUE(bench.log_lines[0].starts_with("Unable to write to /home/j")) << bench.log_lines[0];
 }
 
 }  // namespace
