@@ -379,8 +379,9 @@ TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouch
 }
 
 TEST_F(CliProgramTest, UsageErrorsExitWith64AndAHint) {
-  for (const QStringList& arguments : {QStringList{}, QStringList{"read", "--stop-bits", "3"},
-                                       QStringList{"read", "--bogus"}, QStringList{"archive"}}) {
+  for (const QStringList& arguments :
+       {QStringList{}, QStringList{"read", "--stop-bits", "3"}, QStringList{"read", "--bogus"},
+        QStringList{"archive", "--history"}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const Finished finished = Run(arguments);
     EXPECT_EQ(finished.exit_status, 64);
