@@ -46,10 +46,15 @@ void CurrentReadout::VersionRead(std::string_view, std::string_view) {}
 void CurrentReadout::SetsAndStationsRead(std::string_view, std::int32_t, std::int32_t, bool) {}
 
 void CurrentReadout::UpdateTitle() {
-  const std::string started = ToIsoMinutes(started_local_).replace(10, 1, " ");
-  records_.title = serial_number_.empty()
-                       ? "Read-out of " + started
-                       : "Logger " + Latin1ToUtf8(serial_number_) + ", read out " + started;
+  std::string started = ToIsoMinutes(started_local_);
+  started[10] = ' ';  // 2004-03-21T14:05 as 2004-03-21 14:05
+  std::string title;
+  if (serial_number_.empty()) {
+    title.append("Read-out of ");
+  } else {
+    title.append("Logger ").append(Latin1ToUtf8(serial_number_)).append(", read out ");
+  }
+  records_.title = title.append(started);
 }
 
 }  // namespace tempovik
