@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
+#include <QTimer>
 #include <cstdio>
 
-#include "app/archive_location.h"
 #include "qt/serial_port_listing.h"
 
 namespace tempovik {
@@ -47,10 +47,16 @@ Application::Application()
               },
           .first_start = !QFileInfo::exists(IniSettingsFile::DefaultPath()),
           .list_serial_ports = ListSerialPorts,
-          // Until the archive is opened by the program, its place as the settings give it.
-          .archive_location = [this] { return ArchiveLocation(settings_); },
+          // The archive opened below; when it could not be opened, why.
+          .archive_location =
+              [this] {
+                if (archive_ != nullptr) return archive_location_;
+                std::string location = archive_location_;
+                return location.append(" (not in use: ").append(archive_problem_).append(")");
+              },
       }),
       program_end_([this] { kvtint().CloseUnattended(); }, [this] { kvtint().SessionEnding(); }) {
+  OpenArchive();
   comm1_.OnReceiveData = [this](const char* data, std::int32_t size) {
     program_.dialogue().Comm1Rx(data, size);
   };
@@ -61,6 +67,37 @@ Application::Application()
     program_.dialogue().EndReadout(ReadoutEnd::ConnectionLost);
     program_.port_choice().ConnectionLost(reason);
   };
+}
+
+// A store that cannot be opened (damaged, of a newer version, a wrong driver, a server out of
+// reach) is left as it is, and the program goes on without it. The operator hears of it once,
+// in a box after start-up, before any read-out: a status line would be overwritten by the
+// port's own status at once, and the box is the one place that cannot be missed.
+void Application::OpenArchive() {
+  auto settings = ReadArchiveSettings(settings_, SqlArchive::DefaultFile());
+  if (settings.ok()) {
+    archive_location_ = ArchiveName(settings.value());
+    auto opened = SqlArchive::Open(settings.value());
+    if (opened.ok()) {
+      archive_ = std::move(opened).value();
+    } else {
+      archive_problem_ = opened.error();
+    }
+  } else {
+    archive_location_ = settings_.FileName();
+    archive_problem_ = settings.error();
+  }
+  archiver_ = std::make_unique<ReadoutArchiver>(archive_.get(), program_.archive_notices(),
+                                                [] { return QDateTime::currentMSecsSinceEpoch(); });
+  program_.readout_events().Add(*archiver_);
+  program_.archive_browser().UseArchive(archive_.get(), archive_problem_);
+  if (archive_ == nullptr) {
+    QTimer::singleShot(0, &program_.window(), [this] {
+      program_.window().ShowMessage(MessageKind::Warning,
+                                    "Read-outs will not be archived in this session.",
+                                    archive_problem_);
+    });
+  }
 }
 
 Application::~Application() { program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed); }

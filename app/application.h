@@ -1,16 +1,21 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "app/program_end.h"
 #include "app/window_program.h"
+#include "core/readout_archiver.h"
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
+#include "qt/sql_archive.h"
 
 namespace tempovik {
 
 // Everything one run of the windowed program owns: the serial driver `Comm1`, the settings
-// file, the working directory and the window with the core behind it, wired together.
-// Needs a QApplication. Members are destroyed in reverse order: the window and the core
-// first, then the driver closes the port.
+// file, the working directory, the archive and the window with the core behind it, wired
+// together. Needs a QApplication. Members are destroyed in reverse order: the archiving
+// first, then the window and the core, the archive, and last the driver closes the port.
 class Application {
  public:
   Application();
@@ -20,16 +25,33 @@ class Application {
 
   Tkvtint& kvtint() { return program_.window(); }
   TCommPortDriver& Comm1() { return comm1_; }
+  WindowProgram& program() { return program_; }
+
+  // Where the read-outs are archived, as messages name it: the SQLite file's path, or e.g.
+  // `PostgreSQL database "tempovik" on lab-pc port 5432`. Known also when the archive could
+  // not be opened.
+  const std::string& ArchiveLocation() const { return archive_location_; }
+  // Why nothing is archived in this run; empty while the archive is open.
+  const std::string& ArchiveProblem() const { return archive_problem_; }
 
   // The program's exit status once its event loop returned `loop_status`: 1 when the
   // window closed without the settings written, whose reason the operator or the log has.
   int ExitStatus(int loop_status) const;
 
  private:
+  // Opens the archive that the settings name, or notes why it cannot be.
+  void OpenArchive();
+
   TCommPortDriver comm1_;
   IniSettingsFile settings_;
   ProcessWorkingDirectory directory_;
+  // The archive outlives the window: its dialog and the read-out the closing window ends
+  // both use it.
+  std::unique_ptr<SqlArchive> archive_;
+  std::string archive_location_;
+  std::string archive_problem_;
   WindowProgram program_;
+  std::unique_ptr<ReadoutArchiver> archiver_;
   ProgramEnd program_end_;
 };
 

@@ -7,7 +7,8 @@ namespace tempovik {
 WindowProgram::WindowProgram(WindowProgramParts parts)
     : window_(parts.default_directory),
       printer_(&window_),
-      dialogue_(window_, parts.line, std::move(parts.clock)),
+      status_line_(window_),
+      dialogue_(status_line_, parts.line, std::move(parts.clock)),
       port_choice_(window_, parts.driver),
       startup_(StartupParts{
           .window = window_,
@@ -25,7 +26,9 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
       print_commands_(window_, printer_),
       record_views_(window_, parts.settings, printer_,
                     [this]() -> const RecordSet& { return current_readout_.Records(); }),
-      serial_ports_(startup_, port_choice_, parts.driver, std::move(parts.list_serial_ports)) {
+      serial_ports_(startup_, port_choice_, parts.driver, std::move(parts.list_serial_ports)),
+      archive_browser_(window_, record_views_, [this] { return dialogue_.DateMode(); }) {
+  readout_events_.Add(status_line_);
   readout_events_.Add(current_readout_);
   dialogue_.ObserveReadouts(readout_events_);
   window_.Attach(KvtintHandlers{.dialogue = dialogue_,
@@ -34,7 +37,8 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
                                 .printing = print_commands_,
                                 .record_views = record_views_,
                                 .serial_ports = serial_ports_,
-                                .archive_location = std::move(parts.archive_location)});
+                                .archive_location = std::move(parts.archive_location),
+                                .archive = archive_browser_});
 }
 
 }  // namespace tempovik

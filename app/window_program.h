@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/archive_status_line.h"
 #include "core/current_readout.h"
 #include "core/dialogue.h"
 #include "core/port_choice.h"
@@ -16,6 +17,7 @@
 #include "core/readout_fan_out.h"
 #include "core/serial_ports_choice.h"
 #include "core/startup.h"
+#include "qt/widgets/archive_browser.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/record_views.h"
@@ -61,15 +63,20 @@ class WindowProgram {
   Startup& startup() { return startup_; }
   const Startup& startup() const { return startup_; }
   ReadoutFanOut& readout_events() { return readout_events_; }
+  // The archive's notices, on the status line.
+  ArchiveNotices& archive_notices() { return status_line_; }
   const CurrentReadout& current_readout() const { return current_readout_; }
   RecordViews& record_views() { return record_views_; }
   SerialPortsChoice& serial_ports() { return serial_ports_; }
+  // Archive → "Read-outs..."; the archive itself is the caller's.
+  ArchiveBrowser& archive_browser() { return archive_browser_; }
 
  private:
   // The window is built first and taken down last; it forwards to the parts below only
   // while they exist.
   Tkvtint window_;
   QtPrinter printer_;
+  ArchiveStatusLine status_line_;
   CurrentReadout current_readout_;
   ReadoutFanOut readout_events_;
   Dialogue dialogue_;
@@ -78,6 +85,7 @@ class WindowProgram {
   PrintCommands print_commands_;
   RecordViews record_views_;
   SerialPortsChoice serial_ports_;
+  ArchiveBrowser archive_browser_;
 };
 
 }  // namespace tempovik

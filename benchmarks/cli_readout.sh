@@ -23,6 +23,7 @@ cleanup() {
 trap cleanup EXIT
 # Settings of its own, so that no real configuration is read.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"
 
 echo "== read-out of $records records at 1200 baud, 450 ms poll"
 "$build_dir/tools/sim/tempovik-sim" --link "$work/logger" --records "$records" \

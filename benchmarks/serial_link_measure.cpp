@@ -209,9 +209,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SIM_PATH RECORDS poll|fast [IDLE_SECONDS]\n", argv[0]);
     return 2;
   }
-  // The program's settings file goes to a folder of the measure's own.
+  // The program's settings file and its archive go to folders of the measure's own; the
+  // read-out is archived record by record, as every read-out of the window is.
   QTemporaryDir config;
+  QTemporaryDir data;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
   QApplication app(argc, argv);
   const int records = std::atoi(argv[2]);
   const bool fast = std::string(argv[3]) == "fast";

@@ -29,7 +29,7 @@ master, slave = pty.openpty()
 os.makedirs(f"{config}/tempovik", exist_ok=True)
 with open(f"{config}/tempovik/KVT.INI", "w") as ini:
     ini.write(f"[Configuration]\nDirectory={config}\n[Ports]\nCOM2={os.ttyname(slave)}\n")
-env = dict(os.environ, XDG_CONFIG_HOME=config)
+env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_DATA_HOME=f"{config}/data")
 
 programs = {
     "tempovik": [f"{build}/app/tempovik-demo", "--quit-when-shown"],

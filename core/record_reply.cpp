@@ -53,6 +53,16 @@ std::string FormatDate(DateOrder order, std::string_view day, std::string_view m
   return date;
 }
 
+std::string RecordLine(DateOrder order, const RecordLineWords& words) {
+  std::string line(words.time);
+  line.append("\t").append(
+      FormatDate(order, words.day, words.month, FullYear(TextToInteger(words.year).value)));
+  line.append("\t").append(words.temperature_text);
+  if (!words.fourth_field.empty()) line.append("\t").append(words.fourth_field);
+  if (line.size() > kMaxText) line.resize(kMaxText);
+  return line;
+}
+
 std::optional<LocalDateTime> NamedMoment(const DateTimeWords& words) {
   const std::string_view time = words.time;
   const std::size_t colon = time.find(':');
@@ -109,11 +119,12 @@ RecordReplyReading ReadRecordReply(std::string_view text, DateOrder order) {
   // The fourth field is shown only when another word follows it.
   if (may_have_fourth_field && !extra_follower.empty()) reading.fourth_field = extra;
 
-  reading.line = std::string(time);
-  reading.line.append("\t").append(FormatDate(order, day, month, FullYear(year_value.value)));
-  reading.line.append("\t").append(reading.temperature_text);
-  if (!reading.fourth_field.empty()) reading.line.append("\t").append(reading.fourth_field);
-  if (reading.line.size() > kMaxText) reading.line.resize(kMaxText);
+  reading.line = RecordLine(order, {.time = time,
+                                    .day = day,
+                                    .month = month,
+                                    .year = year,
+                                    .temperature_text = reading.temperature_text,
+                                    .fourth_field = reading.fourth_field});
 
   reading.time_word = time;
   reading.day_word = day;

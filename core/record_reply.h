@@ -41,6 +41,21 @@ struct RecordReplyReading {
 // second; `order` decides only how the date is shown.
 RecordReplyReading ReadRecordReply(std::string_view text, DateOrder order);
 
+// The words of one record as the logger sent them, the temperature as shown (sign kept).
+struct RecordLineWords {
+  std::string_view time;
+  std::string_view day;
+  std::string_view month;
+  std::string_view year;
+  std::string_view temperature_text;
+  std::string_view fourth_field;  // empty when the record has none
+};
+
+// The record's notepad line: time, date in `order`, temperature and the fourth field when
+// there is one, separated by TAB; at most 255 characters. The read-out and the archive's
+// read-outs opened again both make their lines here.
+std::string RecordLine(DateOrder order, const RecordLineWords& words);
+
 // The date as the notepad and the clock label show it: "21/03/2004" or "03/21/2004".
 std::string FormatDate(DateOrder order, std::string_view day, std::string_view month,
                        std::int64_t year);

@@ -64,6 +64,7 @@ Directory=$session/records
 COM2=$session/logger
 INI
 export XDG_CONFIG_HOME="$session/config"
+export XDG_DATA_HOME="$session/data"
 echo "Simulated logger on $(head -n 1 "$session/sim.out"), as COM2; settings in $XDG_CONFIG_HOME"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

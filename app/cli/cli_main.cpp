@@ -32,6 +32,9 @@ constexpr const char* kDescription =
     "                  then read it back\n"
     "  recover-memory  have the logger give out its records again, and read them\n"
     "  ports           list the serial devices and the settings' COM1 to COM4\n"
+    "  archive [ID...] list the archived read-outs (--serial S: one logger's);\n"
+    "                  with --format csv, export read-outs ID..., or with\n"
+    "                  --serial S --history every record of logger S, each once\n"
     "\n"
     "Defaults for the port, stop bits and date order come from the window's\n"
     "settings file; this program never writes it. Exit statuses: see tempovik-cli(1).";
@@ -48,9 +51,17 @@ struct Options {
                             "Write the record lines to <file>, which is replaced in one step; "
                             "- for standard output (the default).",
                             "file"};
-  QCommandLineOption format{"format", "Format of the record lines: text, as the window saves them.",
+  QCommandLineOption format{"format",
+                            "Format of the records: text, as the window saves them (the "
+                            "default); csv (commas, decimal points); csv-semicolon (semicolons, "
+                            "decimal commas).",
                             "format"};
-  QCommandLineOption archive{"archive", "Keep the read-out in the archive (not available yet)."};
+  QCommandLineOption serial{"serial", "archive: only the read-outs of the logger <serial>.",
+                            "serial"};
+  QCommandLineOption history{"history", "archive: every record of the --serial logger, each once."};
+  QCommandLineOption archive{"archive",
+                             "Keep the read-out in the archive that the settings file names "
+                             "(the default)."};
   QCommandLineOption no_archive{"no-archive", "Do not keep the read-out in the archive."};
   QCommandLineOption yes{{"y", "yes"}, "Clear the memory without asking."};
   QCommandLineOption quiet{{"q", "quiet"}, "Print nothing on standard error but problems."};
@@ -86,10 +97,11 @@ int Main() {
   const QCommandLineOption version = parser.addVersionOption();
   const Options options;
   parser.addOptions({options.port, options.stop_bits, options.date_order, options.output,
-                     options.format, options.archive, options.no_archive, options.yes,
-                     options.quiet, options.verbose, options.fast, options.timeout});
+                     options.format, options.serial, options.history, options.archive,
+                     options.no_archive, options.yes, options.quiet, options.verbose, options.fast,
+                     options.timeout});
   parser.addPositionalArgument("command",
-                               "read, set-clock, clear-memory, recover-memory or ports.");
+                               "read, set-clock, clear-memory, recover-memory, ports or archive.");
 
   if (!parser.parse(QCoreApplication::arguments())) {
     return UsageFailure(parser.errorText().toStdString());
@@ -114,6 +126,8 @@ int Main() {
   values.output = ValueOf(parser, options.output);
   values.timeout = ValueOf(parser, options.timeout);
   values.format = ValueOf(parser, options.format);
+  values.serial = ValueOf(parser, options.serial);
+  values.history = parser.isSet(options.history);
   values.quiet = parser.isSet(options.quiet);
   values.verbose = parser.isSet(options.verbose);
   values.yes = parser.isSet(options.yes);
@@ -131,7 +145,8 @@ int Main() {
   }
   const auto& request = std::get<CliRequest>(interpreted);
   if (request.subcommand == Subcommand::Ports) return ListPorts(request, saved.devices);
-  return RunLoggerCommand(request);
+  if (request.subcommand == Subcommand::Archive) return RunArchiveCommand(request, settings);
+  return RunLoggerCommand(request, settings);
 }
 
 }  // namespace

@@ -5,19 +5,27 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/cli/record_outputs.h"
 #include "app/cli/signal_pipe.h"
 #include "app/cli/terminal_console.h"
+#include "core/archive_browsing.h"
+#include "core/archive_settings.h"
 #include "core/cli/command_run.h"
+#include "core/cli/console_text.h"
 #include "core/cli/serial_port_table.h"
 #include "core/dialogue.h"
 #include "core/port_choice.h"
+#include "core/readout_archiver.h"
+#include "core/readout_fan_out.h"
 #include "qt/comm_port_driver.h"
 #include "qt/computer_clock.h"
 #include "qt/serial_port_listing.h"
+#include "qt/sql_archive.h"
 
 namespace tempovik {
 namespace {
@@ -31,9 +39,38 @@ void WriteToStandardError(const std::string& text) {
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+void WriteProblem(std::string_view problem) {
+  WriteToStandardError(std::string(kCliProgramName) + ": " + PrintableText(problem));
+}
+
+int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
+
+// The archive that the settings name; the error names it and says why it cannot be opened.
+Result<std::unique_ptr<SqlArchive>> OpenArchive(SettingsFile& settings) {
+  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
+  if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
+  return SqlArchive::Open(where.value());
+}
+
+// What archiving tells: kept to be said after the summary, so that the summary stays the
+// first line a script reads.
+class CollectedNotices : public ArchiveNotices {
+ public:
+  void ArchivingFailed(std::string_view message) override { failure = message; }
+  void LoggerClockOff(std::string_view message) override { clock_off = message; }
+
+  std::string failure;
+  std::string clock_off;
+};
+
+CsvConvention ConventionOf(RecordFormat format) {
+  return format == RecordFormat::CsvSemicolon ? CsvConvention::SemicolonAndDecimalComma
+                                              : CsvConvention::CommaAndDecimalPoint;
+}
+
 }  // namespace
 
-int RunLoggerCommand(const CliRequest& request) {
+int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   QEventLoop loop;
   // The handlers are in place from here on, so that a signal while the port opens stops
   // the run cleanly once the loop runs, instead of killing the process.
@@ -45,9 +82,12 @@ int RunLoggerCommand(const CliRequest& request) {
   });
   TerminalConsole console(stop_signals);
 
-  std::unique_ptr<RecordSink> records;
+  std::unique_ptr<RecordSink> output;
+  TextSink* output_bytes = nullptr;
   if (request.output == "-") {
-    records = std::make_unique<StandardOutputSink>();
+    auto standard_output = std::make_unique<StandardOutputSink>();
+    output_bytes = standard_output.get();
+    output = std::move(standard_output);
   } else {
     auto file = std::make_unique<FileRecordSink>(QString::fromStdString(request.output));
     if (!file->Open()) {
@@ -55,8 +95,32 @@ int RunLoggerCommand(const CliRequest& request) {
                            file->FailureReason());
       return ExitCode(RunResult{.end = RunEnd::OutputFailed, .signal_number = 0, .records = 0});
     }
-    records = std::move(file);
+    output_bytes = file.get();
+    output = std::move(file);
   }
+  std::unique_ptr<CsvRecordSink> csv;
+  if (request.format != RecordFormat::Text) {
+    csv = std::make_unique<CsvRecordSink>(*output, *output_bytes, ConventionOf(request.format));
+  }
+  RecordSink& records = csv ? static_cast<RecordSink&>(*csv) : *output;
+
+  // Only what reads records has a read-out to archive.
+  std::unique_ptr<SqlArchive> archive;
+  std::string archive_problem;
+  if (request.archive && ReadsRecords(request.subcommand)) {
+    auto opened = OpenArchive(settings);
+    if (opened.ok()) {
+      archive = std::move(opened).value();
+    } else {
+      archive_problem = opened.error();
+      WriteProblem(archive_problem);
+      WriteToStandardError("The read-out goes on without the archive.");
+    }
+  }
+  CollectedNotices notices;
+  ReadoutArchiver archiver(archive.get(), notices, [] { return ReadComputerClock().utc_ms; });
+  std::unique_ptr<ArchivedReadoutHistory> history;
+  if (archive) history = std::make_unique<ArchivedReadoutHistory>(*archive);
 
   TCommPortDriver driver;
   driver.SetDevicePaths(
@@ -65,12 +129,18 @@ int RunLoggerCommand(const CliRequest& request) {
   clock.start();
   CommandRun run(request, CommandRunParts{.driver = driver,
                                           .console = console,
-                                          .records = *records,
+                                          .records = records,
                                           .clock = [&clock] { return clock.elapsed(); },
-                                          .history = nullptr,
+                                          .history = history.get(),
                                           .terminal_columns = TerminalConsole::Columns()});
   Dialogue dialogue(run, driver, ReadComputerClock);
-  dialogue.ObserveReadouts(run);
+  // The CSV rows before the run, which hands over the lines; the run before the archive, so
+  // that the estimate asks for the logger's last read-out before this one is under its name.
+  ReadoutFanOut readout_events;
+  if (csv) readout_events.Add(*csv);
+  readout_events.Add(run);
+  readout_events.Add(archiver);
+  dialogue.ObserveReadouts(readout_events);
   PortChoice port_choice(run, driver);
   run.Attach(dialogue, port_choice);
   running = &run;
@@ -98,7 +168,95 @@ int RunLoggerCommand(const CliRequest& request) {
     loop.exec();
   }
   running = nullptr;
-  return ExitCode(run.Result());
+
+  RunResult result = run.Result();
+  const bool quiet = request.verbosity == Verbosity::Quiet;
+  if (!notices.clock_off.empty() && !quiet) WriteToStandardError(notices.clock_off);
+  const std::string& not_archived = archive ? notices.failure : archive_problem;
+  if (!not_archived.empty() && ReadsRecords(request.subcommand) && request.archive &&
+      result.records > 0) {
+    if (archive) WriteProblem(not_archived);
+    WriteToStandardError("The records read are in " + PrintableText(records.Name()) +
+                         " but not all in the archive.");
+    if (result.end == RunEnd::Done) result.end = RunEnd::ArchiveFailed;
+  }
+  return ExitCode(result);
+}
+
+int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
+  auto opened = OpenArchive(settings);
+  if (!opened.ok()) {
+    WriteProblem(opened.error());
+    return Exit(RunEnd::ArchiveUnreadable);
+  }
+  SqlArchive& archive = *opened.value();
+
+  std::unique_ptr<TextSink> bytes;
+  FileRecordSink* file = nullptr;
+  if (request.output == "-") {
+    bytes = std::make_unique<StandardOutputSink>();
+  } else {
+    auto made = std::make_unique<FileRecordSink>(QString::fromStdString(request.output));
+    if (!made->Open()) {
+      WriteProblem("cannot create " + made->Name() + ": " + made->FailureReason());
+      return Exit(RunEnd::OutputFailed);
+    }
+    file = made.get();
+    bytes = std::move(made);
+  }
+  const auto failed_output = [&] {
+    if (file != nullptr) {
+      WriteProblem("cannot write " + file->Name() + ": " + file->FailureReason());
+      file->Finish(false);
+    } else {
+      WriteProblem("cannot write standard output");
+    }
+    return Exit(RunEnd::OutputFailed);
+  };
+
+  const bool exports = request.history || !request.readouts.empty();
+  if (!exports) {
+    auto listed = archive.ListReadouts(
+        ReadoutFilter{.serial_number = request.serial_number, .limit = std::nullopt});
+    if (!listed.ok()) {
+      WriteProblem(listed.error());
+      return Exit(RunEnd::ArchiveUnreadable);
+    }
+    std::string text = std::string(kReadoutListHeader) + "\n";
+    for (const ReadoutSummary& readout : listed.value()) text += ReadoutListLine(readout) + "\n";
+    if (!bytes->Write(text)) return failed_output();
+  } else {
+    Result<RecordSet> records = Result<RecordSet>::Failed("");
+    if (request.history) {
+      records = LoggerHistorySet(archive, request.serial_number);
+    } else {
+      auto listed = archive.ListReadouts({});
+      if (!listed.ok()) {
+        WriteProblem(listed.error());
+        return Exit(RunEnd::ArchiveUnreadable);
+      }
+      std::vector<ReadoutSummary> chosen;
+      for (const std::int64_t id : request.readouts) {
+        const auto found = std::find_if(listed.value().begin(), listed.value().end(),
+                                        [id](const ReadoutSummary& r) { return r.id == id; });
+        if (found == listed.value().end()) {
+          WriteProblem("the archive holds no read-out " + std::to_string(id));
+          return Exit(RunEnd::UsageError);
+        }
+        chosen.push_back(*found);
+      }
+      records = RecordsOfReadouts(archive, chosen);
+    }
+    if (!records.ok()) {
+      WriteProblem(records.error());
+      return Exit(RunEnd::ArchiveUnreadable);
+    }
+    if (!WriteCsv(records.value().records, ConventionOf(request.format), *bytes)) {
+      return failed_output();
+    }
+  }
+  if (file != nullptr && !file->Finish(true)) return failed_output();
+  return 0;
 }
 
 int ListPorts(const CliRequest& request, const PortDevicePaths& configured) {

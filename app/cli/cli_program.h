@@ -1,13 +1,22 @@
 #pragma once
 
 #include "core/cli/command_line.h"
+#include "core/ports/settings_file.h"
 
 namespace tempovik {
 
 // Runs one subcommand that talks to the logger, from opening the output and the port to the
-// summary, on the same core objects and serial driver as the window. Returns the exit
-// status. Needs a QCoreApplication.
-int RunLoggerCommand(const CliRequest& request);
+// summary, on the same core objects, serial driver and archive as the window; `settings`
+// names the archive. Returns the exit status. Needs a QCoreApplication.
+//
+// The archive never stops a read-out: one that cannot be opened or fails midway is said on
+// standard error and the records still go to the output. A read-out that was otherwise done
+// then exits with EX_CANTCREAT, so that a script learns that the archive lacks it.
+int RunLoggerCommand(const CliRequest& request, SettingsFile& settings);
+
+// archive: lists the read-outs, tab-separated, or writes the chosen read-outs or a logger's
+// history as CSV.
+int RunArchiveCommand(const CliRequest& request, SettingsFile& settings);
 
 // Lists the serial devices on standard output; `configured` are the settings' COM1 to COM4.
 int ListPorts(const CliRequest& request, const PortDevicePaths& configured);

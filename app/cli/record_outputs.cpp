@@ -25,6 +25,10 @@ bool FileRecordSink::Open() {
 bool FileRecordSink::WriteLine(std::string_view line) {
   std::string bytes(line);
   bytes += kLineBreak;
+  return Write(bytes);
+}
+
+bool FileRecordSink::Write(std::string_view bytes) {
   const auto size = static_cast<qint64>(bytes.size());
   if (file_.write(bytes.data(), size) == size && file_.flush()) return true;
   reason_ = file_.errorString();
@@ -45,6 +49,10 @@ bool FileRecordSink::Finish(bool keep) {
 bool StandardOutputSink::WriteLine(std::string_view line) {
   std::string bytes(line);
   bytes += kLineBreak;
+  return Write(bytes);
+}
+
+bool StandardOutputSink::Write(std::string_view bytes) {
   std::string_view rest = bytes;
   while (!rest.empty()) {
     const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
@@ -56,6 +64,34 @@ bool StandardOutputSink::WriteLine(std::string_view line) {
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+CsvRecordSink::CsvRecordSink(RecordSink& output, TextSink& bytes, CsvConvention convention)
+    : output_(output), csv_(bytes, convention) {}
+
+bool CsvRecordSink::Finish(bool keep) {
+  if (keep && !csv_.Finish()) failed_ = true;
+  return output_.Finish(keep && !failed_) && !failed_;
+}
+
+void CsvRecordSink::ReadoutStarted(const ReadoutStart& start) {
+  readout_utc_ms_ = start.at.utc_ms;
+  serial_number_.clear();
+}
+
+void CsvRecordSink::SerialNumberRead(std::string_view serial_number) {
+  serial_number_ = serial_number;
+}
+
+void CsvRecordSink::RecordRead(const ::tempovik::RecordRead& record) {
+  if (failed_) return;
+  failed_ = !csv_.Add(ArchivedRecord{.serial_number = serial_number_,
+                                     .timestamp = record.timestamp,
+                                     .temperature_text = record.temperature_text,
+                                     .temperature = record.temperature,
+                                     .unit = record.unit,
+                                     .fourth_field = record.fourth_field,
+                                     .readout_utc_ms = readout_utc_ms_});
 }
 
 }  // namespace tempovik

@@ -3,14 +3,17 @@
 #include <QSaveFile>
 #include <QString>
 
+#include "core/csv_export.h"
+#include "core/ports/readout_observer.h"
 #include "core/ports/record_sink.h"
+#include "core/ports/text_sink.h"
 
 namespace tempovik {
 
 // The record lines into a file that is replaced in one step when the run ends: until then
 // they go to a temporary file beside it, so that an existing file stays whole until there
 // is something to put in its place.
-class FileRecordSink : public RecordSink {
+class FileRecordSink : public RecordSink, public TextSink {
  public:
   explicit FileRecordSink(const QString& path);
 
@@ -18,6 +21,8 @@ class FileRecordSink : public RecordSink {
   bool Open();
 
   bool WriteLine(std::string_view line) override;
+  // The bytes as they are.
+  bool Write(std::string_view bytes) override;
   bool Finish(bool keep) override;
   std::string FailureReason() const override { return reason_.toStdString(); }
   std::string Name() const override { return file_.fileName().toStdString(); }
@@ -28,15 +33,46 @@ class FileRecordSink : public RecordSink {
 };
 
 // The record lines onto standard output, each as soon as it is final.
-class StandardOutputSink : public RecordSink {
+class StandardOutputSink : public RecordSink, public TextSink {
  public:
   bool WriteLine(std::string_view line) override;
+  bool Write(std::string_view bytes) override;
   bool Finish(bool) override { return true; }
   std::string FailureReason() const override { return reason_; }
   std::string Name() const override { return "standard output"; }
 
  private:
   std::string reason_;
+};
+
+// The records as CSV rows instead of the notepad's lines, made from the read-out's events:
+// each row goes to `bytes` as its record is reported, and the lines handed over are left
+// out. Add it to the read-out's events before the run that hands it the lines, so that a
+// row that could not be written fails the next line.
+class CsvRecordSink : public RecordSink, public ReadoutObserver {
+ public:
+  // `output` names the output and ends it; `bytes` writes to it. Both must outlive this.
+  CsvRecordSink(RecordSink& output, TextSink& bytes, CsvConvention convention);
+
+  bool WriteLine(std::string_view) override { return !failed_; }
+  bool Finish(bool keep) override;
+  std::string FailureReason() const override { return output_.FailureReason(); }
+  std::string Name() const override { return output_.Name(); }
+
+  void ReadoutStarted(const ReadoutStart& start) override;
+  void SerialNumberRead(std::string_view serial_number) override;
+  void LoggerClockRead(const LoggerClockReading&) override {}
+  void RecordRead(const ::tempovik::RecordRead& record) override;
+  void ReadoutEnded(ReadoutEnd, std::int32_t) override {}
+  void VersionRead(std::string_view, std::string_view) override {}
+  void SetsAndStationsRead(std::string_view, std::int32_t, std::int32_t, bool) override {}
+
+ private:
+  RecordSink& output_;
+  CsvExport csv_;
+  std::string serial_number_;
+  std::int64_t readout_utc_ms_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace tempovik

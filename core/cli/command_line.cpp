@@ -17,12 +17,24 @@ struct SubcommandName {
   Subcommand subcommand;
 };
 
-constexpr std::array<SubcommandName, 5> kSubcommands = {{
+constexpr std::array<SubcommandName, 6> kSubcommands = {{
     {"read", Subcommand::Read},
     {"set-clock", Subcommand::SetClock},
     {"clear-memory", Subcommand::ClearMemory},
     {"recover-memory", Subcommand::RecoverMemory},
     {"ports", Subcommand::Ports},
+    {"archive", Subcommand::Archive},
+}};
+
+struct FormatName {
+  std::string_view name;
+  RecordFormat format;
+};
+
+constexpr std::array<FormatName, 3> kFormats = {{
+    {"text", RecordFormat::Text},
+    {"csv", RecordFormat::Csv},
+    {"csv-semicolon", RecordFormat::CsvSemicolon},
 }};
 
 constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
@@ -95,6 +107,7 @@ bool ReadsRecords(Subcommand subcommand) {
       return true;
     case Subcommand::SetClock:
     case Subcommand::Ports:
+    case Subcommand::Archive:
       return false;
   }
   return false;
@@ -104,12 +117,9 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
                                                           const SavedLineSettings& saved,
                                                           Terminals terminals) {
   if (values.positional.empty()) return UsageError{"no command given"};
-  if (values.positional.size() > 1) {
-    return UsageError{"unexpected argument '" + values.positional[1] + "'"};
-  }
   const std::string& command = values.positional.front();
-  if (command == "archive") {
-    return UsageError{"the archive command is not available yet in this version"};
+  if (values.positional.size() > 1 && command != "archive") {
+    return UsageError{"unexpected argument '" + values.positional[1] + "'"};
   }
   const auto known =
       std::find_if(kSubcommands.begin(), kSubcommands.end(),
@@ -128,7 +138,6 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
     return UsageError{"--archive and --no-archive exclude each other"};
   }
   request.archive = !values.no_archive;
-  request.archive_asked = values.archive;
 
   if (values.port && values.port->empty()) return BadValue("port", "", "COM1 to COM4 or a device");
   auto [device_path, port_name] = ChoosePort(values.port, saved);
@@ -167,17 +176,42 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
     request.timeout_ms = *seconds * 1000;
   }
 
-  if (values.format && *values.format != "text") {
-    if (*values.format == "csv") {
-      return UsageError{"--format csv is not available yet in this version"};
+  if (values.format) {
+    const auto format = std::find_if(
+        kFormats.begin(), kFormats.end(),
+        [&](const FormatName& entry) { return EqualIgnoringCase(entry.name, *values.format); });
+    if (format == kFormats.end()) {
+      return BadValue("format", *values.format, "text, csv or csv-semicolon");
     }
-    return BadValue("format", *values.format, "text");
+    request.format = format->format;
+  }
+
+  const bool archive = request.subcommand == Subcommand::Archive;
+  if (archive) {
+    for (auto id = values.positional.begin() + 1; id != values.positional.end(); ++id) {
+      const auto number = WholeNumber(*id);
+      if (!number || *number < 1) return UsageError{"'" + *id + "' is no read-out id"};
+      request.readouts.push_back(*number);
+    }
+    if (values.serial) request.serial_number = *values.serial;
+    request.history = values.history;
+    if (request.history && (request.serial_number.empty() || !request.readouts.empty())) {
+      return UsageError{"--history exports one logger's records: give --serial and no ids"};
+    }
+    const bool exports = request.history || !request.readouts.empty();
+    if (exports != (request.format != RecordFormat::Text)) {
+      return UsageError{exports ? "archive exports read-outs as CSV: give --format csv"
+                                : "give read-out ids or --serial S --history to export"};
+    }
+    if (values.no_archive) return UsageError{"archive and --no-archive exclude each other"};
+  } else if (values.serial || values.history) {
+    return UsageError{"--serial and --history apply to archive only"};
   }
 
   const bool reads_records = ReadsRecords(request.subcommand);
   if (values.output) {
-    if (!reads_records) {
-      return UsageError{"--output applies to read, clear-memory and recover-memory only"};
+    if (!reads_records && !archive) {
+      return UsageError{"--output applies to read, clear-memory, recover-memory and archive only"};
     }
     if (values.output->empty()) return BadValue("output", "", "a file, or - for standard output");
     request.output = *values.output;

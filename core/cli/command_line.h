@@ -22,6 +22,7 @@ enum class Subcommand {
   ClearMemory,    // "&Clear Memory" and the read-back that follows it
   RecoverMemory,  // "&Recover memory", then a read-out
   Ports,          // the serial devices present
+  Archive,        // the archived read-outs: listed, or exported
 };
 
 std::string_view Name(Subcommand subcommand);
@@ -30,6 +31,13 @@ std::string_view Name(Subcommand subcommand);
 bool ReadsRecords(Subcommand subcommand);
 
 enum class Verbosity { Quiet, Normal, Verbose };
+
+// How records are written to the output.
+enum class RecordFormat {
+  Text,          // the notepad's lines, as the window saves them
+  Csv,           // CSV with commas and decimal points
+  CsvSemicolon,  // CSV with semicolons and decimal commas, for such spreadsheets
+};
 
 // The command line as the option parser hands it over: texts that have no meaning yet.
 struct CommandLineValues {
@@ -40,6 +48,8 @@ struct CommandLineValues {
   std::optional<std::string> output;
   std::optional<std::string> timeout;
   std::optional<std::string> format;
+  std::optional<std::string> serial;  // archive: one logger's read-outs
+  bool history = false;               // archive: the logger's whole history
   bool quiet = false;
   bool verbose = false;
   bool yes = false;
@@ -64,12 +74,17 @@ struct CliRequest {
   // --fast: each reply as soon as its line end has arrived, as the window's "Fast read-out".
   ReplyFraming framing = ReplyFraming::PollInterval;
   std::string output = "-";  // a file, or "-" for standard output
+  RecordFormat format = RecordFormat::Text;
   bool archive = true;
-  bool archive_asked = false;  // --archive was given explicitly
   Verbosity verbosity = Verbosity::Normal;
   bool progress_line = false;  // one line on the terminal that updates as records come
   bool assume_yes = false;
   std::int64_t timeout_ms = 10'000;
+  // archive: with `readouts` or `history` their records are exported as CSV; without, the
+  // read-outs are listed, of the logger `serial_number` when given.
+  std::vector<std::int64_t> readouts;
+  std::string serial_number;
+  bool history = false;
 };
 
 struct UsageError {

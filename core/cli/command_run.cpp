@@ -60,10 +60,6 @@ void CommandRun::Attach(Dialogue& dialogue, PortChoice& port_choice) {
 // ---- Entry points -----------------------------------------------------------------------
 
 void CommandRun::Start() {
-  if (request_.archive_asked && !Quiet()) {
-    PrintLine(std::string(kCliProgramName) +
-              ": the archive is not available yet in this version; records go to the output only");
-  }
   driver_.SetComPortStopBits(request_.stop_bits);
   driver_.SetFraming(request_.framing);
   port_choice_->ConnectPort();
@@ -95,7 +91,8 @@ void CommandRun::Start() {
         dialogue_->SettimebuttonClick();
         break;
       case Subcommand::Ports:
-        EndWith(RunEnd::UsageError, "ports opens no port");
+      case Subcommand::Archive:
+        EndWith(RunEnd::UsageError, std::string(Name(request_.subcommand)) + " opens no port");
         break;
     }
   });

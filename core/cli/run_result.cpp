@@ -20,12 +20,14 @@ int ExitCode(const RunResult& result) {
     case RunEnd::UsageError:
       return EX_USAGE;
     case RunEnd::NoSuchDevice:
+    case RunEnd::ArchiveUnreadable:
       return EX_NOINPUT;
     case RunEnd::LoggerSilent:
       return EX_UNAVAILABLE;
     case RunEnd::PortFailed:
       return EX_OSERR;
     case RunEnd::OutputFailed:
+    case RunEnd::ArchiveFailed:
       return EX_CANTCREAT;
     case RunEnd::ConnectionLost:
       return EX_IOERR;

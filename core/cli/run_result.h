@@ -10,17 +10,19 @@ namespace tempovik {
 // How a run of the command-line program ended. Each end has its own exit status, after
 // the convention of sysexits.h; the manual page lists them.
 enum class RunEnd {
-  Done,              // 0
-  Declined,          // 1: the question on the terminal was answered "no"; nothing sent
-  UsageError,        // EX_USAGE (64): the command line asks for something it cannot do
-  NoSuchDevice,      // EX_NOINPUT (66): the port's device does not exist
-  LoggerSilent,      // EX_UNAVAILABLE (69): nothing came from the logger for --timeout
-  PortFailed,        // EX_OSERR (71): the port could not be opened for another reason
-  OutputFailed,      // EX_CANTCREAT (73): the output file could not be created or written
-  ConnectionLost,    // EX_IOERR (74): the device failed during the exchange
-  PortBusy,          // EX_TEMPFAIL (75): another program has the port open
-  PermissionDenied,  // EX_NOPERM (77): the user may not open the device
-  Interrupted,       // 128 + the signal's number (130 for Ctrl-C, 143 for SIGTERM)
+  Done,               // 0
+  Declined,           // 1: the question on the terminal was answered "no"; nothing sent
+  UsageError,         // EX_USAGE (64): the command line asks for something it cannot do
+  NoSuchDevice,       // EX_NOINPUT (66): the port's device does not exist
+  ArchiveUnreadable,  // EX_NOINPUT (66): the archive to list or export cannot be read
+  LoggerSilent,       // EX_UNAVAILABLE (69): nothing came from the logger for --timeout
+  PortFailed,         // EX_OSERR (71): the port could not be opened for another reason
+  OutputFailed,       // EX_CANTCREAT (73): the output file could not be created or written
+  ArchiveFailed,      // EX_CANTCREAT (73): the read-out went to the output but not the archive
+  ConnectionLost,     // EX_IOERR (74): the device failed during the exchange
+  PortBusy,           // EX_TEMPFAIL (75): another program has the port open
+  PermissionDenied,   // EX_NOPERM (77): the user may not open the device
+  Interrupted,        // 128 + the signal's number (130 for Ctrl-C, 143 for SIGTERM)
 };
 
 struct RunResult {

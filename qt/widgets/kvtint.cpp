@@ -28,6 +28,7 @@
 
 #include "core/about_text.h"
 #include "qt/notepad_file.h"
+#include "qt/widgets/archive_browser.h"
 #include "qt/widgets/caption_label.h"
 #include "qt/widgets/hint_rule.h"
 #include "qt/widgets/notepad.h"
@@ -371,6 +372,10 @@ void Tkvtint::BuildMenu() {
   Chart1 = add_item(View1, "Chart1", QStringLiteral("&Chart"),
                     QStringLiteral("Chart the read-out's temperatures over time"));
 
+  QMenu* Archive1 = add_menu("Archive1", QStringLiteral("&Archive"));
+  Readouts1 = add_item(Archive1, "Readouts1", QStringLiteral("&Read-outs..."),
+                       QStringLiteral("List the archived read-outs, open, export or delete them"));
+
   QMenu* memory1 = add_menu("memory1", QStringLiteral("Tempovik &memory"));
   Recovermemory1 =
       add_item(memory1, "Recovermemory1", QStringLiteral("&Recover memory"),
@@ -447,6 +452,7 @@ void Tkvtint::BindEvents() {
   Startup& startup = handlers_->startup;
   PrintCommands& printing = handlers_->printing;
   RecordViews& record_views = handlers_->record_views;
+  ArchiveBrowser& archive = handlers_->archive;
   QObject* context = bindings_;
 
   connect(ReadButton, &QPushButton::clicked, context, [&dialogue] { dialogue.Getdata(); });
@@ -496,6 +502,7 @@ void Tkvtint::BindEvents() {
           [&record_views] { record_views.ExportCsv1Click(); });
   connect(Report1, &QAction::triggered, context, [&record_views] { record_views.Report1Click(); });
   connect(Chart1, &QAction::triggered, context, [&record_views] { record_views.Chart1Click(); });
+  connect(Readouts1, &QAction::triggered, context, [&archive] { archive.Readouts1Click(); });
   connect(Recovermemory1, &QAction::triggered, context,
           [&dialogue] { dialogue.Recovermemory1Click(); });
   connect(SerialPorts1, &QAction::triggered, context, [this] { SerialPorts1Click(); });

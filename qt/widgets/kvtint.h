@@ -29,6 +29,7 @@ class QRadioButton;
 
 namespace tempovik {
 
+class ArchiveBrowser;
 class CaptionLabel;
 class Notepad;
 class PickList;
@@ -46,6 +47,7 @@ struct KvtintHandlers {
   SerialPortsChoice& serial_ports;
   // Where read-outs are archived, as the About box names it.
   std::function<std::string()> archive_location;
+  ArchiveBrowser& archive;
 };
 
 // The application title of the message boxes.
@@ -192,6 +194,7 @@ class Tkvtint : public QMainWindow,
   QAction* ExportCsv1 = nullptr;
   QAction* Report1 = nullptr;
   QAction* Chart1 = nullptr;
+  QAction* Readouts1 = nullptr;
   QAction* Copy1 = nullptr;
   QAction* SelectAll1 = nullptr;
   QAction* SetFont1 = nullptr;

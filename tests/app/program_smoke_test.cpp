@@ -35,6 +35,8 @@ class ProgramSmokeTest : public ::testing::Test {
   void Start(QProcess& program, const QString& path, const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", config_.path());
+    // The program's archive goes with its settings, never into the user's own.
+    environment.insert("XDG_DATA_HOME", config_.filePath("data"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(environment);
     program.start(path, arguments);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,6 +50,7 @@ class ReadOutTest : public ::testing::Test {
     ASSERT_TRUE(QDir(dir_.path()).mkpath("config/tempovik"));
     WriteFile("records.txt", kRecords);
     qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
     WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
                                              "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
     CloseStrayModals();
@@ -64,8 +66,15 @@ class ReadOutTest : public ::testing::Test {
 
   // Starts the simulated logger and the program, and waits for the port to open.
   void Start(const QStringList& sim_options = {"--records-file", "records.txt"}) {
+    // The logger's clock is the computer's, so that the status line keeps the dialogue's own
+    // words instead of the archive's notice of a clock that is off.
+    // It moves on in whole minutes from the start of the simulator, so a read-out within a
+    // minute of it shows this very time.
+    logger_clock_ = QDateTime::currentDateTime();
     sim_ = std::make_unique<testing::SimulatorProcess>(
-        QStringList{"--link", Logger()} + sim_options, dir_.path());
+        QStringList{"--link", Logger(), "--clock", logger_clock_.toString("yyyy-MM-dd HH:mm")} +
+            sim_options,
+        dir_.path());
     ASSERT_FALSE(sim_->DevicePath().empty()) << "tempovik-sim did not start";
     program_ = std::make_unique<Application>();
     program_->kvtint().show();
@@ -127,6 +136,7 @@ class ReadOutTest : public ::testing::Test {
   QString start_directory_ = QDir::currentPath();
   std::unique_ptr<testing::SimulatorProcess> sim_;
   std::unique_ptr<Application> program_;
+  QDateTime logger_clock_;
   QStringList stray_modals_;
   QTimer watchdog_;
   QPointer<QDialog> open_modal_;
@@ -138,7 +148,7 @@ TEST_F(ReadOutTest, ReadStartFillsTheWindowAndSaveAsWritesTheRecordLines) {
   ASSERT_NO_FATAL_FAILURE(ReadOut());
 
   EXPECT_EQ(Caption("SerialLabel"), "417");
-  EXPECT_EQ(Caption("TimeDateLabel"), "09:41\t15/06/2004");
+  EXPECT_EQ(Caption("TimeDateLabel"), logger_clock_.toString("HH:mm\tdd/MM/yyyy").toStdString());
   EXPECT_EQ(Caption("UnitsLabel"), "F");
   EXPECT_EQ(Caption("VersionLabel"), "E12:05");
   EXPECT_EQ(Caption("CapacityLabel"), "500");
@@ -167,7 +177,7 @@ TEST_F(ReadOutTest, MonthFirstOrderChosenInTheMenuShowsInTheNextReadOut) {
   drive::Choose(Window(), "mmdd1");
   ASSERT_NO_FATAL_FAILURE(ReadOut());
 
-  EXPECT_EQ(Caption("TimeDateLabel"), "09:41\t06/15/2004");
+  EXPECT_EQ(Caption("TimeDateLabel"), logger_clock_.toString("HH:mm\tMM/dd/yyyy").toStdString());
   EXPECT_TRUE(NotepadText().startsWith("14:05\t03/21/2004\t21.5\r\n")) << NotepadText().data();
 }
 

@@ -60,6 +60,7 @@ class CliProgramTest : public ::testing::Test {
     ASSERT_TRUE(QDir(dir_.path()).mkpath("config/tempovik"));
     WriteFile("records.txt", kRecords);
     qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
     WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
                                              "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
   }
@@ -318,9 +319,74 @@ TEST_F(CliProgramTest, PortsListsTheSettingsPortsThatLeadToADevice) {
       << finished.out.data();
 }
 
+TEST_F(CliProgramTest, ReadOutsAreArchivedListedAndExportedAsCsv) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  const Finished as_csv = Run({"read", "--format", "csv"});
+  ASSERT_EQ(as_csv.exit_status, 0) << as_csv.err.data();
+  const QList<QByteArray> rows = as_csv.out.split('\n');
+  ASSERT_EQ(rows.size(), 5) << as_csv.out.data();  // header, three records, the empty rest
+  EXPECT_EQ(rows[0], "Serial number,Timestamp,Temperature,Unit,Fourth field,Read-out (UTC)\r");
+  EXPECT_THAT(rows[1].toStdString(), StartsWith("417,2004-03-21T14:05,21.5,C,,"));
+  EXPECT_THAT(rows[3].toStdString(), StartsWith("417,2004-03-21T14:40,19.5,F,\xc2\xb0"
+                                                "12,"));
+  const Finished again = Run({"read", "--output", "again.txt"});
+  ASSERT_EQ(again.exit_status, 0) << again.err.data();
+
+  // Newest first; the second read-out of the same memory adds nothing.
+  const Finished listed = Run({"archive", "--serial", "417"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err.data();
+  QList<QByteArray> lines = listed.out.split('\n');
+  ASSERT_EQ(lines.size(), 4) << listed.out.data();
+  EXPECT_EQ(lines[0],
+            "id\tserial-number\tstarted\trecords\tnew-records\tclock-difference-s\tstate");
+  const QList<QByteArray> newest = lines[1].split('\t');
+  const QList<QByteArray> oldest = lines[2].split('\t');
+  ASSERT_EQ(newest.size(), 7);
+  ASSERT_EQ(oldest.size(), 7);
+  EXPECT_EQ(newest[1] + ' ' + newest[3] + ' ' + newest[4] + ' ' + newest[6], "417 3 0 complete");
+  EXPECT_EQ(oldest[1] + ' ' + oldest[3] + ' ' + oldest[4] + ' ' + oldest[6], "417 3 3 complete");
+  EXPECT_EQ(Run({"archive", "--serial", "999"}).out, lines[0] + '\n');
+
+  // One read-out, both, and the history: the history holds each record once.
+  const auto record_rows = [&](const QStringList& arguments) {
+    const Finished exported = Run(QStringList{"archive", "--format", "csv"} + arguments);
+    EXPECT_EQ(exported.exit_status, 0) << exported.err.data();
+    return exported.out.count("\r\n") - 1;
+  };
+  EXPECT_EQ(record_rows({QString::fromLatin1(newest[0])}), 3);
+  EXPECT_EQ(record_rows({QString::fromLatin1(newest[0]), QString::fromLatin1(oldest[0])}), 6);
+  EXPECT_EQ(record_rows({"--serial", "417", "--history"}), 3);
+
+  const Finished unknown = Run({"archive", "--format", "csv", "987654"});
+  EXPECT_EQ(unknown.exit_status, 64);
+  EXPECT_THAT(unknown.err.toStdString(), HasSubstr("no read-out 987654"));
+}
+
+TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouched) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath("data/tempovik"));
+  const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(1, '\0') + "cut short";
+  WriteFile("data/tempovik/archive.sqlite", damaged);
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+
+  // The records reach the output; the exit status says the archive did not get them.
+  const Finished read = Run({"read", "--output", "out.txt"});
+  EXPECT_EQ(read.exit_status, 73);
+  EXPECT_EQ(ReadFile(Path("out.txt")), kRecordLines);
+  EXPECT_THAT(read.err.toStdString(),
+              HasSubstr(Path("data/tempovik/archive.sqlite").toStdString()));
+  EXPECT_EQ(Run({"read", "--no-archive", "--output", "-"}).exit_status, 0);
+
+  const Finished listed = Run({"archive"});
+  EXPECT_EQ(listed.exit_status, 66);
+  EXPECT_THAT(listed.err.toStdString(),
+              HasSubstr(Path("data/tempovik/archive.sqlite").toStdString()));
+  EXPECT_EQ(ReadFile(Path("data/tempovik/archive.sqlite")), damaged);
+}
+
 TEST_F(CliProgramTest, UsageErrorsExitWith64AndAHint) {
-  for (const QStringList& arguments : {QStringList{}, QStringList{"read", "--stop-bits", "3"},
-                                       QStringList{"read", "--bogus"}, QStringList{"archive"}}) {
+  for (const QStringList& arguments :
+       {QStringList{}, QStringList{"read", "--stop-bits", "3"}, QStringList{"read", "--bogus"},
+        QStringList{"archive", "--history"}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const Finished finished = Run(arguments);
     EXPECT_EQ(finished.exit_status, 64);

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "tests/support/recording_fakes.h"
 
@@ -158,6 +160,37 @@ TEST(CommandLineTest, ClearMemoryWithoutYesNeedsSomeoneAtTheTerminal) {
   EXPECT_TRUE(Request(InterpretCommandLine(values, {}, kNoTerminal)).assume_yes);
 }
 
+TEST(CommandLineTest, ArchiveListsOrExportsChosenReadOutsOrOneLoggersHistory) {
+  CommandLineValues list;
+  list.positional = {"archive"};
+  list.serial = "417";
+  const CliRequest listing = Request(InterpretCommandLine(list, {}, kNoTerminal));
+  EXPECT_EQ(listing.subcommand, Subcommand::Archive);
+  EXPECT_EQ(listing.serial_number, "417");
+  EXPECT_TRUE(listing.readouts.empty());
+  EXPECT_FALSE(listing.history);
+
+  CommandLineValues chosen;
+  chosen.positional = {"archive", "12", "7"};
+  chosen.format = "CSV-semicolon";
+  chosen.output = "out.csv";
+  const CliRequest exporting = Request(InterpretCommandLine(chosen, {}, kNoTerminal));
+  EXPECT_EQ(exporting.readouts, (std::vector<std::int64_t>{12, 7}));
+  EXPECT_EQ(exporting.format, RecordFormat::CsvSemicolon);
+  EXPECT_EQ(exporting.output, "out.csv");
+
+  CommandLineValues history;
+  history.positional = {"archive"};
+  history.serial = "417";
+  history.history = true;
+  history.format = "csv";
+  EXPECT_TRUE(Request(InterpretCommandLine(history, {}, kNoTerminal)).history);
+
+  CommandLineValues read_csv = Read();
+  read_csv.format = "csv";
+  EXPECT_EQ(Request(InterpretCommandLine(read_csv, {}, kNoTerminal)).format, RecordFormat::Csv);
+}
+
 TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
   const auto with = [](auto change) {
     CommandLineValues values = Read();
@@ -172,9 +205,27 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
       {"no command", CommandLineValues{}, "no command given"},
       {"unknown command", with([](auto& v) { v.positional = {"reed"}; }), "unknown command 'reed'"},
       {"two commands", Read({"ports"}), "unexpected argument 'ports'"},
-      {"archive comes later", with([](auto& v) { v.positional = {"archive"}; }),
-       "not available yet"},
-      {"csv comes later", with([](auto& v) { v.format = "csv"; }), "not available yet"},
+      {"archive ids without csv", with([](auto& v) {
+         v.positional = {"archive", "3"};
+       }),
+       "give --format csv"},
+      {"archive list as csv", with([](auto& v) {
+         v.positional = {"archive"};
+         v.format = "csv";
+       }),
+       "give read-out ids"},
+      {"archive id not a number", with([](auto& v) {
+         v.positional = {"archive", "3x"};
+         v.format = "csv";
+       }),
+       "'3x' is no read-out id"},
+      {"history without serial", with([](auto& v) {
+         v.positional = {"archive"};
+         v.format = "csv";
+         v.history = true;
+       }),
+       "give --serial and no ids"},
+      {"serial outside archive", with([](auto& v) { v.serial = "417"; }), "archive only"},
       {"unknown format", with([](auto& v) { v.format = "xml"; }), "'xml' for --format"},
       {"stop bits", with([](auto& v) { v.stop_bits = "1.5"; }), "'1.5' for --stop-bits"},
       {"date order", with([](auto& v) { v.date_order = "YYMM"; }), "'YYMM' for --date-order"},

@@ -220,6 +220,7 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
       {"SelectAll1", "Se&lect All", false, false},
       {"SetFont1", "Set Character &Font", false, false},
       {"Chart1", "&Chart", false, false},
+      {"Readouts1", "&Read-outs...", false, false},
       {"Recovermemory1", "&Recover memory", false, false},
       {"ddmm1", "&Date/Month", true, true},
       {"mmdd1", "&Month/Date", true, false},
@@ -238,8 +239,8 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
   }
   QStringList menus;
   for (QAction* menu : window.menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus,
-            (QStringList{"File", "&Edit", "&View", "Tempovik &memory", "&Options", "&Help"}));
+  EXPECT_EQ(menus, (QStringList{"File", "&Edit", "&View", "&Archive", "Tempovik &memory",
+                                "&Options", "&Help"}));
 
   // Pointing at an item shows its hint nowhere, least of all on the status line.
   const QString status = Label1();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <string>
+
+#include "core/ports/archive_store.h"
+#include "core/record_reply.h"
+#include "qt/widgets/readouts_dialog.h"
+
+namespace tempovik {
+
+class RecordViews;
+class Tkvtint;
+
+// The window's Archive menu: opens the read-outs dialog on the archive the program opened,
+// or says why there is none.
+class ArchiveBrowser {
+ public:
+  // Everything given must outlive this.
+  ArchiveBrowser(Tkvtint& window, RecordViews& views, std::function<DateOrder()> date_order);
+
+  // The archive to browse; null with `problem` saying why none could be opened.
+  void UseArchive(ArchiveQueries* archive, std::string problem);
+
+  // Archive → "Read-outs...": the dialog, listed afresh, in front.
+  void Readouts1Click();
+
+  // The dialog while it is open, for tests.
+  ReadoutsDialog* Dialog() const { return dialog_; }
+
+ private:
+  Tkvtint& window_;
+  RecordViews& views_;
+  std::function<DateOrder()> date_order_;
+  ArchiveQueries* archive_ = nullptr;
+  std::string problem_ = "No archive is open.";
+  QPointer<ReadoutsDialog> dialog_;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,201 @@
+#include "qt/widgets/readouts_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/archive_browsing.h"
+#include "qt/widgets/kvtint.h"
+#include "qt/widgets/readouts_model.h"
+#include "qt/widgets/record_views.h"
+
+namespace tempovik {
+namespace {
+
+QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QLatin1StringView(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
+    : QDialog(parent), parts_(std::move(parts)) {
+  setObjectName(QStringLiteral("ReadoutsDialog"));
+  setWindowTitle(QStringLiteral("Read-outs"));
+  resize(640, 420);
+
+  SerialFilter = new QLineEdit(this);
+  SerialFilter->setObjectName(QStringLiteral("SerialFilter"));
+  SerialFilter->setPlaceholderText(QStringLiteral("every logger"));
+  SerialFilter->setClearButtonEnabled(true);
+  auto* filter_label = new QLabel(QStringLiteral("Logger &serial number:"), this);
+  filter_label->setBuddy(SerialFilter);
+
+  model_ = new ReadoutsModel(parts_.archive, this);
+  ReadoutTable = new QTableView(this);
+  ReadoutTable->setObjectName(QStringLiteral("ReadoutTable"));
+  ReadoutTable->setModel(model_);
+  ReadoutTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ReadoutTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ReadoutTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ReadoutTable->verticalHeader()->hide();
+  ReadoutTable->horizontalHeader()->setStretchLastSection(true);
+  ReadoutTable->setColumnWidth(ReadoutsModel::Started, 150);
+
+  ArchiveProblem = new QLabel(this);
+  ArchiveProblem->setObjectName(QStringLiteral("ArchiveProblem"));
+  ArchiveProblem->setTextFormat(Qt::PlainText);
+  ArchiveProblem->setWordWrap(true);
+  ArchiveProblem->hide();
+
+  WholeHistory = new QCheckBox(QStringLiteral("The logger's whole &history"), this);
+  WholeHistory->setObjectName(QStringLiteral("WholeHistory"));
+  WholeHistory->setToolTip(
+      QStringLiteral("Export, chart and report every record archived of the chosen logger, "
+                     "each once"));
+  OpenButton = Button("OpenButton", QStringLiteral("&Open in notepad"), this);
+  DeleteButton = Button("DeleteButton", QStringLiteral("&Delete..."), this);
+  ExportButton = Button("ExportButton", QStringLiteral("Export &CSV..."), this);
+  ChartButton = Button("ChartButton", QStringLiteral("C&hart"), this);
+  ReportButton = Button("ReportButton", QStringLiteral("&Report..."), this);
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+
+  auto* filter_row = new QHBoxLayout;
+  filter_row->addWidget(filter_label);
+  filter_row->addWidget(SerialFilter, 1);
+  auto* record_row = new QHBoxLayout;
+  record_row->addWidget(OpenButton);
+  record_row->addWidget(DeleteButton);
+  record_row->addStretch(1);
+  record_row->addWidget(WholeHistory);
+  record_row->addWidget(ExportButton);
+  record_row->addWidget(ChartButton);
+  record_row->addWidget(ReportButton);
+  auto* rows = new QVBoxLayout(this);
+  rows->addLayout(filter_row);
+  rows->addWidget(ReadoutTable, 1);
+  rows->addWidget(ArchiveProblem);
+  rows->addLayout(record_row);
+  rows->addWidget(close);
+
+  connect(SerialFilter, &QLineEdit::textChanged, this, [this] { Reload(); });
+  connect(ReadoutTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdateButtons(); });
+  connect(ReadoutTable, &QTableView::activated, this, [this] { OpenClick(); });
+  connect(WholeHistory, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
+  connect(OpenButton, &QPushButton::clicked, this, [this] { OpenClick(); });
+  connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
+  connect(ExportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
+  connect(ChartButton, &QPushButton::clicked, this, [this] { ChartClick(); });
+  connect(ReportButton, &QPushButton::clicked, this, [this] { ReportClick(); });
+  connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  Reload();
+}
+
+void ReadoutsDialog::Reload() {
+  // The filter is the logger's bytes, one per character as the list shows them.
+  if (!model_->Load(SerialFilter->text().trimmed().toLatin1().toStdString())) {
+    ShowProblem(model_->Problem());
+  } else {
+    ArchiveProblem->hide();
+  }
+  if (model_->rowCount() > 0) ReadoutTable->selectRow(0);
+  UpdateButtons();
+}
+
+std::vector<ReadoutSummary> ReadoutsDialog::Chosen() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : ReadoutTable->selectionModel()->selectedRows()) {
+    rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<ReadoutSummary> chosen;
+  for (int row : rows) chosen.push_back(model_->At(row));
+  return chosen;
+}
+
+void ReadoutsDialog::UpdateButtons() {
+  const std::size_t chosen = Chosen().size();
+  OpenButton->setEnabled(chosen == 1);
+  DeleteButton->setEnabled(chosen >= 1);
+  for (QPushButton* view : {ExportButton, ChartButton, ReportButton}) view->setEnabled(chosen >= 1);
+}
+
+void ReadoutsDialog::ShowProblem(const std::string& text) {
+  ArchiveProblem->setText(QString::fromStdString(text));
+  ArchiveProblem->show();
+}
+
+void ReadoutsDialog::OpenClick() {
+  const std::vector<ReadoutSummary> chosen = Chosen();
+  if (chosen.size() != 1) return;
+  const auto records = parts_.archive.RecordsOf(std::vector<ReadoutId>{chosen.front().id});
+  if (!records.ok()) {
+    ShowProblem(records.error());
+    return;
+  }
+  parts_.notepad.Memo1Clear();
+  for (const std::string& line : NotepadLines(records.value(), parts_.date_order())) {
+    parts_.notepad.Memo1AppendLine(line);
+  }
+}
+
+void ReadoutsDialog::DeleteClick() {
+  const std::vector<ReadoutSummary> chosen = Chosen();
+  if (chosen.empty()) return;
+  if (const auto refusal = DeletionRefusal(chosen)) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    QString::fromStdString(*refusal), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return;
+  }
+  QMessageBox question(QMessageBox::Question, QStringLiteral("Confirm"),
+                       QString::fromStdString(DeletionQuestion(chosen)),
+                       QMessageBox::Yes | QMessageBox::No, this);
+  question.setTextFormat(Qt::PlainText);
+  question.setDefaultButton(QMessageBox::No);
+  if (question.exec() != QMessageBox::Yes) return;
+  const auto deleted = DeleteReadouts(parts_.archive, chosen);
+  Reload();
+  if (!deleted.ok()) ShowProblem(deleted.error());
+}
+
+std::optional<RecordSet> ReadoutsDialog::ChosenRecords() {
+  const std::vector<ReadoutSummary> chosen = Chosen();
+  if (chosen.empty()) return std::nullopt;
+  auto records = WholeHistory->isChecked()
+                     ? LoggerHistorySet(parts_.archive, chosen.front().serial_number)
+                     : RecordsOfReadouts(parts_.archive, chosen);
+  if (!records.ok()) {
+    ShowProblem(records.error());
+    return std::nullopt;
+  }
+  return std::move(records).value();
+}
+
+void ReadoutsDialog::ExportClick() {
+  if (const auto records = ChosenRecords()) parts_.views.ExportCsv(*records);
+}
+
+void ReadoutsDialog::ChartClick() {
+  if (const auto records = ChosenRecords()) parts_.views.ShowChart(*records);
+}
+
+void ReadoutsDialog::ReportClick() {
+  if (const auto records = ChosenRecords()) parts_.views.PrintReport(*records);
+}
+
+}  // namespace tempovik

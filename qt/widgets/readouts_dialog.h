@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/ports/archive_store.h"
+#include "core/ports/dialogue_window.h"
+#include "core/record_reply.h"
+#include "core/record_set.h"
+#include "core/result.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace tempovik {
+
+class ReadoutsModel;
+class RecordViews;
+
+// Archive → "Read-outs...": the archive's read-outs, newest first, filtered by the logger's
+// serial number. The chosen read-out opens into the notepad as record lines in the current
+// date order, or is deleted after a question; the chosen read-outs, or the whole history of
+// the chosen read-out's logger, go to the CSV export, the chart and the report.
+class ReadoutsDialog : public QDialog {
+ public:
+  struct Parts {
+    ArchiveQueries& archive;
+    RecordViews& views;
+    // The notepad: the window's lines, in the window's Latin-1.
+    DialogueWindow& notepad;
+    std::function<DateOrder()> date_order;
+  };
+
+  ReadoutsDialog(Parts parts, QWidget* parent);
+
+  // Lists the read-outs again, from the newest, with the filter as it stands.
+  void Reload();
+
+  void OpenClick();
+  void DeleteClick();
+  void ExportClick();
+  void ChartClick();
+  void ReportClick();
+
+ private:
+  std::vector<ReadoutSummary> Chosen() const;
+  // The chosen read-outs' records, or the whole history of the first one's logger when that
+  // is asked for; none, after saying why, when nothing is chosen or the archive fails.
+  std::optional<RecordSet> ChosenRecords();
+  void UpdateButtons();
+  void ShowProblem(const std::string& text);
+
+  Parts parts_;
+  ReadoutsModel* model_ = nullptr;
+  QLineEdit* SerialFilter = nullptr;
+  QTableView* ReadoutTable = nullptr;
+  QCheckBox* WholeHistory = nullptr;
+  QLabel* ArchiveProblem = nullptr;
+  QPushButton* OpenButton = nullptr;
+  QPushButton* DeleteButton = nullptr;
+  QPushButton* ExportButton = nullptr;
+  QPushButton* ChartButton = nullptr;
+  QPushButton* ReportButton = nullptr;
+};
+
+}  // namespace tempovik

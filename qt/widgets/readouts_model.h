@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ports/archive_store.h"
+
+namespace tempovik {
+
+// The archive's read-outs as a table, newest first, fetched a page at a time as the view
+// scrolls down: the first rows show at once however large the archive is.
+class ReadoutsModel : public QAbstractTableModel {
+ public:
+  enum Column { Logger, Started, Records, NewRecords, ClockDifference, State, ColumnCount };
+
+  explicit ReadoutsModel(ArchiveQueries& archive, QObject* parent = nullptr);
+
+  // Lists the read-outs of the logger `serial_number` (the logger's bytes; empty for all)
+  // from the newest on. False, with the reason in `Problem`, when the archive fails.
+  bool Load(std::string serial_number);
+  const std::string& Problem() const { return problem_; }
+
+  const ReadoutSummary& At(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+ private:
+  // The newest `limit` read-outs; those not listed yet are added below the others.
+  bool Fetch(std::int32_t limit);
+
+  ArchiveQueries& archive_;
+  std::string serial_number_;
+  std::vector<ReadoutSummary> rows_;
+  std::set<ReadoutId> listed_;
+  std::int32_t asked_ = 0;
+  bool all_listed_ = false;
+  std::string problem_;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,208 @@
+// The archive end to end: the programs as built against tempovik-sim on a real
+// pseudo-terminal, with the archive a real SQLite file of their own.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "app/window_driver.h"
+#include "qt/sql_archive.h"
+#include "tests/support/simulator_process.h"
+
+namespace tempovik {
+namespace {
+
+namespace drive = window_driver;
+
+constexpr int kReadOutTimeoutMs = 60'000;
+// The link is polled every 450 ms and each record takes one poll: 300 records take over two
+// minutes however fast the logger answers.
+constexpr int kLongReadOutTimeoutMs = 300'000;
+constexpr int kFullMemory = 682;
+constexpr int kRecordsBeforeTheKill = 300;
+
+class ArchiveEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("config/tempovik"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("data/tempovik"));
+    qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
+    WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
+                                             "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
+    WriteFile("records.txt",
+              "14:05 21/03/04 21.5C\n14:35 21/03/04 -02.0C\n14:40 21/03/04 19.5F \xb0"
+              "12 7\n");
+  }
+
+  void StartLogger(const QStringList& options) {
+    sim_ = std::make_unique<testing::SimulatorProcess>(QStringList{"--link", Logger()} + options,
+                                                       dir_.path());
+    ASSERT_FALSE(sim_->DevicePath().empty()) << "tempovik-sim did not start";
+  }
+
+  QString Logger() const { return dir_.filePath("logger"); }
+  QString ArchiveFile() const { return dir_.filePath("data/tempovik/archive.sqlite"); }
+
+  void WriteFile(const QString& name, const QByteArray& content) {
+    QFile file(dir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+
+  std::unique_ptr<SqlArchive> OpenArchive() {
+    ArchiveSettings settings;
+    settings.file = ArchiveFile().toStdString();
+    auto opened = SqlArchive::Open(settings);
+    EXPECT_TRUE(opened.ok()) << opened.error();
+    return opened.ok() ? std::move(opened).value() : nullptr;
+  }
+
+  // The window program in this process: the port open, ready to read.
+  std::unique_ptr<Application> StartWindow() {
+    auto program = std::make_unique<Application>();
+    program->kvtint().show();
+    EXPECT_TRUE(
+        drive::WaitUntil([&] { return drive::IsEnabled(program->kvtint(), "ReadButton"); }, 5000));
+    return program;
+  }
+
+  // Archive → "Read-outs...", and the rows of its table.
+  static QTableView& ReadoutTable(Application& program) {
+    drive::Choose(program.kvtint(), "Readouts1");
+    return *program.program().archive_browser().Dialog()->findChild<QTableView*>("ReadoutTable");
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<testing::SimulatorProcess> sim_;
+};
+
+TEST_F(ArchiveEndToEndTest, ReadOutKilledAfterRecord300KeepsThemAndListsAsInterrupted) {
+  // Record 301 never comes: reply 1 is the serial number, 2 the clock, records from 3.
+  ASSERT_NO_FATAL_FAILURE(
+      StartLogger({"--no-pacing", "--records", QString::number(kFullMemory), "--cut",
+                   QString::number(kRecordsBeforeTheKill + 3) + ":0"}));
+  QProcess window;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  window.setProcessEnvironment(environment);
+  window.start(QStringLiteral(TEMPOVIK_DEMO), {"--read-out-to", dir_.filePath("never.txt")});
+  ASSERT_TRUE(window.waitForStarted());
+
+  // Woken by the archive's log appearing in its folder, then by every write to it, until the
+  // 300th record is committed.
+  QFileSystemWatcher watcher({dir_.filePath("data/tempovik")});
+  ASSERT_TRUE(
+      drive::WaitUntil([&] { return QFile::exists(ArchiveFile() + "-wal"); }, kReadOutTimeoutMs));
+  ASSERT_TRUE(watcher.addPath(ArchiveFile() + "-wal"));
+  std::unique_ptr<SqlArchive> watching = OpenArchive();
+  ASSERT_NE(watching, nullptr);
+  const auto records_archived = [&] {
+    const auto listed = watching->ListReadouts({});
+    return listed.ok() && listed.value().size() == 1 ? listed.value().front().records : -1;
+  };
+  EXPECT_TRUE(drive::WaitUntil([&] { return records_archived() >= kRecordsBeforeTheKill; },
+                               kLongReadOutTimeoutMs))
+      << records_archived();
+  window.kill();
+  ASSERT_TRUE(window.waitForFinished(5000));
+  EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
+  watching.reset();
+
+  {
+    QSqlDatabase check = QSqlDatabase::addDatabase("QSQLITE", "integrity");
+    check.setDatabaseName(ArchiveFile());
+    ASSERT_TRUE(check.open());
+    QSqlQuery integrity(check);
+    ASSERT_TRUE(integrity.exec("PRAGMA integrity_check") && integrity.next());
+    EXPECT_EQ(integrity.value(0).toString(), "ok");
+  }
+  QSqlDatabase::removeDatabase("integrity");
+
+  sim_.reset();
+  ASSERT_NO_FATAL_FAILURE(StartLogger({"--no-pacing", "--records-file", "records.txt"}));
+  std::unique_ptr<Application> next_start = StartWindow();
+  QTableView& table = ReadoutTable(*next_start);
+  ASSERT_EQ(table.model()->rowCount(), 1);
+  EXPECT_EQ(table.model()->index(0, 2).data().toInt(), kRecordsBeforeTheKill);
+  EXPECT_EQ(table.model()->index(0, 5).data().toString(), "interrupted");
+}
+
+TEST_F(ArchiveEndToEndTest, SameLoggerReadByTheWindowAndTheCliKeepsOneSetOfRecords) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger({"--no-pacing", "--records-file", "records.txt"}));
+  {
+    std::unique_ptr<Application> program = StartWindow();
+    drive::Click(program->kvtint(), "ReadButton");
+    ASSERT_TRUE(drive::WaitUntil(
+        [&] { return drive::IsEnabled(program->kvtint(), "StationButton"); }, kReadOutTimeoutMs));
+    drive::Click(program->kvtint(), "ReadButton");
+    ASSERT_TRUE(drive::WaitUntil(
+        [&] { return !drive::IsEnabled(program->kvtint(), "StationButton"); }, kReadOutTimeoutMs));
+    ASSERT_TRUE(drive::WaitUntil(
+        [&] { return drive::IsEnabled(program->kvtint(), "StationButton"); }, kReadOutTimeoutMs));
+  }
+  QProcess cli;
+  cli.start(QStringLiteral(TEMPOVIK_CLI), {"read", "--output", dir_.filePath("cli.txt")});
+  ASSERT_TRUE(cli.waitForFinished(kReadOutTimeoutMs));
+  ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+  std::unique_ptr<SqlArchive> archive = OpenArchive();
+  ASSERT_NE(archive, nullptr);
+  const auto listed = archive->ListReadouts({});
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_EQ(listed.value().size(), 3U);
+  const int new_records[] = {0, 0, 3};  // newest first: the CLI's, the window's second, first
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(listed.value()[i].records, 3);
+    EXPECT_EQ(listed.value()[i].new_records, new_records[i]);
+    EXPECT_EQ(listed.value()[i].state, ReadoutState::Complete);
+  }
+  EXPECT_EQ(archive->LoggerHistory("417").value().size(), 3U);
+}
+
+TEST_F(ArchiveEndToEndTest, DamagedArchiveAtStartIsNamedAndLeftAsItIs) {
+  const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(1, '\0') + "cut short";
+  WriteFile("data/tempovik/archive.sqlite", damaged);
+  ASSERT_NO_FATAL_FAILURE(StartLogger({"--no-pacing", "--records-file", "records.txt"}));
+
+  QString said;
+  QString detail;
+  drive::WhenModalOpens([&](QWidget& modal) {
+    auto& box = static_cast<QMessageBox&>(modal);
+    said = box.text();
+    detail = box.informativeText();
+    box.accept();
+  });
+  std::unique_ptr<Application> program = StartWindow();
+  ASSERT_TRUE(drive::WaitUntil([&] { return !said.isEmpty(); }, 10'000));
+  EXPECT_EQ(said, "Read-outs will not be archived in this session.");
+  EXPECT_TRUE(detail.contains(ArchiveFile())) << detail.toStdString();
+  EXPECT_EQ(program->ArchiveProblem(), detail.toStdString());
+
+  // The read-out goes on into the notepad, and the file stays as it was.
+  drive::Click(program->kvtint(), "ReadButton");
+  ASSERT_TRUE(drive::WaitUntil([&] { return drive::IsEnabled(program->kvtint(), "StationButton"); },
+                               kReadOutTimeoutMs));
+  EXPECT_EQ(program->kvtint().Memo1Text().substr(0, 21), "14:05\t21/03/2004\t21.5");
+  program.reset();
+  QFile file(ArchiveFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged);
+  EXPECT_FALSE(QFile::exists(ArchiveFile() + "-wal"));
+}
+
+}  // namespace
+}  // namespace tempovik

@@ -1,0 +1,236 @@
+// Archive → "Read-outs..." on the window program with a real SQLite archive: read-outs run
+// through the dialogue are archived, listed, filtered, opened into the notepad, deleted and
+// exported from the dialog, offscreen.
+#include "qt/widgets/readouts_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/readout_archiver.h"
+#include "qt/sql_archive.h"
+#include "qt/widgets/chart_window.h"
+#include "tests/support/archive_fakes.h"
+#include "tests/support/window_bench.h"
+
+namespace tempovik {
+namespace {
+
+using testing::AnswerNextModal;
+using testing::WindowBench;
+
+// Logger 417's memory: the last record with a fourth field and a byte outside ASCII.
+constexpr std::string_view kLogger417[] = {"14:05 21/03/04 21.5C\r\n", "14:35 21/03/04 -02.0C\r\n",
+                                           "09:10 01/04/04 19.5F \xb0"
+                                           "12 7\r\n"};
+
+class ReadoutsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    ArchiveSettings settings;
+    settings.file = ArchiveFile().toStdString();
+    auto opened = SqlArchive::Open(settings);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    archive = std::move(opened).value();
+    archiver = std::make_unique<ReadoutArchiver>(
+        archive.get(), notices, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    bench.program.readout_events().Add(*archiver);
+    bench.program.archive_browser().UseArchive(archive.get(), "");
+  }
+
+  QString ArchiveFile() const { return folder.filePath(QStringLiteral("archive.sqlite")); }
+
+  // Read/Start and the logger's replies; `complete` ends with the logger's "No".
+  void ReadOut(std::string_view serial, std::initializer_list<std::string_view> records,
+               bool complete = true) {
+    bench.program.dialogue().Getdata();
+    Deliver(std::string(serial) + "\r\n");
+    Deliver("09:41 15/06/04\r\n");
+    for (const std::string_view record : records) Deliver(record);
+    if (complete) Deliver("No records\r\n");
+  }
+  void Deliver(std::string_view reply) {
+    bench.program.dialogue().Comm1Rx(reply.data(), static_cast<std::int32_t>(reply.size()));
+  }
+
+  ReadoutsDialog& OpenDialog() {
+    bench.Find<QAction>("Readouts1")->trigger();
+    ReadoutsDialog* dialog = bench.program.archive_browser().Dialog();
+    EXPECT_NE(dialog, nullptr);
+    return *dialog;
+  }
+  static QTableView& Table(ReadoutsDialog& dialog) {
+    return *dialog.findChild<QTableView*>(QStringLiteral("ReadoutTable"));
+  }
+  static QString Cell(ReadoutsDialog& dialog, int row, int column) {
+    return Table(dialog).model()->index(row, column).data().toString();
+  }
+  static void Click(ReadoutsDialog& dialog, const char* button) {
+    dialog.findChild<QPushButton*>(QLatin1StringView(button))->click();
+  }
+  // Answers the next message box with `button`, keeping its text.
+  static void AnswerNextBox(QMessageBox::StandardButton button, QString& text) {
+    AnswerNextModal<QMessageBox>([button, &text](QMessageBox& box) {
+      text = box.text();
+      box.button(button)->click();
+    });
+  }
+
+  QTemporaryDir folder;
+  WindowBench bench;
+  testing::Log notices_log;
+  testing::RecordingNotices notices{notices_log};
+  std::unique_ptr<SqlArchive> archive;
+  std::unique_ptr<ReadoutArchiver> archiver;
+};
+
+TEST_F(ReadoutsDialogTest, ListsNewestFirstAndFiltersBySerialNumber) {
+  ReadOut("417", {kLogger417[0], kLogger417[1], kLogger417[2]});
+  ReadOut("417", {kLogger417[0], kLogger417[1], kLogger417[2]});
+  ReadOut("512", {"08:00 02/01/05 04.0C\r\n"}, false);
+
+  ReadoutsDialog& dialog = OpenDialog();
+  ASSERT_EQ(Table(dialog).model()->rowCount(), 3);
+  const struct {
+    int row;
+    const char* serial;
+    const char* records;
+    const char* new_records;
+    const char* state;
+  } rows[] = {
+      {0, "512", "1", "1", "in progress"},
+      {1, "417", "3", "0", "complete"},
+      {2, "417", "3", "3", "complete"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    EXPECT_EQ(Cell(dialog, row.row, 0), row.serial);
+    EXPECT_EQ(Cell(dialog, row.row, 2), row.records);
+    EXPECT_EQ(Cell(dialog, row.row, 3), row.new_records);
+    EXPECT_EQ(Cell(dialog, row.row, 5), row.state);
+  }
+  // The simulated logger's clock reads 2004 against the bench's 2026.
+  EXPECT_TRUE(Cell(dialog, 1, 4).endsWith(" behind")) << Cell(dialog, 1, 4).toStdString();
+
+  dialog.findChild<QLineEdit*>(QStringLiteral("SerialFilter"))->setText(QStringLiteral("417"));
+  EXPECT_EQ(Table(dialog).model()->rowCount(), 2);
+  dialog.findChild<QLineEdit*>(QStringLiteral("SerialFilter"))->setText(QStringLiteral("41"));
+  EXPECT_EQ(Table(dialog).model()->rowCount(), 0);
+}
+
+TEST_F(ReadoutsDialogTest, OpensAReadOutIntoTheNotepadInTheCurrentDateOrder) {
+  ReadOut("417", {kLogger417[0], kLogger417[1], kLogger417[2]});
+  const std::string read_in_day_first_order = bench.window.Memo1Text();
+  bench.window.Memo1Clear();
+
+  ReadoutsDialog& dialog = OpenDialog();
+  Click(dialog, "OpenButton");
+  EXPECT_EQ(bench.window.Memo1Text(), read_in_day_first_order);
+  EXPECT_EQ(read_in_day_first_order,
+            "14:05\t21/03/2004\t21.5\r\n14:35\t21/03/2004\t-02.0\r\n"
+            "09:10\t01/04/2004\t19.5\t\xb0"
+            "12\r\n");
+
+  bench.program.dialogue().SetDateMode(DateOrder::MMDD);
+  Click(dialog, "OpenButton");
+  EXPECT_EQ(bench.window.Memo1Text(),
+            "14:05\t03/21/2004\t21.5\r\n14:35\t03/21/2004\t-02.0\r\n"
+            "09:10\t04/01/2004\t19.5\t\xb0"
+            "12\r\n");
+}
+
+TEST_F(ReadoutsDialogTest, DeletesOnlyAfterYesAndNeverARunningReadOut) {
+  ReadOut("417", {kLogger417[0], kLogger417[1]});
+  ReadOut("417", {kLogger417[0]}, false);
+  ReadoutsDialog& dialog = OpenDialog();
+  ASSERT_EQ(Cell(dialog, 0, 5), "in progress");
+
+  QString said;
+  AnswerNextBox(QMessageBox::Ok, said);
+  Click(dialog, "DeleteButton");
+  EXPECT_TRUE(said.contains(QStringLiteral("still being read"))) << said.toStdString();
+  EXPECT_EQ(Table(dialog).model()->rowCount(), 2);
+
+  Table(dialog).selectRow(1);
+  AnswerNextBox(QMessageBox::No, said);
+  Click(dialog, "DeleteButton");
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Delete the read-out of Logger 417 started ")))
+      << said.toStdString();
+  EXPECT_EQ(Table(dialog).model()->rowCount(), 2);
+
+  Table(dialog).selectRow(1);
+  AnswerNextBox(QMessageBox::Yes, said);
+  Click(dialog, "DeleteButton");
+  ASSERT_EQ(Table(dialog).model()->rowCount(), 1);
+  EXPECT_EQ(Cell(dialog, 0, 5), "in progress");
+  // The running read-out keeps the record it shares with the deleted one.
+  EXPECT_EQ(archive->LoggerHistory("417").value().size(), 1U);
+}
+
+TEST_F(ReadoutsDialogTest, ExportsChosenReadOutsOrTheLoggersHistoryEachRecordOnce) {
+  ReadOut("417", {kLogger417[0], kLogger417[1]});
+  ReadOut("417", {kLogger417[0], kLogger417[1], kLogger417[2]});
+  ReadoutsDialog& dialog = OpenDialog();
+  Table(dialog).selectAll();
+
+  const struct {
+    bool whole_history;
+    int rows;
+  } cases[] = {{false, 2 + 3}, {true, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whole_history);
+    dialog.findChild<QCheckBox*>(QStringLiteral("WholeHistory"))->setChecked(c.whole_history);
+    const QString path = folder.filePath(QStringLiteral("export.csv"));
+    QFile::remove(path);
+    AnswerNextModal<QFileDialog>([&](QFileDialog& file_dialog) {
+      if (QWidget* focused = file_dialog.focusWidget()) focused->clearFocus();
+      file_dialog.selectFile(path);
+      static_cast<QDialog&>(file_dialog).accept();
+    });
+    Click(dialog, "ExportButton");
+    QFile exported(path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = exported.readAll().split('\n');
+    // The header, the rows, and nothing after the last CR LF.
+    EXPECT_EQ(lines.size(), 1 + c.rows + 1);
+    EXPECT_TRUE(lines.value(1).startsWith("417,2004-03-21T14:05,21.5,C,,"));
+  }
+
+  Click(dialog, "ChartButton");
+  auto* chart = bench.window.findChild<ChartWindow*>();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->windowTitle().contains(QStringLiteral("Logger 417")))
+      << chart->windowTitle().toStdString();
+}
+
+TEST_F(ReadoutsDialogTest, WithoutAnArchiveTheMenuSaysWhy) {
+  bench.program.archive_browser().UseArchive(nullptr, "the archive file /x is damaged");
+  QString said;
+  QString detail;
+  AnswerNextModal<QMessageBox>([&](QMessageBox& box) {
+    said = box.text();
+    detail = box.informativeText();
+    box.accept();
+  });
+  bench.Find<QAction>("Readouts1")->trigger();
+  EXPECT_EQ(said, QStringLiteral("The archive is not open."));
+  EXPECT_EQ(detail, QStringLiteral("the archive file /x is damaged"));
+  EXPECT_EQ(bench.program.archive_browser().Dialog(), nullptr);
+}
+
+}  // namespace
+}  // namespace tempovik
