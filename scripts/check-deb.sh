@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Checks a built Debian package without installing it: unpacks it into a throw-away root
-# with dpkg -x and runs each program from there with --version; checks that it depends on
-# the package of every library those programs link; and asks apt whether it would install.
+# Checks a built Debian package: unpacks it into a throw-away root with dpkg -x and runs
+# each program from there with --version; checks that it depends on the package of every
+# library those programs link; asks apt whether it would install; and, as root, installs it
+# with apt, runs the programs from the PATH and removes it again.
 #   scripts/check-deb.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
 # The programs the package must hold.
-programs=(tempovik tempovik-sim)
+programs=(tempovik tempovik-cli tempovik-sim)
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -73,6 +74,30 @@ if apt-get install --simulate --no-install-recommends "$deb" >"$root/apt.log" 2>
   pass "apt would install it"
 else
   fail "apt would not install it: $(tail -n 5 "$root/apt.log")"
+fi
+
+# As root (CI), a real install with apt, the programs run from the PATH, and a clean removal;
+# skipped where a tempovik package is installed already, which this must not disturb.
+if [ "$(id -u)" -eq 0 ] && ! dpkg -s tempovik >/dev/null 2>&1; then
+  if apt-get install -y --no-install-recommends "$deb" >"$root/install.log" 2>&1; then
+    pass "apt installed it"
+    for program in "${programs[@]}"; do
+      if [ "$(command -v "$program")" = "/usr/bin/$program" ] &&
+         answer=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version 2>&1); then
+        pass "$program --version from the PATH: $answer"
+      else
+        fail "$program is not /usr/bin/$program on the PATH, or --version failed: $answer"
+      fi
+    done
+    if apt-get remove -y --purge tempovik >"$root/remove.log" 2>&1 &&
+       ! dpkg -s tempovik >/dev/null 2>&1 && [ ! -e /usr/bin/tempovik ]; then
+      pass "apt removed it, with its programs"
+    else
+      fail "apt did not remove it cleanly: $(tail -n 5 "$root/remove.log")"
+    fi
+  else
+    fail "apt did not install it: $(tail -n 5 "$root/install.log")"
+  fi
 fi
 
 echo "$(basename "$deb"): $passed passed, $failed failed"
