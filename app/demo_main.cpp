@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tempovik-demo: the program itself, driven as an operator would drive it, for the headless
 // demo session and the start-up benchmark. Not installed; the program is `tempovik`.
 //   tempovik-demo --read-out-to FILE   clicks "&Read/Start", waits for the whole read-out,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive on SQLite, in one run:
 //  - importing records (1,000,000 by default, --records=N) in read-outs of 682 through the
 //    archive's own writing path, duplicate rule and all, beside a plain insert loop of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The chart of 100,000 records: time from the command to the first paint, processor time and
 # the memory the chart adds, for our chart window beside the same readings as one plain
 # QLineSeries in a bare QChartView, alternating in one run (offscreen).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One chart of 100,000 records, from the command to its first paint: our chart window (a
 // line per gap-free run, time marks, statistics, limits) or, as the yardstick, the same
 // readings as one plain QLineSeries on a date-time axis in a bare QChartView. Prints the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tempovik-cli against tempovik-sim at the real line rate, beside the window's own link in
 # the same run:
 #  1. a read-out of N records: its time and polls against (N + 5) x 450 ms, for the CLI and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 1,000,000 records exported as CSV to a sink that keeps nothing, against the same fields
 // written with one plain snprintf per row, without conversion, quoting or formula guard.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exporting 1,000,000 records to a CSV file through the program's file writer, side by side
 // with the sqlite3 command-line tool's own CSV output of the same rows from an SQLite file,
 // alternating in one run; then checks that both files hold the same rows. The SQLite file

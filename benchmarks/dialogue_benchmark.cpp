@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the dialogue per received chunk over a whole read-out of 10,000 records, with
 // fakes that do no more than keep the notepad.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of cli_readout.sh: the least a Qt program does to send the logger its first
 // byte. It starts a QCoreApplication, opens the port on the logger's line settings, writes
 // one byte and ends.

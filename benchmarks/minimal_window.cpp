@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the start-up figures: the smallest Qt Widgets main window, started and
 // ended the same way as tempovik-demo --quit-when-shown.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 10,000 record lines printed in three columns to PDF: through the print layout and the
 // Qt canvas, against the same rows laid out by hand with plain QPainter calls. Both put
 // every tab-separated piece at the layout's tab stops, one row to a line, and start a page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Archive → "Read-outs..." from the menu item to the first paint of its table, on an
 // archive of 10,000 read-outs beside an empty one, alternating in one run (offscreen).
 // Prints the median and the slowest of each. TMPDIR=/dev/shm makes the archive much sooner.

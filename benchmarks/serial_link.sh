@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the real program against tempovik-sim at the real line rate (see
 # serial_link_measure.cpp), with the poll and with fast read-out: read-out time of N
 # records beside the floor of the line and (N + 5) x 450 ms, reply to next command latency,

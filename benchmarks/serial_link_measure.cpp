@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the real program against tempovik-sim at the real line rate, with the poll or
 // with fast read-out: how long a read-out takes beside the floor of the line itself, how
 // soon the next command follows a reply, and how much CPU an open, idle port costs.

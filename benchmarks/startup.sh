@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of tempovik beside a minimal Qt Widgets window, measured alternately in the same
 # run on the same display:
 #   to first paint  from the launch until the program reports that its window has handled

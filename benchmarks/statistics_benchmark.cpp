@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of 1,000,000 records per record: from the records, and from a series
 // already split, against a plain loop taking the count, extremes, mean and spread of the
 // same records in one pass, the least any statistics of them can cost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notepad under a long read-out of 100,000 record lines: the processor time of the
 // first and of the last 10,000 lines appended, and their ratio; counting and reading the
 // display rows of all of them, as printing does; and saving them. Single runs are noisy

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package of what `cmake --install` installs: `cpack -G DEB` in a build folder
 # makes tempovik_<version>_<arch>.deb (scripts/build-deb.sh does it from a clean one).
 set(TEMPOVIK_PACKAGE_MAINTAINER "The tempovik developers <maintainers@tempovik.invalid>"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings and sanitizers shared by every target of ours. Link `tempovik_options`
 # privately into each library, executable and test.
 add_library(tempovik_options INTERFACE)

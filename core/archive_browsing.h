@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The archive's read-outs as the window's "Read-outs..." dialog and the command line show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger dialogue.
 //
 // Theory of operation. The logger answers one command at a time. `CurrentCommand` holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the dialogue arbitrary chunks interleaved with operator actions, and checks what
 // must hold whatever the logger sends:
 //  - no chunk is read past its 90th byte (the bytes after it are poisoned for ASan);

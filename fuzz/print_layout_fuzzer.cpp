@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lays arbitrary rows out on pages of arbitrary small sizes and font metrics (widths of 0,
 // characters wider than the page, fonts taller than the page), and checks that the layout
 // ends, draws every ordinary character exactly once and in order, and stays within the page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/comm_port_driver.h"
 
 #include <grp.h>

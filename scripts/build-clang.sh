@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program alone with clang, as a packager would: no tests and no benchmarks, and
 # GoogleTest and Google Benchmark out of reach, so that any use of them fails here. Warnings
 # are errors. In build-clang/, whose compile commands scripts/tidy.sh uses.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package tempovik_<version>_<arch>.deb in a clean build folder, without
 # the tests, and prints its path.
 #   scripts/build-deb.sh [folder]     default build-deb; emptied first

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a built Debian package: unpacks it into a throw-away root with dpkg -x and runs
 # each program from there with --version; checks that it depends on the package of every
 # library those programs link; asks apt whether it would install; and, as root, installs it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every C++ file in the repository is formatted as .clang-format says, and names
 # those that are not.
 #   scripts/check-format.sh          check; fails when a file needs formatting

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every source file of the repository names its licence in an SPDX line near its
 # top, in the comment syntax of its kind, and names those that do not.
 #   scripts/check-licence.sh          check; fails when a file lacks the line

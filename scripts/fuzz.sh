@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the logger dialogue and the print layout with libFuzzer under AddressSanitizer and
 # UBSan, each for the given time.
 #   scripts/fuzz.sh [seconds]     default 60; the corpora are kept in build-fuzz/corpus*

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package that building, testing and running tempovik needs.
 # Idempotent: prints nothing and changes nothing when all of them are already there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the PNG sizes of the icon from its SVG with rsvg-convert (Debian's librsvg2-bin).
 # The PNGs are committed, so that building needs no image tool; run this after editing the
 # SVG. With --check it renders into a temporary folder instead and fails if a committed PNG

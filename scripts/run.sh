@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts tempovik against the logger simulator: installs what is missing, builds, starts
 # tempovik-sim on a pseudo-terminal and then the tool with COM2 pointed at it. The settings
 # live in a throw-away folder, so the user's own settings are not touched.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything with warnings as errors and runs every test.
 #   scripts/test.sh              build/: Release, as a packager builds it, with the benchmarks
 #   scripts/test.sh --sanitize   build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy with the checks of .clang-tidy on every source of the toolkit-free core and
 # the core's headers, and fails on any finding.
 #   scripts/tidy.sh [build folder]   the compile commands of that build; by default those of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tempovik-cli: the logger's read-out, clock setting and memory commands from a shell, for
 // scripts, cron and machines without a display. Run with --help for the options; the
 // manual page tempovik-cli(1) gives the exit statuses.

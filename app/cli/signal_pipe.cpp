@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/signal_pipe.h"
 
 #include <fcntl.h>

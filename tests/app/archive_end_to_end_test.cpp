@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive end to end: the programs as built against tempovik-sim on a real
 // pseudo-terminal, with the archive a real SQLite file of their own.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the built program the way a user does, offscreen, with a throw-away settings folder
 // whose COM2 is a pseudo-terminal.
 #include <gtest/gtest.h>

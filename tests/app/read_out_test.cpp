@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole exchanges from the window against tempovik-sim on a real pseudo-terminal, offscreen:
 // the program as built, with the operator's moves made from the test.
 #include <gtest/gtest.h>

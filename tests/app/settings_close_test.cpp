@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on settings it cannot read and folders it cannot write, driven from
 // outside as an operator or the session would: offscreen through tempovik-demo, which prints
 // and answers its boxes, and under a virtual display with a window manager whose close

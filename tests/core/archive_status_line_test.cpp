@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive's notices on the status line, which the dialogue rewrites at every record.
 #include "core/archive_status_line.h"
 

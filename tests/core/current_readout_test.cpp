@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-out just made, collected from the dialogue's events as a read-out runs.
 #include "core/current_readout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each logger's limits kept in the settings file's [Limits] section.
 #include "core/limits_settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-out events the dialogue reports beside the notepad.
 
 #include <gtest/gtest.h>

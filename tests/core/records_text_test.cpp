@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts the chart view and the report show about records.
 #include "core/records_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What goes on which page of the report.
 #include "core/report_layout.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the installed desktop entry points at what is installed beside it: the
 # program of its Exec line in bin/, and its Icon in the hicolor theme, as an SVG and as
 # the 16 px picture that menus and panels show.

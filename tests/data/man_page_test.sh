@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks an installed man page against its installed program: groff reads it without a
 # warning, it has the sections a man page is expected to have, and it names every option
 # that the program's --help lists.

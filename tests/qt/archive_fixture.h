@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the archive's tests share: a fresh archive on either backend, read-outs written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // archive_test_writer: one read-out of generated records through the archive's writing
 // path, as the program does it, for the tests that kill a writer or run two at once.
 //

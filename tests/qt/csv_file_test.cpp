@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV export written to disk through QSaveFile.
 #include "qt/csv_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device that cannot be claimed exclusively. The kernel takes TIOCEXCL on every terminal
 // it has opened, so this program answers that request itself: its own `ioctl` refuses
 // TIOCEXCL while a test asks it to, and hands every other request, and every request

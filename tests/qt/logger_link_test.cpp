@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole link on a real pseudo-terminal: the dialogue, the port choice and the Qt driver
 // against tempovik-sim.
 

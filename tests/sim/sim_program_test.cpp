@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tempovik-sim as a program: its fault options change the bytes on the terminal.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Doubles for the archive's ports: a store that logs each write and fails on demand, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The test doubles of the core's interfaces. Every double writes, in order, one line per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tempovik-sim: a Tempovik logger on a pseudo-terminal, for tests and demonstrations.
 // Run with --help for the options.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tempovik-cli end to end: the built program against tempovik-sim on a real pseudo-terminal,
 // beside the window reading the same simulated logger.
 #include <gmock/gmock.h>

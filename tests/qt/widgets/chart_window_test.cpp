@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart window, offscreen: the charts and series it builds, the limit band, the
 // statistics beside them, bad input, the limits set and kept, and the charts saved.
 #include "qt/widgets/chart_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu's print items, triggered on the main window, each with its print dialog
 // confirmed for printing to a PDF file that is read back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Archive → "Read-outs..." on the window program with a real SQLite archive: read-outs run
 // through the dialogue are archived, listed, filtered, opened into the notepad, deleted and
 // exported from the dialog, offscreen.

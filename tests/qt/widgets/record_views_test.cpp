@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-out just made through the main window's File and View items: the CSV export, the
 // chart window and the report, on the window program with a read-out run through its
 // dialogue; and the report's pages read back from PDF.
