@@ -14,7 +14,10 @@ void ArchiveStatusLine::ArchivingFailed(std::string_view message) {
 }
 
 void ArchiveStatusLine::LoggerClockOff(std::string_view message) {
-  window_.SetCaption(Label::Label1, message);
+  // After the status of the read-out's end, which stays readable ("682 Records Found").
+  std::string shown = Shown();
+  if (!shown.empty()) shown.append(kNoticeSeparator);
+  window_.SetCaption(Label::Label1, shown.append(message));
 }
 
 void ArchiveStatusLine::ReadoutStarted(const ReadoutStart&) { failure_.reset(); }
@@ -27,16 +30,15 @@ void ArchiveStatusLine::SetCaption(Label label, std::string_view text) {
   // `text` may be `status_` itself (a failure shows the status again): only `status_` is
   // read after it is replaced.
   status_ = std::string(text);
-  if (!failure_) {
-    window_.SetCaption(label, status_);
-    return;
-  }
-  // A blank status shows the failure alone.
-  std::string shown = status_.find_first_not_of(' ') == std::string::npos
-                          ? std::string()
-                          : std::string(status_).append(kNoticeSeparator);
-  shown.append(*failure_);
-  window_.SetCaption(label, shown);
+  window_.SetCaption(label, failure_ ? Shown() : status_);
+}
+
+std::string ArchiveStatusLine::Shown() const {
+  // A blank status is not shown beside a notice.
+  std::string shown = status_.find_first_not_of(' ') == std::string::npos ? std::string() : status_;
+  if (!failure_) return shown;
+  if (!shown.empty()) shown.append(kNoticeSeparator);
+  return shown.append(*failure_);
 }
 
 }  // namespace tempovik

@@ -14,8 +14,8 @@ namespace tempovik {
 // The dialogue's window with the archive's notices on its status line. The dialogue
 // rewrites the status line at every record, so a notice that archiving failed stays at the
 // end of each status until the next read-out begins, where the archive tries again. The
-// logger's clock notice comes after a read-out and stands until the next status. Every
-// other operation goes to the window unchanged.
+// logger's clock notice comes after a read-out, after its status, and stands until the next
+// status. Every other operation goes to the window unchanged.
 class ArchiveStatusLine : public DialogueWindow, public ArchiveNotices, public ReadoutObserver {
  public:
   explicit ArchiveStatusLine(DialogueWindow& window) : window_(window) {}
@@ -54,6 +54,9 @@ class ArchiveStatusLine : public DialogueWindow, public ArchiveNotices, public R
   bool AskConfirmation(std::string_view text) override { return window_.AskConfirmation(text); }
 
  private:
+  // The dialogue's status with the failure, if any, after it.
+  std::string Shown() const;
+
   DialogueWindow& window_;
   std::optional<std::string> failure_;
   std::string status_;  // the dialogue's own, without the notice

@@ -42,10 +42,10 @@ TEST_F(ArchiveStatusLineTest, AFailureStaysBesideEveryStatusUntilTheNextReadOut)
   EXPECT_EQ(Status(), "Reading Tempovik Memory");
 }
 
-TEST_F(ArchiveStatusLineTest, TheClockNoticeStandsUntilTheNextStatus) {
-  status_line.SetCaption(Label::Label1, "3 records");
+TEST_F(ArchiveStatusLineTest, TheClockNoticeFollowsTheEndStatusUntilTheNextStatus) {
+  status_line.SetCaption(Label::Label1, "3 Records Found");
   status_line.LoggerClockOff("Logger clock is 7 min behind this computer");
-  EXPECT_EQ(Status(), "Logger clock is 7 min behind this computer");
+  EXPECT_EQ(Status(), "3 Records Found \xe2\x80\x94 Logger clock is 7 min behind this computer");
   status_line.SetCaption(Label::Label1, "Reading Tempovik Memory");
   EXPECT_EQ(Status(), "Reading Tempovik Memory");
 }
