@@ -89,8 +89,12 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
   if (shown_limits) {
     const qreal band_low = shown_limits->Low().value_or(lowest_);
     const qreal band_high = shown_limits->High().value_or(highest_);
-    auto* band = new QAreaSeries(Line({}, {{first_ms_, band_high}, {last_ms_, band_high}}, {}),
-                                 Line({}, {{first_ms_, band_low}, {last_ms_, band_low}}, {}));
+    QLineSeries* upper = Line({}, {{first_ms_, band_high}, {last_ms_, band_high}}, {});
+    QLineSeries* lower = Line({}, {{first_ms_, band_low}, {last_ms_, band_low}}, {});
+    auto* band = new QAreaSeries(upper, lower);
+    // An area series does not own its edges: they go with it.
+    upper->setParent(band);
+    lower->setParent(band);
     band->setName(QStringLiteral("Limit band"));
     band->setBrush(kBandColour);
     band->setPen(Qt::NoPen);
