@@ -108,8 +108,18 @@ TEST_F(ArchiveEndToEndTest, ReadOutKilledAfterRecord300KeepsThemAndListsAsInterr
   ASSERT_TRUE(
       drive::WaitUntil([&] { return QFile::exists(ArchiveFile() + "-wal"); }, kReadOutTimeoutMs));
   ASSERT_TRUE(watcher.addPath(ArchiveFile() + "-wal"));
-  std::unique_ptr<SqlArchive> watching = OpenArchive();
-  ASSERT_NE(watching, nullptr);
+  // The log appears before the program has written its tables: until then the file is not
+  // yet an archive, and opening it leaves it as it is.
+  std::unique_ptr<SqlArchive> watching;
+  ASSERT_TRUE(drive::WaitUntil(
+      [&] {
+        ArchiveSettings settings;
+        settings.file = ArchiveFile().toStdString();
+        auto opened = SqlArchive::Open(settings);
+        if (opened.ok()) watching = std::move(opened).value();
+        return watching != nullptr;
+      },
+      kReadOutTimeoutMs));
   const auto records_archived = [&] {
     const auto listed = watching->ListReadouts({});
     return listed.ok() && listed.value().size() == 1 ? listed.value().front().records : -1;
