@@ -114,7 +114,7 @@ class CheckingObserver : public ReadoutObserver {
     Require(in_readout_, "clock outside");
     Require(!clock.logger_time || IsValid(*clock.logger_time), "invalid clock time");
   }
-  void RecordRead(const RecordRead& record) override {
+  void RecordRead(const ::tempovik::RecordRead& record) override {
     Require(in_readout_, "record outside a read-out");
     Require(record.notepad_line.size() <= 255, "record line too long");
     Require(!record.timestamp || IsValid(*record.timestamp), "invalid timestamp");
