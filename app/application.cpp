@@ -1,31 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/application.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QTime>
 #include <QTimer>
 #include <cstdio>
 
+#include "qt/computer_clock.h"
 #include "qt/serial_port_listing.h"
 
 namespace tempovik {
-namespace {
-
-ComputerTime ReadComputerClock() {
-  const QDateTime now = QDateTime::currentDateTime();
-  return ComputerTime{.local = LocalDateTime{.year = now.date().year(),
-                                             .month = now.date().month(),
-                                             .day = now.date().day(),
-                                             .hour = now.time().hour(),
-                                             .minute = now.time().minute(),
-                                             .second = now.time().second()},
-                      .utc_ms = now.toMSecsSinceEpoch()};
-}
-
-}  // namespace
 
 Application::Application()
     : settings_(IniSettingsFile::DefaultPath()),
