@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -60,29 +61,30 @@ class VirtualDisplay {
   // nothing when it failed or did not end within `timeout_ms`.
   std::optional<QString> Run(const QString& tool, const QStringList& arguments,
                              int timeout_ms = kStartMs) const {
-    QProcess process;
-    process.setProcessEnvironment(Environment());
-    process.start(tool, arguments);
-    if (!process.waitForFinished(timeout_ms)) {
-      process.kill();
-      process.waitForFinished();
-      return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-      return std::nullopt;
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    const Finished finished = Execute(tool, arguments, timeout_ms);
+    if (!finished.succeeded) return std::nullopt;
+    return finished.out;
   }
 
-  // The first window whose title matches `title_pattern`, once it is shown.
+  // The first window whose title matches `title_pattern`, once it is shown. xdotool's search
+  // walks every window on the screen and stops with BadWindow when one is destroyed under it
+  // (the box that just closed, a transient of the program's); the search then starts again,
+  // within the same deadline.
   std::optional<QString> WaitForWindow(const QString& title_pattern) const {
-    const auto found =
-        Run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-             QStringLiteral("--name"), title_pattern},
-            kStartMs);
-    if (!found || found->isEmpty()) return std::nullopt;
-    return found->section('\n', 0, 0);
+    const QDeadlineTimer deadline(kStartMs);
+    while (!deadline.hasExpired()) {
+      const Finished search =
+          Execute(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--sync"),
+                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title_pattern},
+                  static_cast<int>(deadline.remainingTime()));
+      if (search.succeeded) {
+        if (search.out.isEmpty()) return std::nullopt;
+        return search.out.section('\n', 0, 0);
+      }
+      if (!search.err.contains(QStringLiteral("BadWindow"))) return std::nullopt;
+    }
+    return std::nullopt;
   }
 
   // Asks the window manager to close the window, as the title bar's close button does.
@@ -109,6 +111,26 @@ class VirtualDisplay {
 
  private:
   static constexpr int kStartMs = 20'000;
+
+  struct Finished {
+    bool succeeded = false;
+    QString out;
+    QString err;
+  };
+
+  Finished Execute(const QString& tool, const QStringList& arguments, int timeout_ms) const {
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(tool, arguments);
+    if (!process.waitForFinished(timeout_ms)) {
+      process.kill();
+      process.waitForFinished();
+      return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(process.readAllStandardError())};
+  }
 
   QProcess server_;
   QProcess window_manager_;
