@@ -8,12 +8,13 @@ target_compile_options(tempovik_options INTERFACE
 # the test script and CI turn it on.
 if(TEMPOVIK_WARNINGS_AS_ERRORS)
   target_compile_options(tempovik_options INTERFACE -Werror)
-  # GCC 12 at -O2 and above warns of an overlapping memcpy inside libstdc++'s own
-  # std::string operator+ with a literal first (GCC bug 105329): a false
-  # positive in the library, which stays a warning rather than stopping the build.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(tempovik_options INTERFACE -Wno-error=restrict)
-  endif()
+endif()
+# GCC 12 at -O2 and above warns of an overlapping memcpy inside libstdc++'s own
+# std::string operator+ whenever a string is built with a literal first (GCC bug
+# 105329): a false positive in the library on ordinary code, which would bury the
+# warnings that mean something in every optimised build. Off for GCC 12 alone.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tempovik_options INTERFACE -Wno-restrict)
 endif()
 
 if(TEMPOVIK_SANITIZE)

@@ -21,7 +21,6 @@ const PrintFont kNotepadFont{"Courier", 10};
 std::vector<std::string> Lines(int count) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
-    // Appended: `"L" + std::to_string(i)` draws a false -Wrestrict from GCC 12 at -O3.
     lines.push_back(std::string("L").append(std::to_string(i)));
   }
   return lines;

@@ -305,7 +305,6 @@ bool RecordingWindow::AskConfirmation(std::string_view text) {
 void RecordingWindow::ShowMessage(MessageKind kind, std::string_view text,
                                   std::string_view detail) {
   std::string line = std::string(Name(kind)).append(" ").append(Quoted(text));
-  // Appended: GCC 12 at -O3 gives a false -Wrestrict warning on the one-expression form.
   if (!detail.empty()) line.append(" ").append(Quoted(detail));
   log_.push_back(line);
 }

@@ -139,8 +139,6 @@ void LoggerModel::Command(char command, Clock::time_point now, std::vector<Reply
       break;
     case 'E':
       if (FirmwareLevelOf(config_.version) >= 7) {
-        // Appended piece by piece: GCC 12 at -O3 gives a false -Wrestrict warning on the one-
-        // expression form.
         std::string sets_and_stations = config_.alpha_sets ? "a" : "";
         sets_and_stations += std::to_string(config_.set_count);
         sets_and_stations += ':';
