@@ -63,10 +63,14 @@ class ArchiveEndToEndTest : public ::testing::Test {
     file.write(content);
   }
 
-  std::unique_ptr<SqlArchive> OpenArchive() {
+  Result<std::unique_ptr<SqlArchive>> TryOpenArchive() const {
     ArchiveSettings settings;
     settings.file = ArchiveFile().toStdString();
-    auto opened = SqlArchive::Open(settings);
+    return SqlArchive::Open(settings);
+  }
+
+  std::unique_ptr<SqlArchive> OpenArchive() {
+    auto opened = TryOpenArchive();
     EXPECT_TRUE(opened.ok()) << opened.error();
     return opened.ok() ? std::move(opened).value() : nullptr;
   }
@@ -113,9 +117,7 @@ TEST_F(ArchiveEndToEndTest, ReadOutKilledAfterRecord300KeepsThemAndListsAsInterr
   std::unique_ptr<SqlArchive> watching;
   ASSERT_TRUE(drive::WaitUntil(
       [&] {
-        ArchiveSettings settings;
-        settings.file = ArchiveFile().toStdString();
-        auto opened = SqlArchive::Open(settings);
+        auto opened = TryOpenArchive();
         if (opened.ok()) watching = std::move(opened).value();
         return watching != nullptr;
       },
