@@ -6,7 +6,7 @@
 
 #include "app/program_end.h"
 #include "app/window_program.h"
-#include "core/readout_archiver.h"
+#include "core/archive/readout_archiver.h"
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/readout_archiver.h"
+#include "core/archive/readout_archiver.h"
 #include "qt/sql_archive.h"
 #include "tests/support/archive_fakes.h"
 

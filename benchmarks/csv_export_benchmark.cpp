@@ -8,7 +8,7 @@
 #include <string>
 
 #include "benchmarks/generated_records.h"
-#include "core/csv_export.h"
+#include "core/records/csv_export.h"
 #include "tests/support/text_sinks.h"
 
 namespace tempovik {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dialogue.h"
+#include "core/dialogue/dialogue.h"
 #include "tests/support/null_window.h"
 
 namespace tempovik {

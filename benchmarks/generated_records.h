@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/archived_record.h"
-#include "core/date_time.h"
+#include "core/dialogue/date_time.h"
+#include "core/records/archived_record.h"
 
 namespace tempovik::benchmarks {
 

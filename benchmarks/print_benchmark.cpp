@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/print_layout.h"
+#include "core/printing/print_layout.h"
 #include "qt/qt_print_canvas.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/readout_archiver.h"
+#include "core/archive/readout_archiver.h"
 #include "qt/sql_archive.h"
 #include "qt/widgets/readouts_dialog.h"
 #include "tests/support/archive_fakes.h"

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "benchmarks/generated_records.h"
-#include "core/statistics.h"
+#include "core/records/statistics.h"
 
 namespace tempovik {
 namespace {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dialogue.h"
+#include "core/dialogue/dialogue.h"
 
 namespace tempovik {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/print_layout.h"
+#include "core/printing/print_layout.h"
 
 namespace tempovik {
 namespace {

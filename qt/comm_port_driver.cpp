@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/port_diagnosis.h"
-#include "core/reply_framing.h"
-#include "core/send_timeout.h"
+#include "core/dialogue/reply_framing.h"
+#include "core/startup/port_diagnosis.h"
+#include "core/startup/send_timeout.h"
 #include "qt/serial_device_facts.h"
 
 namespace tempovik {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/date_time.h"
+#include "core/dialogue/date_time.h"
 
 namespace tempovik {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "core/archived_record.h"
-#include "core/csv_export.h"
 #include "core/ports/text_sink.h"
+#include "core/records/archived_record.h"
+#include "core/records/csv_export.h"
 
 namespace tempovik {
 

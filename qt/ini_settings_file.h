@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/startup.h"
+#include "core/startup/startup.h"
 
 namespace tempovik {
 

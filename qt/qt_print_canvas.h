@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/print_layout.h"
+#include "core/printing/print_layout.h"
 
 namespace tempovik {
 

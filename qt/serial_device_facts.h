@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/port_diagnosis.h"
+#include "core/startup/port_diagnosis.h"
 
 namespace tempovik {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/ports/serial_port_list.h"
-#include "core/startup.h"
+#include "core/startup/startup.h"
 
 namespace tempovik {
 

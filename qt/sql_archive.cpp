@@ -8,8 +8,8 @@
 #include <atomic>
 #include <utility>
 
-#include "core/date_time.h"
-#include "core/readout_keys.h"
+#include "core/archive/readout_keys.h"
+#include "core/dialogue/date_time.h"
 
 namespace tempovik {
 namespace {

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "core/archive_settings.h"
+#include "core/archive/archive_settings.h"
 #include "core/ports/archive_store.h"
 #include "qt/archive_schema.h"
 

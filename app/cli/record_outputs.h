@@ -4,10 +4,10 @@
 #include <QSaveFile>
 #include <QString>
 
-#include "core/csv_export.h"
 #include "core/ports/readout_observer.h"
 #include "core/ports/record_sink.h"
 #include "core/ports/text_sink.h"
+#include "core/records/csv_export.h"
 
 namespace tempovik {
 

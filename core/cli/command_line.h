@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/cli/saved_line_settings.h"
+#include "core/dialogue/record_reply.h"
 #include "core/ports/port_driver.h"
-#include "core/record_reply.h"
 
 namespace tempovik {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/cli/progress.h"
-#include "core/dialogue.h"
-#include "core/port_choice.h"
+#include "core/dialogue/dialogue.h"
+#include "core/startup/port_choice.h"
 
 namespace tempovik {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/dialogue/record_reply.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/settings_file.h"
-#include "core/record_reply.h"
-#include "core/startup.h"
+#include "core/startup/startup.h"
 
 namespace tempovik {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/archived_record.h"
 #include "core/ports/readout_observer.h"
-#include "core/result.h"
+#include "core/ports/result.h"
+#include "core/records/archived_record.h"
 
 namespace tempovik {
 

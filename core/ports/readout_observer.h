@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/date_time.h"
+#include "core/dialogue/date_time.h"
 
 namespace tempovik {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/dialogue/record_reply.h"
 #include "core/ports/archive_store.h"
-#include "core/record_reply.h"
 #include "qt/widgets/readouts_dialog.h"
 
 namespace tempovik {

@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <variant>
 
-#include "core/limits_settings.h"
-#include "core/records_text.h"
+#include "core/records/limits_settings.h"
+#include "core/records/records_text.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/unit_chart.h"
 

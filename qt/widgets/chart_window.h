@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/ports/settings_file.h"
-#include "core/record_set.h"
-#include "core/statistics.h"
-#include "core/temperature_series.h"
+#include "core/records/record_set.h"
+#include "core/records/statistics.h"
+#include "core/records/temperature_series.h"
 
 class QComboBox;
 class QLabel;

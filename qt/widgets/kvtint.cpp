@@ -27,7 +27,7 @@
 #include <QtGlobal>
 #include <utility>
 
-#include "core/about_text.h"
+#include "core/startup/about_text.h"
 #include "qt/notepad_file.h"
 #include "qt/widgets/archive_browser.h"
 #include "qt/widgets/caption_label.h"

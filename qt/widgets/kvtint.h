@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/dialogue.h"
-#include "core/port_choice.h"
+#include "core/dialogue/dialogue.h"
 #include "core/ports/dialogue_window.h"
 #include "core/ports/port_choice_window.h"
 #include "core/ports/print_source_window.h"
 #include "core/ports/startup_window.h"
-#include "core/print_commands.h"
-#include "core/serial_ports_choice.h"
-#include "core/startup.h"
+#include "core/printing/print_commands.h"
+#include "core/startup/port_choice.h"
+#include "core/startup/serial_ports_choice.h"
+#include "core/startup/startup.h"
 
 class QAction;
 class QCheckBox;

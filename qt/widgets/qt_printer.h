@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/ports/printer.h"
-#include "core/print_layout.h"
+#include "core/printing/print_layout.h"
 
 class QWidget;
 

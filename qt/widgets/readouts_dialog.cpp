@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/archive_browsing.h"
+#include "core/archive/archive_browsing.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/readouts_model.h"
 #include "qt/widgets/record_views.h"

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/dialogue/record_reply.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/dialogue_window.h"
-#include "core/record_reply.h"
-#include "core/record_set.h"
-#include "core/result.h"
+#include "core/ports/result.h"
+#include "core/records/record_set.h"
 
 class QCheckBox;
 class QLabel;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/archive_browsing.h"
+#include "core/archive/archive_browsing.h"
 
 namespace tempovik {
 namespace {

@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QMessageBox>
 
-#include "core/limits_settings.h"
+#include "core/records/limits_settings.h"
 #include "qt/csv_file.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/qt_printer.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/ports/settings_file.h"
-#include "core/record_set.h"
+#include "core/records/record_set.h"
 #include "qt/widgets/chart_window.h"
 
 class QWidget;

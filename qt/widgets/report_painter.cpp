@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "core/report_layout.h"
-#include "core/temperature_series.h"
+#include "core/printing/report_layout.h"
+#include "core/records/temperature_series.h"
 #include "qt/widgets/unit_chart.h"
 
 namespace tempovik {

@@ -5,8 +5,8 @@
 #include <QString>
 #include <optional>
 
-#include "core/record_set.h"
-#include "core/statistics.h"
+#include "core/records/record_set.h"
+#include "core/records/statistics.h"
 
 namespace tempovik {
 

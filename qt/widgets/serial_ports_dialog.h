@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/serial_ports_choice.h"
+#include "core/startup/serial_ports_choice.h"
 
 class QComboBox;
 class QLabel;

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <optional>
 
-#include "core/records_text.h"
-#include "core/time_axis.h"
+#include "core/records/records_text.h"
+#include "core/records/time_axis.h"
 
 namespace tempovik {
 namespace {

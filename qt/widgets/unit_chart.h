@@ -5,8 +5,8 @@
 #include <QChartView>
 #include <QString>
 
-#include "core/temperature_limits.h"
-#include "core/temperature_series.h"
+#include "core/records/temperature_limits.h"
+#include "core/records/temperature_series.h"
 
 class QCategoryAxis;
 class QValueAxis;

@@ -13,7 +13,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/readout_archiver.h"
+#include "core/archive/readout_archiver.h"
 #include "qt/sql_archive.h"
 #include "tests/support/archive_fakes.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/port_choice.h"
+#include "core/startup/port_choice.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_fakes.h"
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "core/date_time.h"
+#include "core/dialogue/date_time.h"
 #include "tests/support/file_size_limit.h"
 
 namespace tempovik {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dialogue.h"
-#include "core/port_choice.h"
+#include "core/dialogue/dialogue.h"
+#include "core/startup/port_choice.h"
 #include "qt/comm_port_driver.h"
 #include "tests/support/recording_fakes.h"
 #include "tests/support/simulator_process.h"

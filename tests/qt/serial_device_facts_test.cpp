@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "core/port_choice.h"
+#include "core/startup/port_choice.h"
 #include "qt/comm_port_driver.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_fakes.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/readout_keys.h"
+#include "core/archive/readout_keys.h"
 #include "tests/qt/archive_fixture.h"
 
 // The same tests on an SQLite file and on a PostgreSQL server.

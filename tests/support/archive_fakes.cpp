@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/readout_keys.h"
+#include "core/archive/readout_keys.h"
 
 namespace tempovik::testing {
 namespace {

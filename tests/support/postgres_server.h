@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "core/archive_settings.h"
+#include "core/archive/archive_settings.h"
 
 namespace tempovik::archive_testing {
 

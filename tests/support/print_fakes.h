@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/ports/printer.h"
-#include "core/print_layout.h"
+#include "core/printing/print_layout.h"
 #include "tests/support/recording_fakes.h"
 
 namespace tempovik::testing {

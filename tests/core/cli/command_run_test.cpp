@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dialogue.h"
-#include "core/port_choice.h"
+#include "core/dialogue/dialogue.h"
+#include "core/startup/port_choice.h"
 #include "tests/support/recording_fakes.h"
 
 namespace tempovik {

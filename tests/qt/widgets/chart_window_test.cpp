@@ -25,7 +25,7 @@
 #include <memory>
 
 #include "qt/widgets/unit_chart.h"
-#include "tests/core/archived_records.h"
+#include "tests/core/records/archived_records.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/recording_fakes.h"
 #include "tests/support/window_bench.h"

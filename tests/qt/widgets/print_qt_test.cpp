@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/print_commands.h"
+#include "core/printing/print_commands.h"
 #include "qt/qt_print_canvas.h"
 #include "qt/widgets/qt_printer.h"
 #include "tests/support/pdf_text.h"

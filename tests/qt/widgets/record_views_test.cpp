@@ -20,7 +20,7 @@
 
 #include "qt/widgets/chart_window.h"
 #include "qt/widgets/report_painter.h"
-#include "tests/core/archived_records.h"
+#include "tests/core/records/archived_records.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/window_bench.h"
 

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/archive/archive_browsing.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/dialogue/date_time.h"
+#include "core/dialogue/text.h"
+#include "core/records/records_text.h"
+
+namespace tempovik {
+namespace {
+
+std::string LoggerName(std::string_view serial_number) {
+  return serial_number.empty() ? std::string("unknown logger")
+                               : "Logger " + Latin1ToUtf8(serial_number);
+}
+
+ArchivedRecord WithoutWords(StoredRecord&& stored) { return std::move(stored.record); }
+
+}  // namespace
+
+std::string_view StateName(ReadoutState state) {
+  switch (state) {
+    case ReadoutState::Complete:
+      return "complete";
+    case ReadoutState::Interrupted:
+      return "interrupted";
+    case ReadoutState::InProgress:
+      return "in progress";
+  }
+  return "interrupted";
+}
+
+std::string ClockDifferenceCell(std::optional<std::int64_t> difference_seconds) {
+  if (!difference_seconds) return {};
+  if (*difference_seconds == 0) return "0 s";
+  const std::int64_t off = *difference_seconds < 0 ? -*difference_seconds : *difference_seconds;
+  std::string text = FormatDuration(off);
+  text.append(*difference_seconds < 0 ? " behind" : " ahead");
+  return text;
+}
+
+std::string StartedText(const ReadoutSummary& readout) {
+  return ToIsoSeconds(readout.started.local).replace(10, 1, " ");
+}
+
+std::string ReadoutListLine(const ReadoutSummary& readout) {
+  std::string line = std::to_string(readout.id);
+  line.append("\t").append(readout.serial_number);
+  line.append("\t").append(ToIsoSeconds(readout.started.local));
+  line.append("\t").append(std::to_string(readout.records));
+  line.append("\t").append(std::to_string(readout.new_records));
+  line.append("\t");
+  if (readout.clock_difference_seconds) {
+    line.append(std::to_string(*readout.clock_difference_seconds));
+  }
+  line.append("\t").append(StateName(readout.state));
+  return line;
+}
+
+std::vector<std::string> NotepadLines(std::span<const StoredRecord> records, DateOrder order) {
+  std::vector<std::string> lines;
+  lines.reserve(records.size());
+  for (const StoredRecord& stored : records) {
+    lines.push_back(RecordLine(order, {.time = stored.words.time,
+                                       .day = stored.words.day,
+                                       .month = stored.words.month,
+                                       .year = stored.words.year,
+                                       .temperature_text = stored.record.temperature_text,
+                                       .fourth_field = stored.record.fourth_field}));
+  }
+  return lines;
+}
+
+Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
+                                    std::span<const ReadoutSummary> readouts) {
+  std::vector<ReadoutId> ids;
+  for (const ReadoutSummary& readout : readouts) ids.push_back(readout.id);
+  auto stored = archive.RecordsOf(ids);
+  if (!stored.ok()) return Result<RecordSet>::Failed(stored.error());
+
+  RecordSet set;
+  set.records.reserve(stored.value().size());
+  for (StoredRecord& record : stored.value())
+    set.records.push_back(WithoutWords(std::move(record)));
+  if (readouts.size() == 1) {
+    const ReadoutSummary& readout = readouts.front();
+    set.title =
+        LoggerName(readout.serial_number) + ", read out " + StartedText(readout).substr(0, 16);
+    set.clock_difference_seconds = readout.clock_difference_seconds;
+    return set;
+  }
+  std::set<std::string> loggers;
+  for (const ReadoutSummary& readout : readouts) loggers.insert(readout.serial_number);
+  set.title = loggers.size() == 1 ? LoggerName(*loggers.begin()) : std::string("Loggers");
+  if (loggers.size() > 1) {
+    std::string separator = " ";
+    for (const std::string& serial : loggers) {
+      set.title.append(separator).append(serial.empty() ? "?" : Latin1ToUtf8(serial));
+      separator = ", ";
+    }
+  }
+  set.title.append(", ").append(std::to_string(readouts.size())).append(" read-outs");
+  return set;
+}
+
+Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view serial_number) {
+  auto stored = archive.LoggerHistory(serial_number);
+  if (!stored.ok()) return Result<RecordSet>::Failed(stored.error());
+  RecordSet set;
+  set.title = LoggerName(serial_number) + ", every archived record";
+  set.records.reserve(stored.value().size());
+  for (StoredRecord& record : stored.value())
+    set.records.push_back(WithoutWords(std::move(record)));
+  return set;
+}
+
+std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts) {
+  const auto running = std::find_if(readouts.begin(), readouts.end(), [](const auto& readout) {
+    return readout.state == ReadoutState::InProgress;
+  });
+  if (running == readouts.end()) return std::nullopt;
+  return "The read-out of " + LoggerName(running->serial_number) + " started " +
+         StartedText(*running) + " is still being read and cannot be deleted.";
+}
+
+std::string DeletionQuestion(std::span<const ReadoutSummary> readouts) {
+  if (readouts.size() == 1) {
+    const ReadoutSummary& readout = readouts.front();
+    return "Delete the read-out of " + LoggerName(readout.serial_number) + " started " +
+           StartedText(readout) + " (" + std::to_string(readout.records) +
+           " records) from the archive? Records that another read-out also read are kept.";
+  }
+  return "Delete these " + std::to_string(readouts.size()) +
+         " read-outs from the archive? Records that another read-out also read are kept.";
+}
+
+Result<Done> DeleteReadouts(ArchiveQueries& archive, std::span<const ReadoutSummary> readouts) {
+  for (const ReadoutSummary& readout : readouts) {
+    auto deleted = archive.DeleteReadout(readout.id);
+    if (!deleted.ok()) return deleted;
+  }
+  return Done{};
+}
+
+std::optional<std::int32_t> ArchivedReadoutHistory::LastRecordCount(
+    std::string_view serial_number) {
+  const auto last = archive_.LastReadoutOf(serial_number);
+  if (!last.ok() || !last.value() || last.value()->state != ReadoutState::Complete) {
+    return std::nullopt;
+  }
+  return last.value()->records;
+}
+
+}  // namespace tempovik

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The archive's read-outs as the window's "Read-outs..." dialog and the command line show
+// them, and the records they hand on to the notepad, the CSV export, the chart and the
+// report. Toolkit-free: the dialog and the command line only forward to these.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dialogue/record_reply.h"
+#include "core/ports/archive_store.h"
+#include "core/ports/readout_history.h"
+#include "core/ports/result.h"
+#include "core/records/record_set.h"
+
+namespace tempovik {
+
+// "complete", "interrupted", "in progress".
+std::string_view StateName(ReadoutState state);
+
+// The logger's clock against the computer's, for a list: "7 min 12 s behind",
+// "2 h 05 min ahead", "0 s"; empty when unknown.
+std::string ClockDifferenceCell(std::optional<std::int64_t> difference_seconds);
+
+// The computer's local time of the start, "2026-12-14 09:05:07".
+std::string StartedText(const ReadoutSummary& readout);
+
+// The first line of the command line's list.
+inline constexpr std::string_view kReadoutListHeader =
+    "id\tserial-number\tstarted\trecords\tnew-records\tclock-difference-s\tstate";
+
+// One read-out as the command line lists it, fields separated by TAB: id, serial number,
+// start on the computer's local clock (ISO 8601), records, new records, clock difference in
+// seconds (empty when unknown), state. The logger's bytes stay as they are.
+std::string ReadoutListLine(const ReadoutSummary& readout);
+
+// The notepad lines of archived records in `order`, made as the read-out made them.
+std::vector<std::string> NotepadLines(std::span<const StoredRecord> records, DateOrder order);
+
+// The records the chosen read-outs read, each read-out's in the order read. The title names
+// the logger and the start; one read-out also gives its clock difference.
+Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
+                                    std::span<const ReadoutSummary> readouts);
+
+// Every record the archive holds of one logger, each once, in time order.
+Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view serial_number);
+
+// Why the chosen read-outs cannot be deleted (one is still being read); none when they can.
+std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts);
+// The question asked before deleting them.
+std::string DeletionQuestion(std::span<const ReadoutSummary> readouts);
+// Deletes them one after the other; stops at the first failure.
+Result<Done> DeleteReadouts(ArchiveQueries& archive, std::span<const ReadoutSummary> readouts);
+
+// The archive answers how many records a logger gave when last read out whole, for the
+// command line's estimate of the time left.
+class ArchivedReadoutHistory : public ReadoutHistory {
+ public:
+  explicit ArchivedReadoutHistory(ArchiveQueries& archive) : archive_(archive) {}
+
+  // None when the archive fails, knows no read-out of the logger, or the newest one was not
+  // complete: a read-out cut short counts too few records for an honest estimate.
+  std::optional<std::int32_t> LastRecordCount(std::string_view serial_number) override;
+
+ private:
+  ArchiveQueries& archive_;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,498 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The logger dialogue.
+//
+// Theory of operation. The logger answers one command at a time. `CurrentCommand` holds
+// the letter of the last command sent, and every chunk the serial link delivers is read
+// as the reply to that command; the handling of each reply sends the next command itself.
+// A read-out is the chain
+//
+//   "#27" "N" --serial number--> "T" --clock--> "O" --record--> "O" ... --"No ..."--> "V"
+//   --version and memory size--> "E" --sets and stations--> (end; stays in "E")
+//
+// Routing of a chunk by `CurrentCommand` (the switch in Comm1Rx):
+//
+//   E  sets-and-stations reply: label, counts, Set buttons; nothing sent
+//   F  station-setting reply: answers "Sets"/"stations" prompts; "E" when finished
+//   V  version reply: labels, FirmwareLevel; sends "E"
+//   N  serial-number reply: label; sends "T"
+//   S  clock-setting reply: answers the field prompts with two digits and CR
+//   T  clock reply: label; sends "O"
+//   O  record reply: one notepad line per record; "O" again, or "V" after "No"
+//   None, X (after a stop), M, C: the chunk is dropped
+//
+// Nothing times out and nothing is repeated: a silent logger leaves the dialogue in the
+// state of the unanswered command until the operator starts again.
+//
+// Beside the window, the read-out's findings go to the read-out observer: the start, the
+// serial number, the clock, each record once it is whole, and the end, complete or not.
+
+#include "core/dialogue/dialogue.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "core/dialogue/reply_tokenizer.h"
+#include "core/dialogue/text.h"
+
+namespace tempovik {
+
+namespace {
+
+constexpr std::size_t kMaxChunkBytes = 90;
+constexpr std::size_t kMaxText = 255;
+
+constexpr std::string_view kBlank = " ";
+
+// The next word of a reply: advances `rest` past it.
+std::string_view NextWord(std::string_view& rest) {
+  const SplitWord split = SplitFirstWord(rest);
+  rest = split.rest;
+  return split.word;
+}
+
+std::string TwoDigits(int value) {
+  std::array<char, 3> digits{};
+  const int within_century = ((value % 100) + 100) % 100;
+  std::snprintf(digits.data(), digits.size(), "%02d", within_century);
+  return std::string(digits.data(), 2);
+}
+
+std::string RecordsFound(std::int32_t count) { return std::to_string(count) + " Records Found"; }
+
+}  // namespace
+
+std::string_view Letter(Command command) {
+  switch (command) {
+    case Command::None:
+      return "";
+    case Command::C:
+      return "C";
+    case Command::E:
+      return "E";
+    case Command::F:
+      return "F";
+    case Command::M:
+      return "M";
+    case Command::N:
+      return "N";
+    case Command::O:
+      return "O";
+    case Command::S:
+      return "S";
+    case Command::T:
+      return "T";
+    case Command::V:
+      return "V";
+    case Command::X:
+      return "X";
+  }
+  return "";
+}
+
+Dialogue::Dialogue(DialogueWindow& window, SerialLine& line, ClockReading clock)
+    : window_(window), line_(line), clock_(std::move(clock)) {}
+
+void Dialogue::Comm1Rx(const char* data, std::int32_t size) {
+  const std::size_t length =
+      (data == nullptr || size <= 0) ? 0 : std::min(static_cast<std::size_t>(size), kMaxChunkBytes);
+  std::string_view chunk(data, length);
+  chunk = chunk.substr(0, chunk.find('\0'));
+
+  switch (current_command_) {
+    case Command::E:
+      SetsAndStationsReply(chunk);
+      break;
+    case Command::F:
+      StationSettingReply(chunk);
+      break;
+    case Command::V:
+      VersionReply(chunk);
+      break;
+    case Command::N:
+      SerialNumberReply(chunk);
+      break;
+    case Command::S:
+      ClockSettingReply(chunk);
+      break;
+    case Command::T:
+      ClockReply(chunk);
+      break;
+    case Command::O:
+      RecordReply(chunk);
+      break;
+    case Command::None:
+    case Command::X:
+    case Command::M:
+    case Command::C:
+      break;
+  }
+}
+
+// ---- Operator actions -------------------------------------------------------------------
+
+void Dialogue::Getdata() {
+  window_.SetEnabled(Control::StationEdit, false);
+  window_.SetVisible(Control::StationEdit, false);
+  window_.Memo1Clear();
+  window_.SetEnabled(Control::ListBox1, false);
+  window_.SetVisible(Control::ListBox1, false);
+  for (Control hidden :
+       {Control::SetListBox, Control::SetGroup, Control::alphaButton, Control::NumerButton}) {
+    window_.SetVisible(hidden, false);
+  }
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
+  for (Label blanked : {Label::StationsLabel, Label::VersionLabel, Label::CapacityLabel}) {
+    window_.SetCaption(blanked, kBlank);
+  }
+  window_.SetEnabled(Control::StationButton, false);
+  PromptSernum();
+}
+
+void Dialogue::Clearmemory1Click() {
+  window_.SetCaption(Label::Label1, kBlank);
+  // The question is modal: replies that arrive meanwhile are handled at once.
+  if (!window_.AskConfirmation("Clear Tempovik Memory: Are You Sure?")) return;
+  SendCommand(Command::C);
+  PromptSernum();
+}
+
+void Dialogue::Recovermemory1Click() { SendCommand(Command::M); }
+
+void Dialogue::Stoprecords() {
+  current_command_ = Command::X;
+  reading_readout_header_ = false;
+  FinishReadout(ReadoutEnd::Stopped);
+}
+
+void Dialogue::EndReadout(ReadoutEnd how) { FinishReadout(how); }
+
+// ---- Command senders --------------------------------------------------------------------
+
+void Dialogue::PromptSernum() {
+  FinishReadout(ReadoutEnd::Restarted);
+  const Command before = current_command_;
+  // After "M" the logger is waiting to give out its samples again; the escape would undo it.
+  if (before != Command::M) Send("#27");
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
+  current_command_ = Command::N;
+  record_count_ = 0;
+  StartReadout(before == Command::M   ? ReadoutTrigger::RecoverMemory
+               : before == Command::C ? ReadoutTrigger::ClearMemory
+                                      : ReadoutTrigger::ReadStart);
+  Send("N");
+}
+
+void Dialogue::PromptTime() { SendCommand(Command::T); }
+
+void Dialogue::PromptRecord() {
+  SendCommand(Command::O);
+  pending_record_text_.clear();
+  provisional_line_.reset();
+  provisional_record_.reset();
+}
+
+void Dialogue::PromptVersion() { SendCommand(Command::V); }
+
+void Dialogue::PromptStations() { SendCommand(Command::E); }
+
+void Dialogue::Send(std::string_view command) { line_.SendText(command); }
+
+// The command becomes current before it goes out: its reply may arrive during the send.
+// A command outside the read-out's chain takes the line from a read-out in progress.
+void Dialogue::SendCommand(Command command) {
+  const bool in_readout_chain = command == Command::N || command == Command::T ||
+                                command == Command::O || command == Command::V ||
+                                command == Command::E;
+  if (!in_readout_chain) {
+    reading_readout_header_ = false;
+    FinishReadout(ReadoutEnd::Restarted);
+  }
+  current_command_ = command;
+  Send(Letter(command));
+}
+
+// ---- Read-out events --------------------------------------------------------------------
+
+void Dialogue::StartReadout(ReadoutTrigger trigger) {
+  reading_readout_header_ = false;
+  // A record left over from before the start (the line failed mid-record) is not this
+  // read-out's.
+  provisional_record_.reset();
+  readout_in_progress_ = true;
+  if (observer_ == nullptr) return;
+  observer_->ReadoutStarted(
+      ReadoutStart{.trigger = trigger, .at = clock_(), .device_path = line_.DevicePath()});
+}
+
+void Dialogue::ReportRecord(const RecordReplyReading& reading) {
+  if (observer_ == nullptr || !readout_in_progress_) return;
+  observer_->RecordRead(RecordRead{
+      .time_word = reading.time_word,
+      .day_word = reading.day_word,
+      .month_word = reading.month_word,
+      .year_word = reading.year_word,
+      .timestamp = reading.timestamp,
+      .temperature_text = reading.temperature_text,
+      .temperature = reading.temperature,
+      .unit = reading.unit,
+      .fourth_field = reading.fourth_field,
+      .notepad_line = reading.line,
+  });
+}
+
+// A record shown in the notepad but never completed is reported as it stands, so that the
+// events hold every line the notepad got.
+void Dialogue::FinishReadout(ReadoutEnd how) {
+  if (!readout_in_progress_) return;
+  if (provisional_record_) ReportRecord(*provisional_record_);
+  provisional_record_.reset();
+  if (observer_ != nullptr) observer_->ReadoutEnded(how, record_count_);
+  readout_in_progress_ = false;
+  reading_readout_header_ = how == ReadoutEnd::Complete;
+}
+
+// ---- Read-out replies -------------------------------------------------------------------
+
+void Dialogue::SerialNumberReply(std::string_view text) {
+  const std::string_view serial_number = SplitFirstWord(text).word;
+  window_.SetCaption(Label::Label1, kBlank);
+  window_.SetCaption(Label::SerialLabel, Latin1ToUtf8(serial_number));
+  if (observer_ != nullptr && readout_in_progress_) observer_->SerialNumberRead(serial_number);
+  PromptTime();
+}
+
+void Dialogue::ClockReply(std::string_view text) {
+  std::string_view rest = text;
+  const std::string_view time = NextWord(rest);
+  const std::string_view day = NextWord(rest);
+  const std::string_view month = NextWord(rest);
+  const std::string_view year = NextWord(rest);
+  // A year that does not convert is shown as far as it was read (an empty one as 2000).
+  const std::int64_t full_year = FullYear(TextToInteger(year).value);
+
+  std::string caption(time);
+  caption.append("\t").append(FormatDate(date_mode_, day, month, full_year));
+  window_.SetCaption(Label::TimeDateLabel, Latin1ToUtf8(caption));
+  if (observer_ != nullptr && readout_in_progress_) {
+    observer_->LoggerClockRead(LoggerClockReading{
+        .shown = caption,
+        .logger_time = NamedMoment({.time = time, .day = day, .month = month, .year = year}),
+        .computer = clock_()});
+  }
+  PromptRecord();
+}
+
+void Dialogue::RecordReply(std::string_view chunk) {
+  std::string joined = pending_record_text_;
+  joined.append(chunk);
+  if (joined.size() > kMaxText) joined.resize(kMaxText);
+
+  const RecordReplyReading reading = ReadRecordReply(joined, date_mode_);
+  if (reading.end_of_records) {
+    window_.SetCaption(Label::Label1, record_count_ == 0 ? std::string("Tempovik memory is empty !")
+                                                         : RecordsFound(record_count_));
+    // The logger is asked first: what observes the read-out must never keep it waiting.
+    PromptVersion();
+    FinishReadout(ReadoutEnd::Complete);
+    return;
+  }
+
+  window_.SetCaption(Label::UnitsLabel, Latin1ToUtf8(reading.unit));
+  if (reading.year_converted) {
+    ShowRecordLine(reading.line);
+    window_.SetCaption(Label::Label1, RecordsFound(record_count_));
+  } else {
+    window_.SetCaption(Label::Label1, "Searching for data,please wait..");
+  }
+
+  if (reading.complete) {
+    // A record whose last piece spoiled its year still has the line its first piece gave.
+    const std::optional<RecordReplyReading> whole =
+        reading.year_converted ? std::optional(reading) : provisional_record_;
+    // The next record is asked for first, so that archiving this one never delays it.
+    PromptRecord();
+    if (whole) ReportRecord(*whole);
+  } else {
+    pending_record_text_ = std::move(joined);
+    if (reading.year_converted) provisional_record_ = reading;
+  }
+}
+
+// A record may arrive in pieces. Its first piece that reads as a record is shown (and
+// counted) at once; the pieces after it only correct that line, so that each record gives
+// one line and one count. A line the operator has typed after it, or removed, is left
+// alone, and the corrected line then goes at the end.
+void Dialogue::ShowRecordLine(const std::string& line) {
+  if (!provisional_line_) {
+    window_.Memo1AppendLine(line);
+    ++record_count_;
+  } else if (!window_.Memo1ReplaceLastLine(*provisional_line_, line)) {
+    window_.Memo1AppendLine(line);
+  }
+  provisional_line_ = line;
+}
+
+void Dialogue::VersionReply(std::string_view text) {
+  std::string_view rest = text;
+  const std::string_view version = NextWord(rest);
+  const std::string_view capacity = NextWord(rest);
+  firmware_level_ = ParseNumberPair(version).first;
+  window_.SetCaption(Label::VersionLabel, Latin1ToUtf8(version));
+  // Loggers whose version word starts with "D" only know two feature levels.
+  if (!version.empty() && version.front() == 'D') firmware_level_ = firmware_level_ < 7 ? 0 : 6;
+  window_.SetCaption(Label::CapacityLabel, Latin1ToUtf8(capacity));
+  if (observer_ != nullptr && reading_readout_header_) observer_->VersionRead(version, capacity);
+  PromptStations();
+}
+
+// ---- Sets and stations ------------------------------------------------------------------
+
+void Dialogue::SetsAndStationsReply(std::string_view text) {
+  const std::string_view word = SplitFirstWord(text).word;
+  const NumberPair counts = ParseNumberPair(word);
+  set_count_ = counts.first;
+  station_count_ = counts.second;
+  window_.SetCaption(Label::StationsLabel, Latin1ToUtf8(word));
+  alpha_sets_ = false;
+  if (firmware_level_ >= 7) {
+    alpha_sets_ = !word.empty() && word.front() == 'a';
+    window_.SetEnabled(Control::SetButton, station_count_ <= 999);
+  } else {
+    // Older loggers answer with the station count alone.
+    station_count_ = set_count_;
+    set_count_ = 0;
+    window_.SetEnabled(Control::SetButton, false);
+  }
+  if (firmware_level_ > 0) window_.SetEnabled(Control::StationButton, true);
+  if (observer_ != nullptr && reading_readout_header_) {
+    observer_->SetsAndStationsRead(word, set_count_, station_count_, alpha_sets_);
+  }
+  reading_readout_header_ = false;
+}
+
+void Dialogue::StationSettingReply(std::string_view text) {
+  const SplitWord first = SplitFirstWord(text);
+  bool finished = first.word == "stored";
+  if (first.word == "Sets") {
+    if (alpha_sets_) Send("a");
+    const std::string answer = std::to_string(set_count_) + "\r";
+    line_.SendBytes(answer.data(), static_cast<std::int32_t>(answer.size()));
+  } else if (SplitFirstWord(first.rest).word == "stations") {
+    const std::string answer = std::to_string(station_count_) + "\r";
+    line_.SendBytes(answer.data(), static_cast<std::int32_t>(answer.size()));
+    if (firmware_level_ <= 6) finished = true;
+  }
+  if (finished) {
+    PromptStations();
+    window_.SetCaption(Label::Label1, "Number of stations has been set");
+  }
+}
+
+void Dialogue::StartStationSetting() { SendCommand(Command::F); }
+
+void Dialogue::StationButtonClick() {
+  if (firmware_level_ <= 6) {
+    window_.SetCaption(Label::Label1, "Ensure Tempovik is switched on, then select number");
+    window_.SetEnabled(Control::ListBox1, true);
+    window_.SetVisible(Control::ListBox1, true);
+    // The list offers 1 to 8; any other count selects nothing.
+    const bool listed = station_count_ >= 1 && station_count_ <= 8;
+    window_.SetItemIndex(ListBox::ListBox1, listed ? station_count_ - 1 : -1);
+  } else {
+    window_.SetCaption(Label::Label1, "Ensure Tempovik is switched on, then enter number");
+    window_.SetEnabled(Control::StationEdit, true);
+    window_.SetVisible(Control::StationEdit, true);
+    window_.ClearStationEdit();
+    window_.FocusStationEdit();
+    window_.SetVisible(Control::CheckBox1, true);
+  }
+}
+
+void Dialogue::ListBox1Click() {
+  const int index = window_.ItemIndex(ListBox::ListBox1);
+  if (index < 0) return;  // nothing picked
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
+  station_count_ = index + 1;
+  window_.SetEnabled(Control::ListBox1, false);
+  window_.SetVisible(Control::ListBox1, false);
+  StartStationSetting();
+}
+
+void Dialogue::StationEditExit() {
+  const std::string text = window_.StationEditText();
+  std::size_t i = text.find_first_not_of(' ');
+  std::int64_t number = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    number = std::min<std::int64_t>(number * 10 + (text[i] - '0'), 9999);
+  }
+  station_count_ = static_cast<std::int32_t>(number);
+  window_.SetVisible(Control::CheckBox1, false);
+  window_.SetEnabled(Control::StationEdit, false);
+  window_.SetVisible(Control::StationEdit, false);
+  if (station_count_ > 999) set_count_ = 0;  // a thousand stations or more leave no sets
+  StartStationSetting();
+}
+
+void Dialogue::SetButtonClick() {
+  for (Control shown : {Control::SetGroup, Control::alphaButton, Control::NumerButton}) {
+    window_.SetVisible(shown, true);
+  }
+  window_.SetChecked(RadioButton::NumerButton, true);
+  if (alpha_sets_) window_.SetChecked(RadioButton::alphaButton, true);
+  window_.SetVisible(Control::SetListBox, true);
+}
+
+void Dialogue::SetListBoxClick() {
+  const int index = window_.ItemIndex(ListBox::SetListBox);
+  if (index < 0) return;  // nothing picked
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
+  alpha_sets_ = window_.IsChecked(RadioButton::alphaButton);
+  set_count_ = index;
+  if (set_count_ < 1) alpha_sets_ = false;
+  for (Control hidden :
+       {Control::SetListBox, Control::SetGroup, Control::alphaButton, Control::NumerButton}) {
+    window_.SetVisible(hidden, false);
+  }
+  StartStationSetting();
+}
+
+// ---- Clock setting ----------------------------------------------------------------------
+
+void Dialogue::SettimebuttonClick() {
+  const LocalDateTime now = clock_().local;
+  clock_answers_ = ClockAnswers{.day = TwoDigits(now.day),
+                                .month = TwoDigits(now.month),
+                                .year = TwoDigits(now.year),
+                                .hour = TwoDigits(now.hour),
+                                .minute = TwoDigits(now.minute)};
+  SendCommand(Command::S);
+  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
+}
+
+void Dialogue::ClockSettingReply(std::string_view text) {
+  const SplitWord first = SplitFirstWord(text);
+  if (first.word == "time") {
+    window_.SetCaption(Label::Label1, kClockStoredStatus);
+    return;
+  }
+  const std::string_view field = SplitFirstWord(first.rest).word;
+  const std::pair<std::string_view, const std::string*> answers[] = {
+      {"hours", &clock_answers_.hour}, {"minutes", &clock_answers_.minute},
+      {"date", &clock_answers_.day},   {"month", &clock_answers_.month},
+      {"year", &clock_answers_.year},
+  };
+  const auto match = std::find_if(std::begin(answers), std::end(answers),
+                                  [field](const auto& entry) { return entry.first == field; });
+  // A prompt that names no field of the clock is left unanswered: echoing the logger's own
+  // text back as an answer could set a wrong value.
+  if (match == std::end(answers)) return;
+  const std::string answer = *match->second + "\r";
+  std::string status(field);
+  status.append(" set to ").append(answer);
+  window_.SetCaption(Label::Label1, status);
+  line_.SendBytes(answer.data(), static_cast<std::int32_t>(answer.size()));
+}
+
+}  // namespace tempovik

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/records/archived_record.h"
+
+namespace tempovik {
+
+// Records that the window's views chart, export and print: the read-out just made, or one
+// or several read-outs or a logger's history from the archive.
+struct RecordSet {
+  std::string title;  // UTF-8: what the records are, e.g. "Logger 417, read out 2026-12-14 09:05"
+  std::vector<ArchivedRecord> records;
+  // The logger's clock minus the computer's local time at the clock reply, in seconds; known
+  // for a single read-out only.
+  std::optional<std::int64_t> clock_difference_seconds;
+};
+
+// The serial number every record has; nullopt for no records or records of several loggers.
+std::optional<std::string> CommonSerialNumber(std::span<const ArchivedRecord> records);
+
+// The name offered for files made from `records`: the loggers' serial number and the UTC
+// date of the latest read-out among them, "417_2026-12-14"; "records" stands for a serial
+// number when the records come from several loggers or none. Only letters, digits, '-' and
+// '_' are kept, so that the logger's bytes never name another folder.
+std::string DefaultFileStem(std::span<const ArchivedRecord> records);
+
+}  // namespace tempovik
