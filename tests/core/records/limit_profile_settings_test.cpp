@@ -48,6 +48,17 @@ TEST(LimitProfileSettingsTest, OwnProfilesAreKeptAsRuleLinesAndReadBack) {
   EXPECT_EQ(LoadOwnProfiles(settings).profiles, std::vector{shorter});
 }
 
+TEST(LimitProfileSettingsTest, ACopyOfAPresetIsChangedAndKeptUnderANameOfItsOwn) {
+  MemorySettingsFile settings;
+  LimitProfile copy = *FindPreset("WHO E006/TR07");
+  copy.name = "WHO with a warning";
+  copy.rules.push_back(Rule("warning above 40 C instant"));
+  ASSERT_EQ(SaveOwnProfiles(settings, std::vector{copy}), std::vector<std::string>());
+  ASSERT_EQ(AssignProfile(settings, "417", copy.name), std::vector<std::string>());
+  EXPECT_EQ(LoadLoggerProfile(settings, "417").profile, copy);
+  EXPECT_EQ(FindPreset("WHO E006/TR07")->rules.size(), 3u);
+}
+
 TEST(LimitProfileSettingsTest, ProfilesThatCannotBeKeptAreRefusedAndNothingIsWritten) {
   LimitProfile copy_of_preset = *FindPreset("WHO E006/TR07");
   LimitProfile bracket = kFreezer;
