@@ -83,9 +83,21 @@ LimitTotals TotalsOutside(const UnitSeries& series, const TemperatureLimits& lim
   return totals;
 }
 
-// The mean kinetic temperature, ΔH/R divided by minus the log of the mean of
-// exp(-ΔH/(R·T)) over the readings, T in kelvin. The exponentials are taken relative to
-// the largest one, so that they neither underflow for cold series nor lose precision.
+// The weight of reading `i` in the mean kinetic temperature: the time it stands for (see
+// LimitTotals) in usual intervals, so that evenly spaced readings weigh exactly 1 each. With
+// no interval known every reading weighs 1.
+double TimeWeight(const UnitSeries& series, std::size_t i) {
+  const std::vector<Sample>& samples = series.samples;
+  if (!series.interval_seconds || i + 1 == samples.size()) return 1.0;
+  const std::int64_t spacing = samples[i + 1].seconds - samples[i].seconds;
+  if (IsGap(spacing, series.interval_seconds)) return 1.0;
+  return static_cast<double>(spacing) / static_cast<double>(*series.interval_seconds);
+}
+
+// The mean kinetic temperature, ΔH/R divided by minus the log of the time-weighted mean of
+// exp(-ΔH/(R·T)) over the readings, T in kelvin: a reading that held for two intervals
+// weighs twice. The exponentials are taken relative to the largest one, so that they
+// neither underflow for cold series nor lose precision.
 std::optional<double> MeanKineticTemperature(const UnitSeries& series, double highest,
                                              double activation_energy_kj_per_mol) {
   const std::optional<TemperatureUnit> unit = UnitFromLetter(series.unit);
@@ -95,13 +107,15 @@ std::optional<double> MeanKineticTemperature(const UnitSeries& series, double hi
   const double energy_over_r = activation_energy_kj_per_mol * 1000.0 / kGasConstantJPerMolK;
   const double largest_exponent = -energy_over_r / ToKelvin(highest, *unit);
   double sum = 0.0;
-  for (const Sample& sample : series.samples) {
-    const double kelvin = ToKelvin(sample.value, *unit);
+  double total_weight = 0.0;
+  for (std::size_t i = 0; i < series.samples.size(); ++i) {
+    const double kelvin = ToKelvin(series.samples[i].value, *unit);
     if (kelvin <= 0) return std::nullopt;  // no temperature; the mean would be meaningless
-    sum += std::exp(-energy_over_r / kelvin - largest_exponent);
+    const double weight = TimeWeight(series, i);
+    sum += weight * std::exp(-energy_over_r / kelvin - largest_exponent);
+    total_weight += weight;
   }
-  const double log_mean =
-      largest_exponent + std::log(sum / static_cast<double>(series.samples.size()));
+  const double log_mean = largest_exponent + std::log(sum / total_weight);
   return FromKelvin(-energy_over_r / log_mean, *unit);
 }
 

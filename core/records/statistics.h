@@ -70,8 +70,11 @@ struct SeriesStatistics {
   std::optional<LimitTotals> limits;
 };
 
-// The statistics of one series; nullopt for an empty one. The mean, the spread and the
-// mean kinetic temperature weigh each reading once, whatever the time to the next.
+// The statistics of one series; nullopt for an empty one. The mean and the spread weigh
+// each reading once, whatever the time to the next. The mean kinetic temperature weighs
+// each reading by the time it stands for (see LimitTotals), so that a temperature held
+// through uneven intervals counts for as long as it held; evenly spaced readings weigh the
+// same, and give the same mean as weighing each once.
 std::optional<SeriesStatistics> ComputeStatistics(const UnitSeries& series,
                                                   const StatisticsOptions& options = {});
 

@@ -113,6 +113,32 @@ TEST(StatisticsTest, KineticMeanOfFahrenheitReadingsIsWorkedInKelvinAndGivenInFa
   EXPECT_LT(with_lower, 6.43268);
 }
 
+TEST(StatisticsTest, KineticMeanWeighsEachReadingByTheTimeItHeld) {
+  // 0 °C and 10 °C held for equal times give 6.43268 °C, as two evenly spaced readings do
+  // (above); weighed once each, the readings of the first case would give less.
+  struct Case {
+    const char* name;
+    std::vector<ArchivedRecord> records;
+  };
+  const std::vector<Case> cases = {
+      // The usual interval is 10 minutes; 10 °C holds for two of them.
+      {"uneven intervals",
+       {Reading("2004-03-21T08:00", 0.0), Reading("2004-03-21T08:10", 10.0),
+        Reading("2004-03-21T08:30", 0.0)}},
+      // A reading before a gap stands for one usual interval, not for the missing hour.
+      {"a gap",
+       {Reading("2004-03-21T08:00", 0.0), Reading("2004-03-21T08:10", 10.0),
+        Reading("2004-03-21T09:10", 0.0), Reading("2004-03-21T09:20", 10.0)}},
+  };
+  for (const Case& test : cases) {
+    EXPECT_NEAR(ComputeStatistics(SeriesOf(test.records))->mean_kinetic_temperature.value(),
+                6.43268, 1e-5)
+        << test.name;
+  }
+  const UnitSeries once_each = SeriesOf(Regular("2004-03-21T08:00", 10, {0.0, 10.0, 0.0}, "C"));
+  EXPECT_LT(ComputeStatistics(once_each)->mean_kinetic_temperature.value(), 6.0);
+}
+
 TEST(StatisticsTest, UnknownUnitOrEnergyGivesNoKineticMeanAndNoLimits) {
   StatisticsOptions options;
   options.limits = Limits(2.0, 8.0);
