@@ -203,7 +203,7 @@ std::optional<std::string> DecodeValue(std::string_view raw, std::string& fault)
 }
 
 // `value` as DecodeValue reads it back: quoted when it holds ";", "," or "=" or starts or
-// ends with a space, backslashes, quotes and control characters escaped.
+// ends with a space, backslashes, quotes and control characters escaped, NUL left out.
 std::string EncodeValue(std::string_view value) {
   // Texts from the window are UTF-8; anything else would make the file unreadable.
   const std::string text = AsUtf8(value);
@@ -213,6 +213,9 @@ std::string EncodeValue(std::string_view value) {
   if (text.starts_with('@')) out += '@';
   bool escape_hex_digit = false;
   for (const char c : text) {
+    // No line of the file may hold a NUL, escaped or not: a section with one would not
+    // read at the next start, and lose every other setting in it.
+    if (c == '\0') continue;
     if (escape_hex_digit && IsHexDigit(c)) {
       out += HexEscape(c);
       continue;

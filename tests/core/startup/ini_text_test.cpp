@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -20,44 +21,55 @@ const std::string kArchiveSection =
 struct WrittenValue {
   std::string value;
   std::string line;  // as the file holds it
+  // What reads back when the file cannot hold the value as it is; else the value.
+  std::optional<std::string> read_back = std::nullopt;
 };
 
 void PrintTo(const WrittenValue& written, std::ostream* out) { *out << written.line; }
 
 class WrittenValueTest : public ::testing::TestWithParam<WrittenValue> {};
 
-TEST_P(WrittenValueTest, IsWrittenAsEarlierVersionsWroteItAndReadsBackUnchanged) {
+TEST_P(WrittenValueTest, IsWrittenAsEarlierVersionsWroteItAndReadsBack) {
   IniText text = IniText::Parse("");
   text.SetValue("Configuration", "Directory", GetParam().value);
   ASSERT_EQ(text.Bytes(), "[Configuration]\nDirectory=" + GetParam().line + "\n");
 
   const IniText read = IniText::Parse(text.Bytes());
   EXPECT_TRUE(read.ReadWhole()) << read.Faults();
-  EXPECT_EQ(read.Value("Configuration", "Directory"), GetParam().value);
+  EXPECT_EQ(read.Value("Configuration", "Directory"),
+            GetParam().read_back.value_or(GetParam().value));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AwkwardValues, WrittenValueTest,
-    ::testing::Values(WrittenValue{"C:\\", "C:\\\\"}, WrittenValue{"/srv/a,b", "\"/srv/a,b\""},
-                      WrittenValue{" leading space", "\" leading space\""},
-                      WrittenValue{"trailing ", "\"trailing \""}, WrittenValue{"50%", "50%"},
-                      WrittenValue{"@at", "@@at"}, WrittenValue{"@@twice", "@@@twice"},
-                      WrittenValue{"semi;colon", "\"semi;colon\""}, WrittenValue{"x=y", "\"x=y\""},
-                      WrittenValue{"\"quoted\"", "\\\"quoted\\\""},
-                      WrittenValue{"caf\xC3\xA9", "caf\xC3\xA9"}, WrittenValue{"", ""},
-                      WrittenValue{"tab\there", "tab\\there"},
-                      WrittenValue{"two\nlines", "two\\nlines"},
-                      WrittenValue{"cr\rhere", "cr\\rhere"},
-                      // A hex digit after a control character's code is escaped too, so
-                      // that it does not lengthen the code.
-                      WrittenValue{"\x01"
-                                   "0 control",
-                                   "\\x1\\x30 control"},
-                      WrittenValue{"\x1F"
-                                   "a\x7F"
-                                   "F",
-                                   "\\x1f\\x61\\x7f\\x46"},
-                      WrittenValue{"#hash", "#hash"}));
+    ::testing::Values(
+        WrittenValue{"C:\\", "C:\\\\"}, WrittenValue{"/srv/a,b", "\"/srv/a,b\""},
+        WrittenValue{" leading space", "\" leading space\""},
+        WrittenValue{"trailing ", "\"trailing \""}, WrittenValue{"50%", "50%"},
+        WrittenValue{"@at", "@@at"}, WrittenValue{"@@twice", "@@@twice"},
+        WrittenValue{"semi;colon", "\"semi;colon\""}, WrittenValue{"x=y", "\"x=y\""},
+        WrittenValue{"\"quoted\"", "\\\"quoted\\\""}, WrittenValue{"caf\xC3\xA9", "caf\xC3\xA9"},
+        WrittenValue{"", ""}, WrittenValue{"tab\there", "tab\\there"},
+        WrittenValue{"two\nlines", "two\\nlines"}, WrittenValue{"cr\rhere", "cr\\rhere"},
+        // A hex digit after a control character's code is escaped too, so
+        // that it does not lengthen the code.
+        WrittenValue{"\x01"
+                     "0 control",
+                     "\\x1\\x30 control"},
+        WrittenValue{"\x1F"
+                     "a\x7F"
+                     "F",
+                     "\\x1f\\x61\\x7f\\x46"},
+        WrittenValue{"#hash", "#hash"},
+        // The file holds UTF-8 text without NUL: a value that is not comes back as near as
+        // it can, and never leaves a line that would not read.
+        WrittenValue{"bad \xFF byte", "bad \xEF\xBF\xBD byte", "bad \xEF\xBF\xBD byte"},
+        WrittenValue{std::string("nul\0\x01"
+                                 "0",
+                                 6),
+                     "nul\\x1\\x30",
+                     "nul\x01"
+                     "0"}));
 
 struct HandWrittenValue {
   std::string line;  // after "Directory="
