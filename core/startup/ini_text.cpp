@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t kMaxLineBytes = 16 * 1024;
 constexpr std::size_t kMaxFaultsListed = 5;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -317,8 +318,9 @@ LineRead ReadLine(std::string_view line) {
 
 IniText IniText::Parse(std::string_view bytes) {
   IniText parsed;
-  // Editors on other systems may start the file with a byte order mark.
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  // Editors on other systems may start the file with a byte order mark, and one that does
+  // not know it is there may add another. None is written back.
+  while (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   parsed.sections_.emplace_back();
   std::size_t number = 0;
   while (!bytes.empty()) {

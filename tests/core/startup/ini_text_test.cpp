@@ -163,12 +163,22 @@ TEST(IniTextTest, FaultsNameTheFirstLineOfFiveSectionsAndCountTheRest) {
 }
 
 TEST(IniTextTest, HandEditedNamesMatchWithoutLetterCaseAndKeepTheirSpelling) {
-  IniText text = IniText::Parse("\xEF\xBB\xBF[configuration]\nport=COM4\nDirectory=/srv/a,b\n");
+  IniText text = IniText::Parse("[configuration]\nport=COM4\nDirectory=/srv/a,b\n");
   EXPECT_EQ(text.Value("Configuration", "Port"), "COM4");
   EXPECT_EQ(text.Value("CONFIGURATION", "directory"), "/srv/a,b");
 
   text.SetValue("Configuration", "Port", "COM1");
   EXPECT_EQ(text.Bytes(), "[configuration]\nport=COM1\nDirectory=/srv/a,b\n");
+}
+
+TEST(IniTextTest, ByteOrderMarksBeforeTheFirstLineAreLeftOut) {
+  for (const std::string marks : {"\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(marks.size() / 3);
+    const IniText text = IniText::Parse(marks + "[Configuration]\nPort=COM4\n");
+    EXPECT_TRUE(text.ReadWhole()) << text.Faults();
+    EXPECT_EQ(text.Value("Configuration", "Port"), "COM4");
+    EXPECT_EQ(text.Bytes(), "[Configuration]\nPort=COM4\n");
+  }
 }
 
 TEST(IniTextTest, SettingValuesChangesOnlyTheLinesOfTheirKeys) {
