@@ -13,6 +13,7 @@
 
 #include "core/ports/port_driver.h"
 #include "core/ports/serial_line.h"
+#include "core/startup/settings_schema.h"
 
 namespace tempovik {
 
@@ -168,7 +169,7 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   bool handing_over_ = false;
 
   TComPortNumber com_port_ = TComPortNumber::pnCOM2;
-  DevicePathMap device_paths_{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  DevicePathMap device_paths_ = DefaultPortDevices();
   TComPortBaudRate speed_ = TComPortBaudRate::br1200;
   TComPortDataBits data_bits_ = TComPortDataBits::db8BITS;
   TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;

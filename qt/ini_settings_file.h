@@ -10,25 +10,17 @@
 #include <tuple>
 #include <vector>
 
-#include "core/startup/startup.h"
+#include "core/ports/settings_file.h"
+#include "core/ports/working_directory.h"
+#include "core/startup/ini_text.h"
 
 namespace tempovik {
 
-class IniText;
-
-// The settings file "KVT.INI" in the ini format.
+// The settings file "KVT.INI" on disk, read and written as an `IniText`.
 //
-// A section reads whole when its header and every line up to the next header are UTF-8
-// text of at most 16 KiB without NUL or other control bytes, and each is blank, a comment
-// (";" or "#"), a "[name]" header or a "key=value" line whose value is plain or quoted text
-// with backslash escapes. Only sections that read whole give values. A file with any other
-// section, a folder or anything else in its place, or one larger than 4 MiB, is kept as it
-// was beside it ("KVT.INI.bad") and written anew at the next commit from the sections that
-// did read, with the values written.
-//
-// Sections and keys match without regard to letter case, as in hand-edited files; a commit
-// changes only the lines of the keys written, keeping their spelling, and keeps every other
-// line of the sections that read whole byte for byte, comments included.
+// A file with a section that does not read, a folder or anything else in its place, or one
+// larger than 4 MiB, is kept as it was beside it ("KVT.INI.bad") and written anew at the
+// next commit from the sections that did read, with the values written.
 class IniSettingsFile : public SettingsFile {
  public:
   explicit IniSettingsFile(QString path);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fuzzes the logger dialogue and the print layout with libFuzzer under AddressSanitizer and
-# UBSan, each for the given time.
+# Fuzzes the logger dialogue, the print layout and the settings file's reader with libFuzzer
+# under AddressSanitizer and UBSan, each for the given time.
 #   scripts/fuzz.sh [seconds]     default 60; the corpora are kept in build-fuzz/corpus*
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ scripts/install-deps.sh
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTEMPOVIK_GUI=OFF -DTEMPOVIK_FUZZ=ON \
   -DTEMPOVIK_SANITIZE=ON -DTEMPOVIK_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
-  --target dialogue_fuzzer print_layout_fuzzer
+  --target dialogue_fuzzer print_layout_fuzzer ini_text_fuzzer
 
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
@@ -50,3 +50,21 @@ build-fuzz/fuzz/dialogue_fuzzer -max_total_time="$seconds" -max_len=4096 -print_
 mkdir -p build-fuzz/corpus-print
 build-fuzz/fuzz/print_layout_fuzzer -max_total_time="$seconds" -max_len=2048 \
   -print_final_stats=1 build-fuzz/corpus-print 2>&1 | tail -n 4
+
+# Seeds: a settings file as the window writes it, and a hand-edited one with a damaged section
+# between sections that read, in the fuzzer's format (the section and the key to write, the
+# value's length and the value, then the file).
+mkdir -p build-fuzz/corpus-settings
+{
+  printf '\000\001\010/home/op'
+  printf '[Configuration]\nPort=COM2\nDirectory=/home/op\nDatemode=DDMM\nBits=2\nFastReadout=0\n\n'
+  printf '[Ports]\nCOM1=/dev/ttyS0\nCOM2=/dev/ttyS1\nCOM3=/dev/ttyS2\nCOM4=/dev/ttyS3\n'
+} >build-fuzz/corpus-settings/seed-written
+{
+  printf '\002\002\014/dev/ttyUSB0'
+  printf '\357\273\277; tempovik\r\n[configuration]\r\nport = COM4\r\nDirectory="/srv/lab data"\r\n'
+  printf '[Ports]\nCOM1=/dev/ttyUSB0\nCOM2=/home/op/donn\351es\n\n'
+  printf '[Archive]\n# where\nDriver=QSQLITE\nFile=\\x41\\101\\t"x;y"\n\n[Notes]\n[Unknown\nkey=\\q\n'
+} >build-fuzz/corpus-settings/seed-hand-edited
+build-fuzz/fuzz/ini_text_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  build-fuzz/corpus-settings 2>&1 | tail -n 4

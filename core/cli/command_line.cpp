@@ -5,8 +5,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstddef>
 #include <utility>
+
+#include "core/startup/settings_schema.h"
 
 namespace tempovik {
 namespace {
@@ -38,8 +39,6 @@ constexpr std::array<FormatName, 3> kFormats = {{
     {"csv-semicolon", RecordFormat::CsvSemicolon},
 }};
 
-constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) ==
@@ -62,19 +61,19 @@ struct PortChoiceResult {
 
 PortChoiceResult ChoosePort(const std::optional<std::string>& option,
                             const SavedLineSettings& saved) {
-  std::size_t index = static_cast<std::size_t>(saved.port);
+  TComPortNumber port = saved.port;
   if (option) {
-    const auto named = std::find_if(kPortNames.begin(), kPortNames.end(), [&](std::string_view n) {
-      return EqualIgnoringCase(n, *option);
-    });
-    if (named == kPortNames.end()) {
+    const auto named = std::find_if(
+        kComPorts.begin(), kComPorts.end(),
+        [&](TComPortNumber candidate) { return EqualIgnoringCase(PortName(candidate), *option); });
+    if (named == kComPorts.end()) {
       const std::string path = DevicePathOf(*option);
       return {path, path};
     }
-    index = static_cast<std::size_t>(named - kPortNames.begin());
+    port = *named;
   }
-  const std::string& path = saved.devices[index];
-  return {path, std::string(kPortNames[index]) + " (" + path + ")"};
+  const std::string& path = saved.devices[PortIndex(port)];
+  return {path, std::string(PortName(port)) + " (" + path + ")"};
 }
 
 std::optional<std::int64_t> WholeNumber(std::string_view text) {

@@ -4,7 +4,7 @@
 #include "core/dialogue/record_reply.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/settings_file.h"
-#include "core/startup/startup.h"
+#include "core/startup/settings_schema.h"
 
 namespace tempovik {
 
@@ -13,7 +13,7 @@ namespace tempovik {
 // as the window's start-up reads them: exact texts, anything else gives the default.
 struct SavedLineSettings {
   TComPortNumber port = TComPortNumber::pnCOM2;
-  PortDevicePaths devices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  PortDevicePaths devices = DefaultPortDevices();
   TComPortStopBits stop_bits = TComPortStopBits::sb2BITS;
   DateOrder date_order = DateOrder::DDMM;
 };

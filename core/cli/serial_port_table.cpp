@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cstdio>
 #include <utility>
 
@@ -11,8 +10,6 @@
 
 namespace tempovik {
 namespace {
-
-constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
 
 std::string Field(std::string_view text) {
   const std::string printable = PrintableText(text);
@@ -54,8 +51,10 @@ std::vector<std::string> SerialPortTable(std::vector<SerialPortEntry> ports,
       "device\tby-id\tdescription\tmaker\tusb\tserial-number\tsettings"};
   for (const SerialPortEntry& port : ports) {
     std::vector<std::string> settings_ports;
-    for (std::size_t i = 0; i < configured.size(); ++i) {
-      if (configured[i] == port.device) settings_ports.emplace_back(kPortNames[i]);
+    for (const TComPortNumber com_port : kComPorts) {
+      if (configured[PortIndex(com_port)] == port.device) {
+        settings_ports.emplace_back(PortName(com_port));
+      }
     }
     table.push_back(Field(port.device) + '\t' + Field(Joined(port.by_id)) + '\t' +
                     Field(port.description) + '\t' + Field(port.maker) + '\t' + UsbIds(port) +

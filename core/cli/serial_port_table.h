@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/ports/serial_port_list.h"
-#include "core/startup/startup.h"
+#include "core/startup/settings_schema.h"
 
 namespace tempovik {
 

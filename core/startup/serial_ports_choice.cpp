@@ -2,7 +2,6 @@
 #include "core/startup/serial_ports_choice.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "core/startup/serial_port_naming.h"
@@ -10,12 +9,7 @@
 namespace tempovik {
 namespace {
 
-constexpr std::array<TComPortNumber, 4> kPorts = {TComPortNumber::pnCOM1, TComPortNumber::pnCOM2,
-                                                  TComPortNumber::pnCOM3, TComPortNumber::pnCOM4};
-constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
 constexpr std::string_view kUnlistedNote = " (in the settings; not listed as a serial device)";
-
-std::size_t PortIndex(TComPortNumber port) { return static_cast<std::size_t>(port); }
 
 std::string_view Trimmed(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
@@ -67,12 +61,10 @@ std::vector<PortDeviceItem> SerialPortsChoice::Items(const std::string& own_path
 
 std::vector<PortDeviceRow> SerialPortsChoice::Rows() const {
   std::vector<PortDeviceRow> rows;
-  for (const TComPortNumber port : kPorts) {
+  for (const TComPortNumber port : kComPorts) {
     const std::string& own_path = startup_.PortDevices()[PortIndex(port)];
-    PortDeviceRow row{.port = port,
-                      .title = std::string(kPortNames[PortIndex(port)]),
-                      .items = Items(own_path),
-                      .current = 0};
+    PortDeviceRow row{
+        .port = port, .title = std::string(PortName(port)), .items = Items(own_path), .current = 0};
     if (port == driver_.ComPort()) row.title += " (selected)";
     const auto own =
         std::find_if(row.items.begin(), row.items.end(),

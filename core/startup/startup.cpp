@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/startup/startup.h"
 
-#include <cstddef>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -10,33 +10,9 @@
 namespace tempovik {
 namespace {
 
-constexpr std::string_view kConfigurationSection = "Configuration";
-constexpr std::string_view kPortsSection = "Ports";
-constexpr std::array<std::string_view, 4> kPortNames = {"COM1", "COM2", "COM3", "COM4"};
-constexpr std::array<std::string_view, 4> kDefaultPortDevices = {"/dev/ttyS0", "/dev/ttyS1",
-                                                                 "/dev/ttyS2", "/dev/ttyS3"};
-constexpr std::string_view kDefaultPort = "COM2";
-constexpr std::string_view kDefaultDateMode = "DDMM";
-constexpr std::string_view kDefaultBits = "2";
-// Off until the option has been timed against real loggers.
-constexpr std::string_view kDefaultFastReadout = "0";
-
-constexpr std::array<TComPortNumber, 4> kPortNumbers = {
-    TComPortNumber::pnCOM1, TComPortNumber::pnCOM2, TComPortNumber::pnCOM3, TComPortNumber::pnCOM4};
 constexpr std::array<RadioButton, 4> kPortButtons = {
     RadioButton::Com1RadioButton, RadioButton::Com2RadioButton, RadioButton::Com3RadioButton,
     RadioButton::Com4RadioButton};
-
-// TComPortNumber counts the ports from 0 in the order of the tables above.
-std::size_t PortIndex(TComPortNumber port) { return static_cast<std::size_t>(port); }
-
-// "COM1" to "COM4", exactly as written; anything else has no meaning.
-std::optional<TComPortNumber> ParsePortName(std::string_view text) {
-  for (std::size_t i = 0; i < kPortNames.size(); ++i) {
-    if (text == kPortNames[i]) return kPortNumbers[i];
-  }
-  return std::nullopt;
-}
 
 constexpr std::string_view kGiveBackAdvice =
     "The folder belongs to another user, as after a run with sudo. To give it back, run: ";
@@ -70,37 +46,23 @@ std::string FirstStartNote(const SerialPortEntry& adapter, bool opened) {
 
 }  // namespace
 
-Startup::Startup(StartupParts parts) : parts_(std::move(parts)) {
-  for (std::size_t i = 0; i < port_devices_.size(); ++i) {
-    port_devices_[i] = std::string(kDefaultPortDevices[i]);
-  }
-}
+Startup::Startup(StartupParts parts)
+    : parts_(std::move(parts)), port_devices_(DefaultPortDevices()) {}
 
 void Startup::FormShow() {
   StartupWindow& window = parts_.window;
   SettingsFile& settings = parts_.settings;
 
   const std::optional<UnreadSettings> unread = settings.Open();
-  const std::string port_text = settings.ReadString(kConfigurationSection, "Port", kDefaultPort);
-  date_mode_ = settings.ReadString(kConfigurationSection, "Datemode", kDefaultDateMode) == "MMDD"
-                   ? DateOrder::MMDD
-                   : DateOrder::DDMM;
+  const SavedSettings saved = ReadSavedSettings(settings);
+  date_mode_ = saved.date_mode;
   parts_.use_date_order(date_mode_);
-  std::string directory =
-      settings.ReadString(kConfigurationSection, "Directory", parts_.default_directory);
   // An empty path names no directory at all.
-  if (directory.empty()) directory = parts_.default_directory;
-  window.SetEdit1Text(directory);
-  stop_bits_setting_ = settings.ReadString(kConfigurationSection, "Bits", kDefaultBits) == "1"
-                           ? StopBitsSetting::One
-                           : StopBitsSetting::Two;
-  fast_readout_ =
-      settings.ReadString(kConfigurationSection, "FastReadout", kDefaultFastReadout) == "1";
-  for (std::size_t i = 0; i < port_devices_.size(); ++i) {
-    port_devices_[i] = settings.ReadString(kPortsSection, kPortNames[i], kDefaultPortDevices[i]);
-    if (port_devices_[i].empty()) port_devices_[i] = std::string(kDefaultPortDevices[i]);
-  }
-  std::optional<TComPortNumber> port = ParsePortName(port_text);
+  window.SetEdit1Text(saved.directory.empty() ? parts_.default_directory : saved.directory);
+  stop_bits_setting_ = saved.stop_bits;
+  fast_readout_ = saved.fast_readout;
+  port_devices_ = saved.port_devices;
+  std::optional<TComPortNumber> port = saved.port;
   std::optional<SerialPortEntry> adapter;
   if (parts_.first_start && parts_.list_serial_ports) {
     adapter = SoleUsbAdapter(parts_.list_serial_ports());
@@ -200,24 +162,19 @@ std::optional<SettingsWriteFailure> Startup::WriteSettings() {
 
   stop_bits_setting_ =
       window.IsMenuChecked(MenuItem::N1stopbit1) ? StopBitsSetting::One : StopBitsSetting::Two;
-  std::string_view port_text = kDefaultPort;
-  for (std::size_t i = 0; i < kPortButtons.size(); ++i) {
-    if (window.IsChecked(kPortButtons[i])) {
-      port_text = kPortNames[i];
+  SavedSettings state{.port = std::nullopt,
+                      .directory = window.Edit1Text(),
+                      .date_mode = date_mode_,
+                      .stop_bits = stop_bits_setting_,
+                      .fast_readout = fast_readout_,
+                      .port_devices = port_devices_};
+  for (const TComPortNumber port : kComPorts) {
+    if (window.IsChecked(kPortButtons[PortIndex(port)])) {
+      state.port = port;
       break;
     }
   }
-
-  settings.WriteString(kConfigurationSection, "Port", port_text);
-  settings.WriteString(kConfigurationSection, "Directory", window.Edit1Text());
-  settings.WriteString(kConfigurationSection, "Datemode",
-                       date_mode_ == DateOrder::MMDD ? "MMDD" : "DDMM");
-  settings.WriteString(kConfigurationSection, "Bits",
-                       stop_bits_setting_ == StopBitsSetting::One ? "1" : "2");
-  settings.WriteString(kConfigurationSection, "FastReadout", fast_readout_ ? "1" : "0");
-  for (std::size_t i = 0; i < port_devices_.size(); ++i) {
-    settings.WriteString(kPortsSection, kPortNames[i], port_devices_[i]);
-  }
+  WriteSavedSettings(settings, state);
   return settings.Commit();
 }
 

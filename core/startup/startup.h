@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,10 +12,9 @@
 #include "core/ports/settings_file.h"
 #include "core/ports/startup_window.h"
 #include "core/ports/working_directory.h"
+#include "core/startup/settings_schema.h"
 
 namespace tempovik {
-
-enum class StopBitsSetting { One, Two };
 
 // Who closes the window.
 enum class CloseRequest {
@@ -29,9 +27,6 @@ enum class CloseOutcome {
   ClosedUnsaved,  // they could not be written; the window closes without them
   StayOpen,       // they could not be written and the operator keeps the window open
 };
-
-// Device paths of the ports "COM1" to "COM4", indexed by TComPortNumber.
-using PortDevicePaths = std::array<std::string, 4>;
 
 // The parts of the program that start-up and shutdown read and change.
 struct StartupParts {

@@ -68,34 +68,6 @@ TEST_F(IniSettingsFileTest, CommitCreatesFolderAndWritesPlainKeyLines) {
             "[Ports]\nCOM1=/dev/ttyS0\n");
 }
 
-TEST_F(IniSettingsFileTest, AwkwardValuesComeBackByteForByte) {
-  const std::string values[] = {"C:\\",
-                                "/srv/a,b",
-                                " leading space",
-                                "50%",
-                                "@at",
-                                "@@twice",
-                                "semi;colon",
-                                "\"quoted\"",
-                                "caf\xc3\xa9",
-                                "",
-                                "tab\there",
-                                "two\nlines",
-                                "x=y",
-                                "trailing ",
-                                "\x01"
-                                "0 control",
-                                "#hash"};
-  IniSettingsFile writer(Path());
-  for (const auto& value : values) {
-    writer.WriteString("Configuration", "Directory", value);
-    ASSERT_FALSE(writer.Commit());
-    IniSettingsFile reader(Path());
-    EXPECT_FALSE(reader.Open()) << value;
-    EXPECT_EQ(reader.ReadString("Configuration", "Directory", "default"), value);
-  }
-}
-
 // Files written by the earlier versions of the program, through QSettings, read the same.
 TEST_F(IniSettingsFileTest, FilesWrittenThroughQSettingsReadTheSame) {
   const QString values[] = {"C:\\",
@@ -116,57 +88,6 @@ TEST_F(IniSettingsFileTest, FilesWrittenThroughQSettingsReadTheSame) {
     EXPECT_EQ(settings.ReadString("Configuration", "Directory", ""), value.toStdString())
         << FileContent().toStdString();
   }
-}
-
-TEST_F(IniSettingsFileTest, HandEditedNamesMatchWithoutLetterCaseAndKeepTheirSpelling) {
-  WriteFile("[configuration]\nport=COM4\nDirectory=/srv/a,b\n");
-  IniSettingsFile settings(Path());
-  EXPECT_EQ(settings.ReadString("Configuration", "Port", "COM2"), "COM4");
-  EXPECT_EQ(settings.ReadString("Configuration", "Directory", ""), "/srv/a,b");
-
-  settings.WriteString("Configuration", "Port", "COM1");
-  ASSERT_FALSE(settings.Commit());
-  EXPECT_EQ(FileContent(), "[configuration]\nport=COM1\nDirectory=/srv/a,b\n");
-}
-
-TEST_F(IniSettingsFileTest, ACommitChangesOnlyTheLinesOfTheKeysWritten) {
-  const QByteArray before =
-      "; tempovik settings\r\n"
-      "[Configuration]\r\n"
-      "Port = COM4\r\n"
-      "# the lab's folder\r\n"
-      "Directory=/srv/lab\r\n"
-      "\r\n" +
-      kGoodSections + "[Unknown]\nkey=\"  spaced  \"\n";
-  WriteFile(before);
-  IniSettingsFile settings(Path());
-  ASSERT_FALSE(settings.Open());
-  EXPECT_EQ(settings.ReadString("Archive", "File", ""), "/srv/lab data/archive.sqlite");
-  EXPECT_EQ(settings.ReadString("archive", "driver", ""), "QSQLITE");
-
-  settings.WriteString("Configuration", "Port", "COM1");
-  settings.WriteString("Configuration", "Bits", "1");
-  settings.WriteString("Ports", "COM2", "/dev/ttyS1");
-  ASSERT_FALSE(settings.Commit());
-
-  EXPECT_EQ(FileContent(),
-            "; tempovik settings\r\n"
-            "[Configuration]\r\n"
-            "Port=COM1\r\n"
-            "# the lab's folder\r\n"
-            "Directory=/srv/lab\r\n"
-            "Bits=1\n"
-            "\r\n"
-            "[Ports]\n"
-            "COM1=/dev/ttyUSB0\n"
-            "COM2=/dev/ttyS1\n"
-            "\n"
-            "[Archive]\n"
-            "; where the read-outs go\n"
-            "Driver = QSQLITE\n"
-            "File=\"/srv/lab data/archive.sqlite\"\n"
-            "[Unknown]\n"
-            "key=\"  spaced  \"\n");
 }
 
 TEST_F(IniSettingsFileTest, WhatChangedInTheFileDuringTheRunStays) {
