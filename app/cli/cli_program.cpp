@@ -46,11 +46,15 @@ void WriteProblem(std::string_view problem) {
 
 int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
 
-// The archive that the settings name; the error names it and says why it cannot be opened.
-Result<std::unique_ptr<SqlArchive>> OpenArchive(SettingsFile& settings) {
+enum class ArchiveUse { Writing, Reading };
+
+// The archive that the settings name, for writing read-outs or for reading only; the error names it
+// and says why it cannot be opened.
+Result<std::unique_ptr<SqlArchive>> OpenArchive(SettingsFile& settings, ArchiveUse use) {
   auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
   if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
-  return SqlArchive::Open(where.value());
+  return use == ArchiveUse::Reading ? SqlArchive::OpenForReading(where.value())
+                                    : SqlArchive::Open(where.value());
 }
 
 // What archiving tells: kept to be said after the summary, so that the summary stays the
@@ -109,7 +113,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   std::unique_ptr<SqlArchive> archive;
   std::string archive_problem;
   if (request.archive && ReadsRecords(request.subcommand)) {
-    auto opened = OpenArchive(settings);
+    auto opened = OpenArchive(settings, ArchiveUse::Writing);
     if (opened.ok()) {
       archive = std::move(opened).value();
     } else {
@@ -185,7 +189,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
 }
 
 int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
-  auto opened = OpenArchive(settings);
+  auto opened = OpenArchive(settings, ArchiveUse::Reading);
   if (!opened.ok()) {
     WriteProblem(opened.error());
     return Exit(RunEnd::ArchiveUnreadable);
