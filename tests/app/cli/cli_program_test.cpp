@@ -511,6 +511,55 @@ TEST_F(CliProgramTest, ReadingTheArchiveNeedsNoWriteAccessAndLeavesItAsItWas) {
   }
 }
 
+TEST_F(CliProgramTest, LoggerTextIsInertOnATerminalAndKeptAsItIsInAFile) {
+  // ESC, TAB, CR and CSI (0x9B) in the serial number and in a fourth field.
+  const std::string serial = "41\x1b[2J\t7\r\x9b";
+  const ReadoutId readout = ArchiveReadout(serial, TwoRecords("\x1b]0;x\a\t\r\x9b"));
+  const QString id = QString::number(readout);
+  const auto on_a_terminal = [&](const QStringList& arguments) {
+    testing::PtyPair terminal;
+    EXPECT_TRUE(terminal.Ok());
+    QProcess cli;
+    cli.setStandardOutputFile(QString::fromStdString(terminal.SlavePath()));
+    Start(cli, arguments);
+    cli.closeWriteChannel();
+    EXPECT_EQ(Wait(cli).exit_status, 0);
+    // All of it is in the terminal's buffer once the program has ended.
+    return terminal.Read(std::size_t{1} << 20);
+  };
+  const auto raw_controls = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte == 0x1b || byte == 0x07 || byte == 0x9b;
+    });
+  };
+
+  // A listing never gains a column; on a terminal nothing of the logger's acts.
+  const Finished piped = Run({"archive"});
+  ASSERT_EQ(piped.exit_status, 0) << piped.err.data();
+  for (const QByteArray& line : piped.out.trimmed().split('\n')) {
+    EXPECT_EQ(line.count('\t'), 6) << line.data();
+  }
+  EXPECT_THAT(piped.out.toStdString(), HasSubstr("\t41\x1b[2J\\t7\\r\x9b\t"));
+  const std::string listed = on_a_terminal({"archive"});
+  EXPECT_THAT(listed, HasSubstr("\t41\\x1b[2J\\t7\\r\\x9b\t"));
+  EXPECT_EQ(raw_controls(listed), 0) << listed;
+
+  // CSV keeps the data, quoted, in a file or pipe; a terminal shows it escaped.
+  const std::string quoted_serial = "\"41\x1b[2J\t7\r\xc2\x9b\"";
+  const std::string quoted_fourth = "\"\x1b]0;x\a\t\r\xc2\x9b\"";
+  const Finished csv = Run({"archive", "--format", "csv", id});
+  ASSERT_EQ(csv.exit_status, 0) << csv.err.data();
+  EXPECT_EQ(csv.out.count(QByteArray::fromStdString(quoted_serial + ",2004-03-21T14:")), 2);
+  EXPECT_EQ(csv.out.count(QByteArray::fromStdString("C," + quoted_fourth + ",")), 2);
+  EXPECT_EQ(Run({"archive", "--format", "csv", id, "-o", "out.csv"}).exit_status, 0);
+  EXPECT_EQ(ReadFile(Path("out.csv")), csv.out);
+  const std::string shown = on_a_terminal({"archive", "--format", "csv", id});
+  EXPECT_THAT(shown, HasSubstr("\r\n\"41\\x1b[2J\\t7\\r\\x9b\",2004-03-21T14:"));
+  EXPECT_THAT(shown, HasSubstr(",C,\"\\x1b]0;x\\x07\\t\\r\\x9b\","));
+  EXPECT_EQ(raw_controls(shown), 0) << shown;
+}
+
 TEST_F(CliProgramTest, UsageErrorsExitWith64AndAHint) {
   for (const QStringList& arguments :
        {QStringList{}, QStringList{"read", "--stop-bits", "3"}, QStringList{"read", "--bogus"},
