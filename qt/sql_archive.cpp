@@ -195,6 +195,12 @@ QString ReasonOf(const QSqlError& error) {
 
 std::string NotArchived(const std::string& what) { return "Read-outs are not archived: " + what; }
 
+// A name for a new connection: Qt keeps its connections by name, process-wide.
+QString NewConnectionName() {
+  static std::atomic<int> connections{0};
+  return QStringLiteral("tempovik-archive-%1").arg(++connections);
+}
+
 // SQLite's primary result codes that say what is wrong with a file.
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
@@ -279,10 +285,9 @@ Result<std::unique_ptr<SqlArchive>> SqlArchive::OpenWith(const ArchiveSettings& 
     }
   }
 
-  static std::atomic<int> connections{0};
-  std::unique_ptr<SqlArchive> archive(new SqlArchive(
-      settings, sqlite ? SqlDialect::Sqlite : SqlDialect::Postgres, access,
-      QSqlDatabase::addDatabase(driver, QStringLiteral("tempovik-archive-%1").arg(++connections))));
+  std::unique_ptr<SqlArchive> archive(
+      new SqlArchive(settings, sqlite ? SqlDialect::Sqlite : SqlDialect::Postgres, access,
+                     QSqlDatabase::addDatabase(driver, NewConnectionName())));
   // The archive holds the only handle on the connection, and removes it when it goes.
   QSqlDatabase& database = archive->database_;
   if (sqlite) {
@@ -376,6 +381,7 @@ SqlArchive::SqlArchive(ArchiveSettings settings, SqlDialect dialect, Access acce
     : settings_(std::move(settings)), dialect_(dialect), access_(access), database_(database) {}
 
 SqlArchive::~SqlArchive() {
+  ForgetLostConnection();
   statements_.clear();
   const QString connection = database_.connectionName();
   database_.close();
@@ -423,9 +429,13 @@ std::optional<std::string> SqlArchive::RefuseDamagedFile() {
 
 bool SqlArchive::PrepareConnection() {
   if (dialect_ == SqlDialect::Postgres) {
+    // libpq prints what the server says beside its answers on standard error, where it is
+    // noise: "relation already exists, skipping" when two programs make the tables at once,
+    // a warning as the server shuts down. Errors come back with the statement that failed.
     // A lock held by another workstation never stalls a read-out for long; a reading
     // session is one that the server itself keeps from writing.
-    return ExecDirect(QStringLiteral("SET lock_timeout = '5s'")) &&
+    return ExecDirect(QStringLiteral("SET client_min_messages = error")) &&
+           ExecDirect(QStringLiteral("SET lock_timeout = '5s'")) &&
            (access_ != Access::ReadOnly ||
             ExecDirect(QStringLiteral("SET default_transaction_read_only = on")));
   }
@@ -517,11 +527,27 @@ std::optional<std::string> SqlArchive::Migrate() {
   return std::nullopt;
 }
 
+// Qt frees a statement prepared on PostgreSQL with a DEALLOCATE on the server when the
+// query goes, and on a connection the server dropped it warns on standard error for each
+// one: eleven "Unable to free statement: no connection to the server" after one lost
+// connection. So once the server has gone, the connection's driver goes first, and a new
+// connection like it takes its place: the statements then find no driver and go quietly.
+void SqlArchive::ForgetLostConnection() {
+  if (dialect_ != SqlDialect::Postgres || database_.isOpen()) return;
+  const QString lost = database_.connectionName();
+  QSqlDatabase fresh = QSqlDatabase::cloneDatabase(database_, NewConnectionName());
+  database_ = QSqlDatabase();
+  QSqlDatabase::removeDatabase(lost);
+  statements_.clear();
+  database_ = fresh;
+}
+
 bool SqlArchive::Reconnected() {
   // A file read without write access is read through a connection of its own each time:
   // see SqliteDatabaseName.
   const bool anew = dialect_ == SqlDialect::Sqlite && access_ == Access::ReadOnly;
   if (database_.isOpen() && !anew) return true;
+  ForgetLostConnection();
   statements_.clear();
   database_.close();
   if (anew) {
@@ -558,6 +584,7 @@ QSqlQuery* SqlArchive::Run(const char* sql, std::initializer_list<QVariant> valu
   if (!query.exec()) {
     error_ = query.lastError();
     query.finish();
+    ForgetLostConnection();  // `query` with it
     return nullptr;
   }
   return &query;
@@ -852,6 +879,7 @@ Result<std::vector<ReadoutSummary>> SqlArchive::ListReadouts(const ReadoutFilter
   if (filter.limit) query.bindValue(index++, *filter.limit);
   if (!query.exec()) {
     error_ = query.lastError();
+    ForgetLostConnection();
     return Summaries::Failed(Failure());
   }
   return ReadSummaries(query, in_progress.value());

@@ -92,6 +92,8 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   std::optional<int> SchemaVersion();
   // Opens the connection again after the server dropped it.
   bool Reconnected();
+  // Replaces a connection the server dropped, without a word from its statements.
+  void ForgetLostConnection();
 
   // Runs `sql`, prepared once per connection, with `values` bound in order; null on failure,
   // with the reason in `error_`. Read its rows, then `finish()` it.
