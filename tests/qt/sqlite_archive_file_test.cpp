@@ -19,6 +19,7 @@
 
 #include "qt/sql_archive.h"
 #include "tests/qt/archive_fixture.h"
+#include "tests/support/immutable_file.h"
 
 // The archive file on disk: made on first use, and refused, untouched, when it is not one.
 namespace tempovik::archive_testing {
@@ -93,35 +94,6 @@ std::map<QString, QByteArray> Files(const QString& folder) {
   }
   return files;
 }
-
-// Marks a file or folder immutable (chattr +i) for its lifetime: then not even root may
-// write it, as for a user without the permission.
-class Immutable {
- public:
-  explicit Immutable(const QString& path) : path_(path.toStdString()) { ok_ = Set(true); }
-  ~Immutable() {
-    if (ok_) Set(false);
-  }
-  Immutable(const Immutable&) = delete;
-  Immutable& operator=(const Immutable&) = delete;
-
-  bool Ok() const { return ok_; }
-
- private:
-  bool Set(bool on) const {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  }
-
-  std::string path_;
-  bool ok_ = false;
-};
 
 TEST(SqliteArchiveFileTest, IsMadeOnFirstUseInItsFolderWithWriteAheadLogging) {
   QTemporaryDir directory;
@@ -223,9 +195,9 @@ TEST(SqliteArchiveFileTest, ReadingNeedsNoWriteAccessAndChangesNoFile) {
       ASSERT_TRUE(MakeArchive(path));
     }
     const auto before = Files(directory.path());
-    std::vector<std::unique_ptr<Immutable>> locked;
+    std::vector<std::unique_ptr<testing::Immutable>> locked;
     for (const QString& name : c.immutable) {
-      locked.push_back(std::make_unique<Immutable>(directory.filePath(name)));
+      locked.push_back(std::make_unique<testing::Immutable>(directory.filePath(name)));
       ASSERT_TRUE(locked.back()->Ok());
     }
 
@@ -296,7 +268,7 @@ TEST(SqliteArchiveFileTest, AWriterNamesTheFileThatRefusesAndHowToFixIt) {
     const QString refusing = directory.filePath(c.immutable);
     const auto before = Files(directory.path());
     {
-      Immutable locked(refusing);
+      testing::Immutable locked(refusing);
       ASSERT_TRUE(locked.Ok());
       const auto opened = SqlArchive::Open(FileSettings(path));
       ASSERT_FALSE(opened.ok());
