@@ -68,6 +68,12 @@ void Application::OpenArchive() {
       archive_ = std::move(opened).value();
     } else {
       archive_problem_ = opened.error();
+      // A file this user cannot write can still be browsed. A server is not asked twice:
+      // one out of reach would hold the start-up back again.
+      if (settings.value().driver == ArchiveDriver::Sqlite) {
+        auto readable = SqlArchive::OpenForReading(settings.value());
+        if (readable.ok()) archive_for_reading_ = std::move(readable).value();
+      }
     }
   } else {
     archive_location_ = settings_.FileName();
@@ -76,7 +82,8 @@ void Application::OpenArchive() {
   archiver_ = std::make_unique<ReadoutArchiver>(archive_.get(), program_.archive_notices(),
                                                 [] { return QDateTime::currentMSecsSinceEpoch(); });
   program_.readout_events().Add(*archiver_);
-  program_.archive_browser().UseArchive(archive_.get(), archive_problem_);
+  program_.archive_browser().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get(),
+                                        archive_problem_);
   if (archive_ == nullptr) {
     QTimer::singleShot(0, &program_.window(), [this] {
       program_.window().ShowMessage(MessageKind::Warning,

@@ -49,6 +49,8 @@ class Application {
   // The archive outlives the window: its dialog and the read-out the closing window ends
   // both use it.
   std::unique_ptr<SqlArchive> archive_;
+  // The same archive for browsing only, when it cannot be written.
+  std::unique_ptr<SqlArchive> archive_for_reading_;
   std::string archive_location_;
   std::string archive_problem_;
   WindowProgram program_;

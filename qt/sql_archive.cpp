@@ -1,21 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/sql_archive.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QUrl>
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/archive/readout_keys.h"
 #include "core/dialogue/date_time.h"
+#include "qt/sqlite_file_access.h"
 
 namespace tempovik {
 namespace {
 
 // A waiting writer gives up after this long: a read-out never stalls longer on a lock.
 constexpr auto kSqliteOptions = "QSQLITE_BUSY_TIMEOUT=1000";
+constexpr auto kSqliteReadingOptions =
+    "QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI";
 // libpq's own limits, so that an unreachable or vanished server costs seconds, not minutes.
 constexpr auto kPostgresOptions =
     "connect_timeout=5;tcp_user_timeout=10000;keepalives_idle=30;keepalives_interval=10;"
@@ -187,6 +195,12 @@ QString ReasonOf(const QSqlError& error) {
 
 std::string NotArchived(const std::string& what) { return "Read-outs are not archived: " + what; }
 
+// A name for a new connection: Qt keeps its connections by name, process-wide.
+QString NewConnectionName() {
+  static std::atomic<int> connections{0};
+  return QStringLiteral("tempovik-archive-%1").arg(++connections);
+}
+
 // SQLite's primary result codes that say what is wrong with a file.
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
@@ -238,8 +252,21 @@ class SqlArchive::Transaction {
 // ---- Opening ------------------------------------------------------------------------------
 
 Result<std::unique_ptr<SqlArchive>> SqlArchive::Open(const ArchiveSettings& settings) {
+  return OpenWith(settings, Access::ReadWrite);
+}
+
+Result<std::unique_ptr<SqlArchive>> SqlArchive::OpenForReading(const ArchiveSettings& settings) {
+  std::error_code error;
+  const bool no_file = settings.driver == ArchiveDriver::Sqlite &&
+                       std::filesystem::symlink_status(settings.file, error).type() ==
+                           std::filesystem::file_type::not_found;
+  return OpenWith(settings, no_file ? Access::EmptyInMemory : Access::ReadOnly);
+}
+
+Result<std::unique_ptr<SqlArchive>> SqlArchive::OpenWith(const ArchiveSettings& settings,
+                                                         Access access) {
   using Opened = Result<std::unique_ptr<SqlArchive>>;
-  const bool sqlite = settings.driver == ArchiveDriver::Sqlite;
+  const bool sqlite = settings.driver == ArchiveDriver::Sqlite || access == Access::EmptyInMemory;
   const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
   if (!QSqlDatabase::isDriverAvailable(driver)) {
     return Opened::Failed(NotArchived("the Qt SQL driver " + driver.toStdString() +
@@ -247,47 +274,100 @@ Result<std::unique_ptr<SqlArchive>> SqlArchive::Open(const ArchiveSettings& sett
                                       (sqlite ? "libqt6sql6-sqlite" : "libqt6sql6-psql") + ")."));
   }
 
-  if (sqlite) {
+  if (sqlite && access == Access::ReadWrite) {
     const QString folder = QFileInfo(Utf8(settings.file)).absolutePath();
     if (!QDir().mkpath(folder)) {
       return Opened::Failed(NotArchived("the folder " + folder.toStdString() +
                                         " for the archive file cannot be made."));
     }
+    if (auto refused = SqliteWriteRefusal(settings.file)) {
+      return Opened::Failed(NotArchived(*refused));
+    }
   }
 
-  static std::atomic<int> connections{0};
-  std::unique_ptr<SqlArchive> archive;
-  {
-    QSqlDatabase database =
-        QSqlDatabase::addDatabase(driver, QStringLiteral("tempovik-archive-%1").arg(++connections));
-    if (sqlite) {
-      database.setDatabaseName(Utf8(settings.file));
-      database.setConnectOptions(QString::fromLatin1(kSqliteOptions));
-    } else {
-      // Qt quotes each of these in the connection string; no password is ever set, so
-      // libpq takes it from ~/.pgpass, PGPASSWORD or a service file.
-      if (!settings.host.empty()) database.setHostName(Utf8(settings.host));
-      if (settings.port) database.setPort(*settings.port);
-      if (!settings.database.empty()) database.setDatabaseName(Utf8(settings.database));
-      if (!settings.user.empty()) database.setUserName(Utf8(settings.user));
-      database.setConnectOptions(QString::fromLatin1(kPostgresOptions));
-    }
-    archive.reset(
-        new SqlArchive(settings, sqlite ? SqlDialect::Sqlite : SqlDialect::Postgres, database));
-  }  // the archive holds the only handle on the connection, and removes it when it goes
+  std::unique_ptr<SqlArchive> archive(
+      new SqlArchive(settings, sqlite ? SqlDialect::Sqlite : SqlDialect::Postgres, access,
+                     QSqlDatabase::addDatabase(driver, NewConnectionName())));
+  // The archive holds the only handle on the connection, and removes it when it goes.
+  QSqlDatabase& database = archive->database_;
+  if (sqlite) {
+    const Result<QString> name = archive->SqliteDatabaseName();
+    if (!name.ok()) return Opened::Failed(NotArchived(name.error()));
+    database.setDatabaseName(name.value());
+    database.setConnectOptions(
+        QString::fromLatin1(access == Access::ReadOnly ? kSqliteReadingOptions : kSqliteOptions));
+  } else {
+    // Qt quotes each of these in the connection string; no password is ever set, so
+    // libpq takes it from ~/.pgpass, PGPASSWORD or a service file.
+    if (!settings.host.empty()) database.setHostName(Utf8(settings.host));
+    if (settings.port) database.setPort(*settings.port);
+    if (!settings.database.empty()) database.setDatabaseName(Utf8(settings.database));
+    if (!settings.user.empty()) database.setUserName(Utf8(settings.user));
+    database.setConnectOptions(QString::fromLatin1(kPostgresOptions));
+  }
   const std::string name = archive->Described();
-  if (!archive->database_.open()) {
-    return Opened::Failed(
-        NotArchived(name + " cannot be " + (sqlite ? "opened" : "reached") + ": " +
-                    ReasonOf(archive->database_.lastError()).toStdString() + "."));
+  if (!database.open()) {
+    return Opened::Failed(NotArchived(name + " cannot be " + (sqlite ? "opened" : "reached") +
+                                      ": " + ReasonOf(database.lastError()).toStdString() + "."));
   }
   if (auto refused = archive->RefuseDamagedFile()) return Opened::Failed(NotArchived(*refused));
   if (!archive->PrepareConnection()) {
     return Opened::Failed(
         NotArchived(name + " cannot be used: " + ReasonOf(archive->error_).toStdString() + "."));
   }
-  if (auto failed = archive->Migrate()) return Opened::Failed(NotArchived(*failed));
+  if (access != Access::ReadOnly) {
+    if (auto failed = archive->Migrate()) return Opened::Failed(NotArchived(*failed));
+    return archive;
+  }
+  const std::optional<int> version = archive->SchemaVersion();
+  if (!version) {
+    return Opened::Failed(
+        NotArchived(name + " cannot be read: " + ReasonOf(archive->error_).toStdString() + "."));
+  }
+  // Tables not made yet: nothing was ever archived there.
+  if (*version == 0) return OpenWith(settings, Access::EmptyInMemory);
+  if (*version > kArchiveSchemaVersion) {
+    return Opened::Failed(NotArchived(name + " holds archive version " + std::to_string(*version) +
+                                      ", newer than this tempovik knows (" +
+                                      std::to_string(kArchiveSchemaVersion) + ")."));
+  }
   return archive;
+}
+
+// SQLite's own rules for reading a WAL database without write access (its documentation
+// of WAL mode, "Read-Only Databases"): a connection opened read-only still makes the -wal
+// and -shm files when they are missing and the folder lets it, with the file's own mode, so
+// that a read-only file gets read-only companions that later refuse every writer; and
+// without them in a folder it cannot write, it cannot read at all. The URI parameter
+// "immutable" reads the file alone with no companion and no lock, but it ignores a -wal and
+// would read stale pages if the file changed underneath. So:
+// - a -wal present: a program has the archive open, or left records in the -wal. Read it
+//   with "mode=ro", which needs the -shm to exist too, or to be made with a writable mode;
+// - no -wal: no program has the archive open in WAL mode, and everything is in the file.
+//   Read it "immutable", anew for every read (see Reconnected), so that a writer that
+//   starts in between is seen at the next read and never under an open connection.
+Result<QString> SqlArchive::SqliteDatabaseName() const {
+  if (access_ == Access::EmptyInMemory) return QStringLiteral(":memory:");
+  const QString file = Utf8(settings_.file);
+  if (access_ == Access::ReadWrite) return file;
+  const auto exists = [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() !=
+           std::filesystem::file_type::not_found;
+  };
+  QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"));
+  if (!exists(WalFileOf(settings_.file))) return uri + QStringLiteral("?immutable=1");
+  if (!exists(ShmFileOf(settings_.file)) && ::access(settings_.file.c_str(), W_OK) != 0) {
+    return Result<QString>::Failed(
+        Described() + " has a -wal file but no -shm file, and reading it would make one that " +
+        "refuses writers later. Open the archive once with write access (a read-out, or " +
+        "tempovik) to take the -wal into the file.");
+  }
+  return uri + QStringLiteral("?mode=ro");
+}
+
+std::string SqlArchive::OpenedForReading() const {
+  return Failure(QStringLiteral("opened for reading only"));
 }
 
 std::string SqlArchive::DefaultFile() {
@@ -296,10 +376,12 @@ std::string SqlArchive::DefaultFile() {
       .toStdString();
 }
 
-SqlArchive::SqlArchive(ArchiveSettings settings, SqlDialect dialect, const QSqlDatabase& database)
-    : settings_(std::move(settings)), dialect_(dialect), database_(database) {}
+SqlArchive::SqlArchive(ArchiveSettings settings, SqlDialect dialect, Access access,
+                       const QSqlDatabase& database)
+    : settings_(std::move(settings)), dialect_(dialect), access_(access), database_(database) {}
 
 SqlArchive::~SqlArchive() {
+  ForgetLostConnection();
   statements_.clear();
   const QString connection = database_.connectionName();
   database_.close();
@@ -347,9 +429,18 @@ std::optional<std::string> SqlArchive::RefuseDamagedFile() {
 
 bool SqlArchive::PrepareConnection() {
   if (dialect_ == SqlDialect::Postgres) {
-    // A lock held by another workstation never stalls a read-out for long.
-    return ExecDirect(QStringLiteral("SET lock_timeout = '5s'"));
+    // libpq prints what the server says beside its answers on standard error, where it is
+    // noise: "relation already exists, skipping" when two programs make the tables at once,
+    // a warning as the server shuts down. Errors come back with the statement that failed.
+    // A lock held by another workstation never stalls a read-out for long; a reading
+    // session is one that the server itself keeps from writing.
+    return ExecDirect(QStringLiteral("SET client_min_messages = error")) &&
+           ExecDirect(QStringLiteral("SET lock_timeout = '5s'")) &&
+           (access_ != Access::ReadOnly ||
+            ExecDirect(QStringLiteral("SET default_transaction_read_only = on")));
   }
+  // Reading changes nothing of the file, not even its journal mode.
+  if (access_ != Access::ReadWrite) return ExecDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
   QSqlQuery journal(database_);
   if (!journal.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !journal.next()) {
     error_ = journal.lastError();
@@ -436,10 +527,37 @@ std::optional<std::string> SqlArchive::Migrate() {
   return std::nullopt;
 }
 
+// Qt frees a statement prepared on PostgreSQL with a DEALLOCATE on the server when the
+// query goes, and on a connection the server dropped it warns on standard error for each
+// one: eleven "Unable to free statement: no connection to the server" after one lost
+// connection. So once the server has gone, the connection's driver goes first, and a new
+// connection like it takes its place: the statements then find no driver and go quietly.
+void SqlArchive::ForgetLostConnection() {
+  if (dialect_ != SqlDialect::Postgres || database_.isOpen()) return;
+  const QString lost = database_.connectionName();
+  QSqlDatabase fresh = QSqlDatabase::cloneDatabase(database_, NewConnectionName());
+  database_ = QSqlDatabase();
+  QSqlDatabase::removeDatabase(lost);
+  statements_.clear();
+  database_ = fresh;
+}
+
 bool SqlArchive::Reconnected() {
-  if (database_.isOpen()) return true;
+  // A file read without write access is read through a connection of its own each time:
+  // see SqliteDatabaseName.
+  const bool anew = dialect_ == SqlDialect::Sqlite && access_ == Access::ReadOnly;
+  if (database_.isOpen() && !anew) return true;
+  ForgetLostConnection();
   statements_.clear();
   database_.close();
+  if (anew) {
+    const Result<QString> name = SqliteDatabaseName();
+    if (!name.ok()) {
+      error_ = QSqlError(QString(), Utf8(name.error()));
+      return false;
+    }
+    database_.setDatabaseName(name.value());
+  }
   if (!database_.open()) {
     error_ = database_.lastError();
     return false;
@@ -466,6 +584,7 @@ QSqlQuery* SqlArchive::Run(const char* sql, std::initializer_list<QVariant> valu
   if (!query.exec()) {
     error_ = query.lastError();
     query.finish();
+    ForgetLostConnection();  // `query` with it
     return nullptr;
   }
   return &query;
@@ -510,8 +629,8 @@ Result<Done> SqlArchive::UpdateReadout(const char* sql, ReadoutId readout,
 }
 
 std::string SqlArchive::Described() const {
-  return dialect_ == SqlDialect::Sqlite ? "the archive file " + settings_.file
-                                        : ArchiveName(settings_);
+  return settings_.driver == ArchiveDriver::Sqlite ? "the archive file " + settings_.file
+                                                   : ArchiveName(settings_);
 }
 
 std::string SqlArchive::Failure() const { return Failure(ReasonOf(error_)); }
@@ -531,6 +650,7 @@ Result<T> SqlArchive::StoppedOnFailure(ReadoutId readout, Result<T> result) {
 Result<ReadoutId> SqlArchive::BeginReadout(const ReadoutStart& start) {
   // One read-out at a time: one that was never ended is no longer being written.
   if (writing_) StopWriting(*writing_);
+  if (access_ != Access::ReadWrite) return Result<ReadoutId>::Failed(OpenedForReading());
   if (!Reconnected()) return Result<ReadoutId>::Failed(Failure());
   const auto inserted =
       FirstValue(kInsertReadout, {Key(start.trigger), Number(start.at.utc_ms), Iso(start.at.local),
@@ -759,6 +879,7 @@ Result<std::vector<ReadoutSummary>> SqlArchive::ListReadouts(const ReadoutFilter
   if (filter.limit) query.bindValue(index++, *filter.limit);
   if (!query.exec()) {
     error_ = query.lastError();
+    ForgetLostConnection();
     return Summaries::Failed(Failure());
   }
   return ReadSummaries(query, in_progress.value());
@@ -822,6 +943,7 @@ Result<std::optional<ReadoutSummary>> SqlArchive::LastReadoutOf(std::string_view
 }
 
 Result<Done> SqlArchive::DeleteReadout(ReadoutId readout) {
+  if (access_ != Access::ReadWrite) return Result<Done>::Failed(OpenedForReading());
   if (!Reconnected()) return Result<Done>::Failed(Failure());
   const auto in_progress = ReadoutsInProgress();
   if (!in_progress.ok()) return Result<Done>::Failed(in_progress.error());

@@ -34,6 +34,11 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   // exactly as it is. The error names the archive and the reason.
   static Result<std::unique_ptr<SqlArchive>> Open(const ArchiveSettings& settings);
 
+  // Opens the archive for reading only: nothing is made, set up or written, and neither the
+  // SQLite file nor its folder needs to be writable. An SQLite file that does not exist yet
+  // reads as an empty archive; writing to this object fails, naming the archive.
+  static Result<std::unique_ptr<SqlArchive>> OpenForReading(const ArchiveSettings& settings);
+
   // $XDG_DATA_HOME/tempovik/archive.sqlite, by default ~/.local/share/tempovik/.
   static std::string DefaultFile();
 
@@ -62,7 +67,21 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
  private:
   class Transaction;
 
-  SqlArchive(ArchiveSettings settings, SqlDialect dialect, const QSqlDatabase& database);
+  enum class Access {
+    ReadWrite,
+    ReadOnly,       // a file or server as it is
+    EmptyInMemory,  // an SQLite file that does not exist yet, read as empty
+  };
+
+  SqlArchive(ArchiveSettings settings, SqlDialect dialect, Access access,
+             const QSqlDatabase& database);
+  static Result<std::unique_ptr<SqlArchive>> OpenWith(const ArchiveSettings& settings,
+                                                      Access access);
+  // The connection's name for SQLite: the file, or for reading only a URI that keeps SQLite
+  // from making or changing any file. An error when the file cannot be read that way.
+  Result<QString> SqliteDatabaseName() const;
+  // The failure of any write to an archive opened for reading only.
+  std::string OpenedForReading() const;
 
   // Checks an existing SQLite file before anything is written to it.
   std::optional<std::string> RefuseDamagedFile();
@@ -73,6 +92,8 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   std::optional<int> SchemaVersion();
   // Opens the connection again after the server dropped it.
   bool Reconnected();
+  // Replaces a connection the server dropped, without a word from its statements.
+  void ForgetLostConnection();
 
   // Runs `sql`, prepared once per connection, with `values` bound in order; null on failure,
   // with the reason in `error_`. Read its rows, then `finish()` it.
@@ -109,6 +130,7 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
 
   ArchiveSettings settings_;
   SqlDialect dialect_;
+  Access access_;
   QSqlDatabase database_;
   std::map<const char*, QSqlQuery> statements_;
   QSqlError error_;

@@ -20,7 +20,9 @@
 #include "core/archive/readout_fan_out.h"
 #include "core/cli/command_run.h"
 #include "core/cli/console_text.h"
+#include "core/cli/readout_listing.h"
 #include "core/cli/serial_port_table.h"
+#include "core/cli/terminal_output.h"
 #include "core/dialogue/dialogue.h"
 #include "core/startup/port_choice.h"
 #include "qt/comm_port_driver.h"
@@ -44,13 +46,19 @@ void WriteProblem(std::string_view problem) {
   WriteToStandardError(std::string(kCliProgramName) + ": " + PrintableText(problem));
 }
 
+bool StandardOutputIsATerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
 
-// The archive that the settings name; the error names it and says why it cannot be opened.
-Result<std::unique_ptr<SqlArchive>> OpenArchive(SettingsFile& settings) {
+enum class ArchiveUse { Writing, Reading };
+
+// The archive that the settings name, for writing read-outs or for reading only; the error names it
+// and says why it cannot be opened.
+Result<std::unique_ptr<SqlArchive>> OpenArchive(SettingsFile& settings, ArchiveUse use) {
   auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
   if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
-  return SqlArchive::Open(where.value());
+  return use == ArchiveUse::Reading ? SqlArchive::OpenForReading(where.value())
+                                    : SqlArchive::Open(where.value());
 }
 
 // What archiving tells: kept to be said after the summary, so that the summary stays the
@@ -99,17 +107,26 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
     output_bytes = file.get();
     output = std::move(file);
   }
+  // The logger's bytes go to a terminal escaped, to a file or pipe as they are.
+  std::unique_ptr<TerminalRecordSink> terminal_lines;
+  std::unique_ptr<TerminalCsvSink> terminal_csv;
+  if (request.output == "-" && StandardOutputIsATerminal()) {
+    terminal_lines = std::make_unique<TerminalRecordSink>(*output);
+    terminal_csv = std::make_unique<TerminalCsvSink>(*output_bytes);
+    output_bytes = terminal_csv.get();
+  }
+  RecordSink& lines = terminal_lines ? static_cast<RecordSink&>(*terminal_lines) : *output;
   std::unique_ptr<CsvRecordSink> csv;
   if (request.format != RecordFormat::Text) {
-    csv = std::make_unique<CsvRecordSink>(*output, *output_bytes, ConventionOf(request.format));
+    csv = std::make_unique<CsvRecordSink>(lines, *output_bytes, ConventionOf(request.format));
   }
-  RecordSink& records = csv ? static_cast<RecordSink&>(*csv) : *output;
+  RecordSink& records = csv ? static_cast<RecordSink&>(*csv) : lines;
 
   // Only what reads records has a read-out to archive.
   std::unique_ptr<SqlArchive> archive;
   std::string archive_problem;
   if (request.archive && ReadsRecords(request.subcommand)) {
-    auto opened = OpenArchive(settings);
+    auto opened = OpenArchive(settings, ArchiveUse::Writing);
     if (opened.ok()) {
       archive = std::move(opened).value();
     } else {
@@ -185,7 +202,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
 }
 
 int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
-  auto opened = OpenArchive(settings);
+  auto opened = OpenArchive(settings, ArchiveUse::Reading);
   if (!opened.ok()) {
     WriteProblem(opened.error());
     return Exit(RunEnd::ArchiveUnreadable);
@@ -215,6 +232,11 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     return Exit(RunEnd::OutputFailed);
   };
 
+  const bool terminal = file == nullptr && StandardOutputIsATerminal();
+  std::unique_ptr<TerminalCsvSink> terminal_csv;
+  if (terminal) terminal_csv = std::make_unique<TerminalCsvSink>(*bytes);
+  TextSink& csv_bytes = terminal_csv ? static_cast<TextSink&>(*terminal_csv) : *bytes;
+
   const bool exports = request.history || !request.readouts.empty();
   if (!exports) {
     auto listed = archive.ListReadouts(
@@ -224,7 +246,10 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
       return Exit(RunEnd::ArchiveUnreadable);
     }
     std::string text = std::string(kReadoutListHeader) + "\n";
-    for (const ReadoutSummary& readout : listed.value()) text += ReadoutListLine(readout) + "\n";
+    const ListingOutput output = terminal ? ListingOutput::Terminal : ListingOutput::FileOrPipe;
+    for (const ReadoutSummary& readout : listed.value()) {
+      text += ReadoutListLine(readout, output) + "\n";
+    }
     if (!bytes->Write(text)) return failed_output();
   } else {
     Result<RecordSet> records = Result<RecordSet>::Failed("");
@@ -252,7 +277,7 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
       WriteProblem(records.error());
       return Exit(RunEnd::ArchiveUnreadable);
     }
-    if (!WriteCsv(records.value().records, ConventionOf(request.format), *bytes)) {
+    if (!WriteCsv(records.value().records, ConventionOf(request.format), csv_bytes)) {
       return failed_output();
     }
   }

@@ -45,20 +45,6 @@ std::string StartedText(const ReadoutSummary& readout) {
   return ToIsoSeconds(readout.started.local).replace(10, 1, " ");
 }
 
-std::string ReadoutListLine(const ReadoutSummary& readout) {
-  std::string line = std::to_string(readout.id);
-  line.append("\t").append(readout.serial_number);
-  line.append("\t").append(ToIsoSeconds(readout.started.local));
-  line.append("\t").append(std::to_string(readout.records));
-  line.append("\t").append(std::to_string(readout.new_records));
-  line.append("\t");
-  if (readout.clock_difference_seconds) {
-    line.append(std::to_string(*readout.clock_difference_seconds));
-  }
-  line.append("\t").append(StateName(readout.state));
-  return line;
-}
-
 std::vector<std::string> NotepadLines(std::span<const StoredRecord> records, DateOrder order) {
   std::vector<std::string> lines;
   lines.reserve(records.size());

@@ -30,15 +30,6 @@ std::string ClockDifferenceCell(std::optional<std::int64_t> difference_seconds);
 // The computer's local time of the start, "2026-12-14 09:05:07".
 std::string StartedText(const ReadoutSummary& readout);
 
-// The first line of the command line's list.
-inline constexpr std::string_view kReadoutListHeader =
-    "id\tserial-number\tstarted\trecords\tnew-records\tclock-difference-s\tstate";
-
-// One read-out as the command line lists it, fields separated by TAB: id, serial number,
-// start on the computer's local clock (ISO 8601), records, new records, clock difference in
-// seconds (empty when unknown), state. The logger's bytes stay as they are.
-std::string ReadoutListLine(const ReadoutSummary& readout);
-
 // The notepad lines of archived records in `order`, made as the read-out made them.
 std::vector<std::string> NotepadLines(std::span<const StoredRecord> records, DateOrder order);
 

@@ -2,6 +2,7 @@
 // The archive end to end: the programs as built against tempovik-sim on a real
 // pseudo-terminal, with the archive a real SQLite file of their own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "app/application.h"
 #include "app/window_driver.h"
 #include "qt/sql_archive.h"
+#include "tests/support/immutable_file.h"
 #include "tests/support/simulator_process.h"
 
 namespace tempovik {
@@ -214,6 +216,46 @@ TEST_F(ArchiveEndToEndTest, DamagedArchiveAtStartIsNamedAndLeftAsItIs) {
   QFile file(ArchiveFile());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), damaged);
+  EXPECT_FALSE(QFile::exists(ArchiveFile() + "-wal"));
+}
+
+TEST_F(ArchiveEndToEndTest, AnArchiveThatCannotBeWrittenIsNamedWithItsFixAndStillBrowsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "marking a file immutable needs root";
+  {
+    auto archive = OpenArchive();
+    ASSERT_TRUE(archive);
+    const ComputerTime now{{2026, 5, 4, 10, 30, 0}, 1'777'890'600'000};
+    const auto readout = archive->BeginReadout({ReadoutTrigger::ReadStart, now, "/dev/ttyUSB0"});
+    ASSERT_TRUE(readout.ok()) << readout.error();
+    ASSERT_TRUE(archive->NoteSerialNumber(readout.value(), "417").ok());
+    ASSERT_TRUE(archive->EndReadout(readout.value(), ReadoutEnd::Complete, now.utc_ms).ok());
+  }
+  QFile file(ArchiveFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  testing::Immutable locked(ArchiveFile());
+  ASSERT_TRUE(locked.Ok());
+  ASSERT_NO_FATAL_FAILURE(StartLogger({"--no-pacing", "--records-file", "records.txt"}));
+
+  QString detail;
+  drive::WhenModalOpens([&](QWidget& modal) {
+    auto& box = static_cast<QMessageBox&>(modal);
+    detail = box.informativeText();
+    box.accept();
+  });
+  std::unique_ptr<Application> program = std::make_unique<Application>();
+  program->kvtint().show();
+  ASSERT_TRUE(drive::WaitUntil([&] { return !detail.isEmpty(); }, 10'000));
+  EXPECT_TRUE(detail.contains(ArchiveFile() + " cannot be written")) << detail.toStdString();
+  EXPECT_TRUE(detail.endsWith("To fix it: sudo chattr -i '" + ArchiveFile() + "'."))
+      << detail.toStdString();
+
+  const QTableView& table = ReadoutTable(*program);
+  ASSERT_EQ(table.model()->rowCount(), 1);
+  program.reset();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
   EXPECT_FALSE(QFile::exists(ArchiveFile() + "-wal"));
 }
 

@@ -88,7 +88,7 @@ WriterProcess::WriterProcess(const ArchiveSettings& settings, QStringList option
             << QString::fromStdString(settings.database) << "--user"
             << QString::fromStdString(settings.user);
   }
-  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.setProcessChannelMode(QProcess::SeparateChannels);
   process_.start(QStringLiteral(TEMPOVIK_ARCHIVE_WRITER_PATH), options);
 }
 
@@ -109,6 +109,11 @@ bool WriterProcess::WaitForLine(const QString& line) {
     if (process_.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
     process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
   }
+}
+
+QByteArray WriterProcess::ErrorOutput() {
+  process_.waitForFinished(60'000);
+  return process_.readAllStandardError();
 }
 
 void WriterProcess::Kill() {

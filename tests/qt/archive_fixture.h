@@ -63,6 +63,8 @@ class WriterProcess {
   // SIGKILL, and waits for the process to be gone.
   void Kill();
   QString Output() const { return output_; }
+  // What it wrote on standard error, once it has ended (60 s at most).
+  QByteArray ErrorOutput();
 
  private:
   QProcess process_;

@@ -433,5 +433,42 @@ TEST(PostgresArchiveTest, AnArchiveOfANewerVersionIsLeftAsItIs) {
                                 "It is left as it is.");
 }
 
+// libpq prints the server's notices, and Qt its warnings, on the program's standard error,
+// where a user of the command line takes them for the program's own words.
+TEST(PostgresArchiveTest, AWriterThatLosesTheServerSaysSoOnceAndNothingElse) {
+  PostgresServer& server = SharedPostgres();
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  const ArchiveSettings settings = server.Settings(server.CreateDatabase());
+  // As when another workstation made it a moment before: making it "IF NOT EXISTS" again
+  // draws a notice from the server.
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase("QPSQL", "tempovik-test-other");
+    database.setHostName(QString::fromStdString(settings.host));
+    database.setPort(*settings.port);
+    database.setDatabaseName(QString::fromStdString(settings.database));
+    database.setUserName(QString::fromStdString(settings.user));
+    ASSERT_TRUE(database.open());
+    ASSERT_TRUE(QSqlQuery(database).exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
+  }
+  QSqlDatabase::removeDatabase("tempovik-test-other");
+
+  WriterProcess writer(settings, {"--records", "3", "--wait-for-go"});
+  ASSERT_TRUE(writer.WaitForLine("ready")) << writer.Output().toStdString();
+  {
+    Outage outage(Backend::Postgres, settings);
+    ASSERT_TRUE(outage.Taken());
+    writer.Send("go\n");
+    ASSERT_TRUE(writer.WaitForLine("ended")) << writer.Output().toStdString();
+  }
+  const QStringList failures = writer.Output().split('\n').filter("failed: ");
+  ASSERT_EQ(failures.size(), 1) << writer.Output().toStdString();
+  const QString named =
+      "failed: Records are not being archived: " + QString::fromStdString(ArchiveName(settings)) +
+      ": ";
+  EXPECT_TRUE(failures[0].startsWith(named)) << failures[0].toStdString();
+  EXPECT_GT(failures[0].size(), named.size() + 2) << "no reason given";
+  EXPECT_EQ(writer.ErrorOutput().toStdString(), "");
+}
+
 }  // namespace
 }  // namespace tempovik::archive_testing

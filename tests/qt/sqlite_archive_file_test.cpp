@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "qt/sql_archive.h"
 #include "tests/qt/archive_fixture.h"
+#include "tests/support/immutable_file.h"
 
 // The archive file on disk: made on first use, and refused, untouched, when it is not one.
 namespace tempovik::archive_testing {
@@ -59,17 +68,31 @@ QString FirstValue(const QString& path, const QString& statement) {
   return value;
 }
 
+// A read-out of ten records of logger 417 into `archive`.
+bool WriteReadout(SqlArchive& archive) {
+  const auto readout =
+      archive.BeginReadout({ReadoutTrigger::ReadStart, StartTime(0), "/dev/ttyS0"});
+  if (!readout.ok() || !archive.NoteSerialNumber(readout.value(), "417").ok()) return false;
+  for (const RecordRead& record : testing::GeneratedRecords(10, {2026, 5, 1, 8, 0, 0})) {
+    if (!archive.AddRecord(readout.value(), record, 0).ok()) return false;
+  }
+  return archive.EndReadout(readout.value(), ReadoutEnd::Complete, 0).ok();
+}
+
 // An archive with one read-out of ten records, closed again.
 bool MakeArchive(const QString& path) {
   auto archive = SqlArchive::Open(FileSettings(path));
-  if (!archive.ok()) return false;
-  const auto readout =
-      archive.value()->BeginReadout({ReadoutTrigger::ReadStart, StartTime(0), "/dev/ttyS0"});
-  if (!readout.ok()) return false;
-  for (const RecordRead& record : testing::GeneratedRecords(10, {2026, 5, 1, 8, 0, 0})) {
-    if (!archive.value()->AddRecord(readout.value(), record, 0).ok()) return false;
+  return archive.ok() && WriteReadout(*archive.value());
+}
+
+// Every file of a folder with its bytes; of a -shm only that it is there, as each reader of
+// a file that a writer has open marks in it what it reads.
+std::map<QString, QByteArray> Files(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    files[name] = name.endsWith("-shm") ? QByteArray() : Content(QDir(folder).filePath(name));
   }
-  return archive.value()->EndReadout(readout.value(), ReadoutEnd::Complete, 0).ok();
+  return files;
 }
 
 TEST(SqliteArchiveFileTest, IsMadeOnFirstUseInItsFolderWithWriteAheadLogging) {
@@ -141,6 +164,130 @@ TEST(SqliteArchiveFileTest, AFileThatCannotBeOpenedIsNamedWithTheReason) {
   EXPECT_EQ(no_folder.error(), "Read-outs are not archived: the folder " +
                                    directory.filePath("file").toStdString() +
                                    " for the archive file cannot be made.");
+}
+
+TEST(SqliteArchiveFileTest, ReadingNeedsNoWriteAccessAndChangesNoFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "marking files immutable needs root";
+  struct Case {
+    const char* name;
+    bool writer_open;  // a read-out being written: its records are in the -wal
+    std::vector<QString> immutable;
+  };
+  const Case cases[] = {
+      {"a folder that cannot be written", false, {""}},
+      {"a file that cannot be written", false, {"archive.sqlite"}},
+      {"a folder that cannot be written, while a writer has the file open", true, {""}},
+      {"a -wal and -shm that cannot be written",
+       true,
+       {"archive.sqlite-wal", "archive.sqlite-shm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir directory;
+    const QString path = directory.filePath("archive.sqlite");
+    // Another program, as a writer always is; it stops after its records, to be killed.
+    std::unique_ptr<WriterProcess> writer;
+    if (c.writer_open) {
+      writer = std::make_unique<WriterProcess>(
+          FileSettings(path), QStringList{"--records", "10", "--pause-after", "10"});
+      ASSERT_TRUE(writer->WaitForLine("record 10")) << writer->Output().toStdString();
+    } else {
+      ASSERT_TRUE(MakeArchive(path));
+    }
+    const auto before = Files(directory.path());
+    std::vector<std::unique_ptr<testing::Immutable>> locked;
+    for (const QString& name : c.immutable) {
+      locked.push_back(std::make_unique<testing::Immutable>(directory.filePath(name)));
+      ASSERT_TRUE(locked.back()->Ok());
+    }
+
+    auto opened = SqlArchive::OpenForReading(FileSettings(path));
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    SqlArchive& archive = *opened.value();
+    const auto listed = archive.ListReadouts({});
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value()[0].serial_number, "417");
+    EXPECT_EQ(listed.value()[0].records, 10);
+    const ReadoutId readout[] = {listed.value()[0].id};
+    const auto records = archive.RecordsOf(readout);
+    ASSERT_TRUE(records.ok()) << records.error();
+    EXPECT_EQ(records.value().size(), 10u);
+    const auto history = archive.LoggerHistory("417");
+    ASSERT_TRUE(history.ok()) << history.error();
+    EXPECT_EQ(history.value().size(), 10u);
+
+    const auto deleted = archive.DeleteReadout(readout[0]);
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_EQ(deleted.error(), path.toStdString() + ": opened for reading only");
+    opened.value().reset();
+    EXPECT_EQ(Files(directory.path()), before);
+  }
+}
+
+TEST(SqliteArchiveFileTest, ReadingAFileNotMadeYetFindsNothingAndMakesNothing) {
+  QTemporaryDir directory;
+  const QString path = directory.filePath("data/tempovik/archive.sqlite");
+  auto opened = SqlArchive::OpenForReading(FileSettings(path));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto listed = opened.value()->ListReadouts({});
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  EXPECT_TRUE(listed.value().empty());
+  EXPECT_FALSE(QFileInfo::exists(directory.filePath("data")));
+}
+
+// A writer that found a file it cannot write used to go on with SQLite's read-only
+// fallback, fail at the first record, and leave a -wal and -shm that then refused every
+// later writer too.
+TEST(SqliteArchiveFileTest, AWriterNamesTheFileThatRefusesAndHowToFixIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "marking files immutable needs root";
+  struct Case {
+    const char* name;
+    bool writer_open;  // keeps the -wal and -shm in place
+    QString immutable;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"the file", false, "archive.sqlite", "the archive file "},
+      {"its folder, which must take a -wal and -shm", false, "", "the folder "},
+      {"its -wal", true, "archive.sqlite-wal", "the archive's write-ahead log "},
+      {"its -shm", true, "archive.sqlite-shm", "the archive's shared-memory index "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir directory;
+    const QString path = directory.filePath("archive.sqlite");
+    std::unique_ptr<WriterProcess> writer;
+    if (c.writer_open) {
+      writer = std::make_unique<WriterProcess>(
+          FileSettings(path), QStringList{"--records", "10", "--pause-after", "10"});
+      ASSERT_TRUE(writer->WaitForLine("record 10")) << writer->Output().toStdString();
+    } else {
+      ASSERT_TRUE(MakeArchive(path));
+    }
+    const QString refusing = directory.filePath(c.immutable);
+    const auto before = Files(directory.path());
+    {
+      testing::Immutable locked(refusing);
+      ASSERT_TRUE(locked.Ok());
+      const auto opened = SqlArchive::Open(FileSettings(path));
+      ASSERT_FALSE(opened.ok());
+      const std::string quoted = "'" + QDir::cleanPath(refusing).toStdString() + "'";
+      EXPECT_EQ(
+          opened.error().rfind("Read-outs are not archived: " + c.named +
+                                   QDir::cleanPath(refusing).toStdString() + " cannot be written (",
+                               0),
+          0u)
+          << opened.error();
+      EXPECT_TRUE(opened.error().ends_with("To fix it: sudo chattr -i " + quoted + "."))
+          << opened.error();
+      EXPECT_EQ(Files(directory.path()), before);
+    }
+    // With the permission back, the next writer works.
+    auto reopened = SqlArchive::Open(FileSettings(path));
+    ASSERT_TRUE(reopened.ok()) << reopened.error();
+    EXPECT_TRUE(WriteReadout(*reopened.value()));
+  }
 }
 
 }  // namespace

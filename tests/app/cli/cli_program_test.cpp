@@ -3,22 +3,28 @@
 // beside the window reading the same simulated logger.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/window_driver.h"
 #include "qt/comm_port_driver.h"
+#include "qt/sql_archive.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/simulator_process.h"
 
@@ -106,6 +112,44 @@ class CliProgramTest : public ::testing::Test {
     const QString saved = dir_.filePath("window.txt");
     drive::SaveNotepadAs(window, saved);
     return ReadFile(saved);
+  }
+
+  // Runs tempovik-cli as a user who owns none of the test's files, as root (in CI) could
+  // write them all; `wrapper` goes before it (a command that runs the rest).
+  Finished RunAsAnotherUser(const QStringList& arguments, const QStringList& wrapper = {}) {
+    // util-linux's runuser lives in sbin, which not every PATH holds.
+    const QString runuser = QStandardPaths::findExecutable("runuser", {"/usr/sbin", "/sbin"});
+    QProcess cli;
+    cli.setWorkingDirectory(dir_.path());
+    const QStringList command =
+        wrapper + QStringList{runuser, "-u", "nobody", "--", QStringLiteral(TEMPOVIK_CLI)} +
+        arguments;
+    cli.start(command.first(), command.mid(1));
+    EXPECT_TRUE(cli.waitForStarted());
+    cli.closeWriteChannel();
+    return Wait(cli);
+  }
+
+  QString ArchiveFile() const { return dir_.filePath("data/tempovik/archive.sqlite"); }
+
+  // A complete read-out of logger `serial_number` into the archive, written as a read-out
+  // writes it; its id.
+  ReadoutId ArchiveReadout(const std::string& serial_number,
+                           const std::vector<RecordRead>& records) {
+    ArchiveSettings settings;
+    settings.file = ArchiveFile().toStdString();
+    auto archive = SqlArchive::Open(settings);
+    EXPECT_TRUE(archive.ok()) << archive.error();
+    if (!archive.ok()) return 0;
+    SqlArchive& writer = *archive.value();
+    const ComputerTime now{{2026, 5, 4, 10, 30, 0}, QDateTime::currentMSecsSinceEpoch()};
+    const auto readout = writer.BeginReadout({ReadoutTrigger::ReadStart, now, "/dev/ttyUSB0"});
+    EXPECT_TRUE(readout.ok() && writer.NoteSerialNumber(readout.value(), serial_number).ok());
+    for (const RecordRead& record : records) {
+      EXPECT_TRUE(writer.AddRecord(readout.value(), record, now.utc_ms).ok());
+    }
+    EXPECT_TRUE(writer.EndReadout(readout.value(), ReadoutEnd::Complete, now.utc_ms).ok());
+    return readout.value();
   }
 
   QString Logger() const { return dir_.filePath("logger"); }
@@ -382,6 +426,138 @@ TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouch
   EXPECT_THAT(listed.err.toStdString(),
               HasSubstr(Path("data/tempovik/archive.sqlite").toStdString()));
   EXPECT_EQ(ReadFile(Path("data/tempovik/archive.sqlite")), damaged);
+}
+
+// Two records as the logger sends them, of 21.5 and 22.0 degrees.
+std::vector<RecordRead> TwoRecords(const std::string& fourth_field = "") {
+  std::vector<RecordRead> records;
+  for (const auto& [minute, text] : {std::pair{5, "21.5"}, std::pair{35, "22.0"}}) {
+    RecordRead record;
+    record.time_word = "14:" + std::to_string(minute);
+    record.day_word = "21";
+    record.month_word = "03";
+    record.year_word = "04";
+    record.timestamp = LocalDateTime{2004, 3, 21, 14, minute, 0};
+    record.temperature_text = text;
+    record.temperature = std::stod(text);
+    record.unit = "C";
+    record.fourth_field = fourth_field;
+    records.push_back(record);
+  }
+  return records;
+}
+
+// Every file of a folder with its bytes.
+std::map<QString, QByteArray> Files(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    QFile file(QDir(folder).filePath(name));
+    files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+  }
+  return files;
+}
+
+TEST_F(CliProgramTest, ReadingTheArchiveNeedsNoWriteAccessAndLeavesItAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user and mounting need root";
+  const ReadoutId readout = ArchiveReadout("417", TwoRecords());
+  const QString folder = QFileInfo(ArchiveFile()).path();
+  const auto own = [](const QString& path, const char* user) {
+    return QProcess::execute("chown", {user, path}) == 0;
+  };
+  // The other user reaches the settings and the archive, and may write no more than a case
+  // lets it.
+  for (const QString& path : {dir_.path(), dir_.filePath("data"), folder}) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+  }
+  struct Case {
+    const char* name;
+    std::function<bool()> deny;
+    QStringList wrapper;
+  };
+  const Case cases[] = {
+      {"a folder the user cannot write", [] { return true; }, {}},
+      {"a file of mode 444 in the user's own folder",
+       [&] {
+         return own(folder, "nobody") &&
+                ::chmod(QFile::encodeName(ArchiveFile()).constData(), 0444) == 0;
+       },
+       {}},
+      // The mount lives as long as the program, in a mount namespace of its own.
+      {"a read-only mount",
+       [] { return true; },
+       {"unshare", "--mount", "--", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"",
+        folder}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(own(folder, "root") &&
+                ::chmod(QFile::encodeName(ArchiveFile()).constData(), 0644) == 0);
+    ASSERT_TRUE(c.deny());
+    const auto before = Files(folder);
+
+    const Finished listed = RunAsAnotherUser({"archive"}, c.wrapper);
+    EXPECT_EQ(listed.exit_status, 0) << listed.err.data();
+    EXPECT_THAT(listed.out.toStdString(), HasSubstr("\n" + std::to_string(readout) + "\t417\t"));
+    const Finished exported =
+        RunAsAnotherUser({"archive", "--format", "csv", QString::number(readout)}, c.wrapper);
+    EXPECT_EQ(exported.exit_status, 0) << exported.err.data();
+    EXPECT_EQ(exported.out.count("\r\n417,2004-03-21T14:"), 2) << exported.out.data();
+    const Finished history =
+        RunAsAnotherUser({"archive", "--format", "csv", "--serial", "417", "--history"}, c.wrapper);
+    EXPECT_EQ(history.exit_status, 0) << history.err.data();
+    EXPECT_EQ(history.out, exported.out);
+
+    EXPECT_EQ(Files(folder), before);
+  }
+}
+
+TEST_F(CliProgramTest, LoggerTextIsInertOnATerminalAndKeptAsItIsInAFile) {
+  // ESC, TAB, CR and CSI (0x9B) in the serial number and in a fourth field.
+  const std::string serial = "41\x1b[2J\t7\r\x9b";
+  const ReadoutId readout = ArchiveReadout(serial, TwoRecords("\x1b]0;x\a\t\r\x9b"));
+  const QString id = QString::number(readout);
+  const auto on_a_terminal = [&](const QStringList& arguments) {
+    testing::PtyPair terminal;
+    EXPECT_TRUE(terminal.Ok());
+    QProcess cli;
+    cli.setStandardOutputFile(QString::fromStdString(terminal.SlavePath()));
+    Start(cli, arguments);
+    cli.closeWriteChannel();
+    EXPECT_EQ(Wait(cli).exit_status, 0);
+    // All of it is in the terminal's buffer once the program has ended.
+    return terminal.Read(std::size_t{1} << 20);
+  };
+  const auto raw_controls = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte == 0x1b || byte == 0x07 || byte == 0x9b;
+    });
+  };
+
+  // A listing never gains a column; on a terminal nothing of the logger's acts.
+  const Finished piped = Run({"archive"});
+  ASSERT_EQ(piped.exit_status, 0) << piped.err.data();
+  for (const QByteArray& line : piped.out.trimmed().split('\n')) {
+    EXPECT_EQ(line.count('\t'), 6) << line.data();
+  }
+  EXPECT_THAT(piped.out.toStdString(), HasSubstr("\t41\x1b[2J\\t7\\r\x9b\t"));
+  const std::string listed = on_a_terminal({"archive"});
+  EXPECT_THAT(listed, HasSubstr("\t41\\x1b[2J\\t7\\r\\x9b\t"));
+  EXPECT_EQ(raw_controls(listed), 0) << listed;
+
+  // CSV keeps the data, quoted, in a file or pipe; a terminal shows it escaped.
+  const std::string quoted_serial = "\"41\x1b[2J\t7\r\xc2\x9b\"";
+  const std::string quoted_fourth = "\"\x1b]0;x\a\t\r\xc2\x9b\"";
+  const Finished csv = Run({"archive", "--format", "csv", id});
+  ASSERT_EQ(csv.exit_status, 0) << csv.err.data();
+  EXPECT_EQ(csv.out.count(QByteArray::fromStdString(quoted_serial + ",2004-03-21T14:")), 2);
+  EXPECT_EQ(csv.out.count(QByteArray::fromStdString("C," + quoted_fourth + ",")), 2);
+  EXPECT_EQ(Run({"archive", "--format", "csv", id, "-o", "out.csv"}).exit_status, 0);
+  EXPECT_EQ(ReadFile(Path("out.csv")), csv.out);
+  const std::string shown = on_a_terminal({"archive", "--format", "csv", id});
+  EXPECT_THAT(shown, HasSubstr("\r\n\"41\\x1b[2J\\t7\\r\\x9b\",2004-03-21T14:"));
+  EXPECT_THAT(shown, HasSubstr(",C,\"\\x1b]0;x\\x07\\t\\r\\x9b\","));
+  EXPECT_EQ(raw_controls(shown), 0) << shown;
 }
 
 TEST_F(CliProgramTest, UsageErrorsExitWith64AndAHint) {

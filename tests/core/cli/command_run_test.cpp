@@ -304,7 +304,7 @@ TEST_F(CommandRunTest, PortThatDoesNotOpenGivesTheWindowsReasonAndItsOwnStatus) 
        "/dev/ttyS1: Input/output error\n"},
       // A path from the settings file reaches the terminal only as plain text.
       {PortOpenError::NoSuchDevice, "/dev/tty\x1b]0;owned\a: No such file or directory", 66,
-       "/dev/tty?]0;owned?: No such file or directory\n"},
+       "/dev/tty\\x1b]0;owned\\x07: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

@@ -72,15 +72,15 @@ TEST(ConsoleTextTest, LoggerBytesCannotSteerTheTerminal) {
       {"plain", "417", "417"},
       {"a clock caption's TAB", "09:41\t15/06/2004", "09:41 15/06/2004"},
       {"a prompt answer's CR", "hours set to 06\r", "hours set to 06"},
-      {"an escape sequence", "41\x1b[2J7", "41?[2J7"},
+      {"an escape sequence", "41\x1b[2J7", "41\\x1b[2J7"},
       {"DEL and BEL",
        "4\x7f"
        "1\a7",
-       "4?1?7"},
+       "4\\x7f1\\x077"},
       {"C1 controls as UTF-8",
        "41\xc2\x9b"
        "2J",
-       "41?2J"},
+       "41\\x9b2J"},
       {"Latin-1 letters as UTF-8 stay",
        "\xc2\xb0"
        "C \xc3\xa9t\xc3\xa9",
@@ -90,6 +90,32 @@ TEST(ConsoleTextTest, LoggerBytesCannotSteerTheTerminal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PrintableText(c.text), c.shown);
+  }
+}
+
+TEST(ConsoleTextTest, EscapedTextShowsEachControlCharacterAsItsCode) {
+  // ESC, TAB, CR and CSI (0x9B, a C1 control) around a backslash and a Latin-1 letter.
+  const std::string latin1 = "4\x1b[2J\t1\r\x9b\\\xb0";
+  const std::string utf8 = "4\x1b[2J\t1\r\xc2\x9b\\\xc2\xb0";
+  const struct {
+    const char* name;
+    const std::string& text;
+    TextEncoding encoding;
+    Escaping escaping;
+    std::string shown;
+  } cases[] = {
+      {"for a terminal", latin1, TextEncoding::Latin1, Escaping::ControlCharacters,
+       "4\\x1b[2J\\t1\\r\\x9b\\\\\xb0"},
+      {"for a terminal, in UTF-8", utf8, TextEncoding::Utf8, Escaping::ControlCharacters,
+       "4\\x1b[2J\\t1\\r\\x9b\\\\\xc2\xb0"},
+      {"TAB-separated for a terminal", latin1, TextEncoding::Latin1,
+       Escaping::ControlCharactersButTab, "4\\x1b[2J\t1\\r\\x9b\\\\\xb0"},
+      {"a field of a row", latin1, TextEncoding::Latin1, Escaping::TabAndLineBreaks,
+       "4\x1b[2J\\t1\\r\x9b\\\\\xb0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EscapedText(c.text, c.encoding, c.escaping), c.shown);
   }
 }
 
