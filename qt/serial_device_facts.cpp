@@ -2,11 +2,15 @@
 #include "qt/serial_device_facts.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace tempovik {
@@ -35,6 +39,23 @@ void ForEachProcess(Visit visit) {
   for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
     if (IsProcessFolder(*it)) visit(it->path());
   }
+}
+
+// A sysfs attribute's bytes without the line end the kernel adds; none when it is missing.
+std::optional<std::string> Attribute(const fs::path& device_folder, const char* name) {
+  std::ifstream file(device_folder / name, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string value{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (value.ends_with('\n')) value.pop_back();
+  return value;
+}
+
+std::optional<std::uint16_t> HexId(const std::optional<std::string>& text) {
+  std::uint16_t value = 0;
+  if (!text || text->empty()) return std::nullopt;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value, 16);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -85,6 +106,37 @@ bool IsBrlttyInstalled(const fs::path& root) {
     std::error_code error;
     return fs::exists(root / file, error);
   });
+}
+
+UdevRuleDevice UdevRuleDeviceAt(const std::string& path, const fs::path& root) {
+  struct stat device {};
+  if (::stat(path.c_str(), &device) != 0) return {.exists = false, .usb = std::nullopt};
+  UdevRuleDevice facts{.exists = true, .usb = std::nullopt};
+  if (!S_ISCHR(device.st_mode)) return facts;
+
+  std::error_code error;
+  const fs::path sys_devices = fs::weakly_canonical(root / "sys/devices", error);
+  fs::path folder = fs::canonical(
+      root / "sys/dev/char" /
+          (std::to_string(major(device.st_rdev)) + ":" + std::to_string(minor(device.st_rdev))),
+      error);
+  if (error) return facts;
+  const auto below_devices = [&](const fs::path& candidate) {
+    const fs::path relative = candidate.lexically_relative(sys_devices);
+    return !relative.empty() && *relative.begin() != "." && *relative.begin() != "..";
+  };
+  // The USB device is the nearest parent with a vendor and product number; the interface
+  // and the tty below it have none.
+  for (; below_devices(folder); folder = folder.parent_path()) {
+    const auto vendor_id = HexId(Attribute(folder, "idVendor"));
+    const auto product_id = HexId(Attribute(folder, "idProduct"));
+    if (!vendor_id || !product_id) continue;
+    facts.usb = UsbAdapterIdentity{.vendor_id = *vendor_id,
+                                   .product_id = *product_id,
+                                   .serial_number = Attribute(folder, "serial").value_or("")};
+    break;
+  }
+  return facts;
 }
 
 }  // namespace tempovik

@@ -32,7 +32,13 @@ constexpr const char* kDescription =
     "  clear-memory    clear the logger's memory (asks first unless --yes),\n"
     "                  then read it back\n"
     "  recover-memory  have the logger give out its records again, and read them\n"
-    "  ports           list the serial devices and the settings' COM1 to COM4\n"
+    "  ports           list the serial devices and the settings' COM1 to COM4;\n"
+    "                  with --udev-rule DEVICE, print a udev rule that names the\n"
+    "                  USB adapter DEVICE /dev/tempovik-<serial number>, lets the\n"
+    "                  group dialout use it and keeps ModemManager off it:\n"
+    "                    tempovik-cli ports --udev-rule /dev/ttyUSB0 |\n"
+    "                      sudo tee /etc/udev/rules.d/70-tempovik.rules\n"
+    "                    sudo udevadm control --reload && sudo udevadm trigger\n"
     "  archive [ID...] list the archived read-outs (--serial S: one logger's);\n"
     "                  with --format csv, export read-outs ID..., or with\n"
     "                  --serial S --history every record of logger S, each once\n"
@@ -60,6 +66,10 @@ struct Options {
   QCommandLineOption serial{"serial", "archive: only the read-outs of the logger <serial>.",
                             "serial"};
   QCommandLineOption history{"history", "archive: every record of the --serial logger, each once."};
+  QCommandLineOption udev_rule{"udev-rule",
+                               "ports: print a udev rule for the USB serial adapter <device> "
+                               "(COM1 to COM4 or a device, as --port) instead of the list.",
+                               "device"};
   QCommandLineOption archive{"archive",
                              "Keep the read-out in the archive that the settings file names "
                              "(the default)."};
@@ -98,9 +108,9 @@ int Main() {
   const QCommandLineOption version = parser.addVersionOption();
   const Options options;
   parser.addOptions({options.port, options.stop_bits, options.date_order, options.output,
-                     options.format, options.serial, options.history, options.archive,
-                     options.no_archive, options.yes, options.quiet, options.verbose, options.fast,
-                     options.timeout});
+                     options.format, options.serial, options.history, options.udev_rule,
+                     options.archive, options.no_archive, options.yes, options.quiet,
+                     options.verbose, options.fast, options.timeout});
   parser.addPositionalArgument("command",
                                "read, set-clock, clear-memory, recover-memory, ports or archive.");
 
@@ -129,6 +139,7 @@ int Main() {
   values.format = ValueOf(parser, options.format);
   values.serial = ValueOf(parser, options.serial);
   values.history = parser.isSet(options.history);
+  values.udev_rule = ValueOf(parser, options.udev_rule);
   values.quiet = parser.isSet(options.quiet);
   values.verbose = parser.isSet(options.verbose);
   values.yes = parser.isSet(options.yes);
@@ -145,7 +156,9 @@ int Main() {
     return UsageFailure(error->message);
   }
   const auto& request = std::get<CliRequest>(interpreted);
-  if (request.subcommand == Subcommand::Ports) return ListPorts(request, saved.devices);
+  if (request.subcommand == Subcommand::Ports) {
+    return request.udev_rule ? PrintUdevRule(request) : ListPorts(request, saved.devices);
+  }
   if (request.subcommand == Subcommand::Archive) return RunArchiveCommand(request, settings);
   return RunLoggerCommand(request, settings);
 }

@@ -23,10 +23,12 @@
 #include "core/cli/readout_listing.h"
 #include "core/cli/serial_port_table.h"
 #include "core/cli/terminal_output.h"
+#include "core/cli/udev_rule.h"
 #include "core/dialogue/dialogue.h"
 #include "core/startup/port_choice.h"
 #include "qt/comm_port_driver.h"
 #include "qt/computer_clock.h"
+#include "qt/serial_device_facts.h"
 #include "qt/serial_port_listing.h"
 #include "qt/sql_archive.h"
 
@@ -47,6 +49,15 @@ void WriteProblem(std::string_view problem) {
 }
 
 bool StandardOutputIsATerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+bool WriteToStandardOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 
 int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
 
@@ -294,14 +305,26 @@ int ListPorts(const CliRequest& request, const PortDevicePaths& configured) {
   for (const std::string& line : SerialPortTable(ports, ResolveDevices(configured))) {
     table += line + "\n";
   }
-  std::string_view rest = table;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (written <= 0)
-      return ExitCode(RunResult{.end = RunEnd::OutputFailed, .signal_number = 0, .records = 0});
-    rest.remove_prefix(static_cast<std::size_t>(written));
+  return WriteToStandardOutput(table) ? 0 : Exit(RunEnd::OutputFailed);
+}
+
+int PrintUdevRule(const CliRequest& request) {
+  const UdevRuleOutcome outcome =
+      UdevRuleFor(request.port_name, UdevRuleDeviceAt(request.device_path));
+  if (!WriteToStandardOutput(outcome.rule)) return Exit(RunEnd::OutputFailed);
+  if (outcome.end != RunEnd::Done || request.verbosity != Verbosity::Quiet) {
+    // A problem is said as the program's other problems are; the lines after it advise.
+    bool problem = outcome.end != RunEnd::Done;
+    std::string_view lines = outcome.message;
+    while (!lines.empty()) {
+      const std::size_t end = std::min(lines.find('\n'), lines.size());
+      const std::string_view line = lines.substr(0, end);
+      problem ? WriteProblem(line) : WriteToStandardError(PrintableText(line));
+      problem = false;
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
   }
-  return 0;
+  return Exit(outcome.end);
 }
 
 }  // namespace tempovik

@@ -22,4 +22,8 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings);
 // Lists the serial devices on standard output; `configured` are the settings' COM1 to COM4.
 int ListPorts(const CliRequest& request, const PortDevicePaths& configured);
 
+// ports --udev-rule: prints the udev rule for the request's device on standard output, and
+// how to install it, or why there is none, on standard error.
+int PrintUdevRule(const CliRequest& request);
+
 }  // namespace tempovik

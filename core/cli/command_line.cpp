@@ -140,7 +140,15 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
   request.archive = !values.no_archive;
 
   if (values.port && values.port->empty()) return BadValue("port", "", "COM1 to COM4 or a device");
-  auto [device_path, port_name] = ChoosePort(values.port, saved);
+  if (values.udev_rule) {
+    if (request.subcommand != Subcommand::Ports)
+      return UsageError{"--udev-rule applies to ports only"};
+    if (values.port) return UsageError{"--udev-rule names the device: give no --port"};
+    if (values.udev_rule->empty()) return BadValue("udev-rule", "", "COM1 to COM4 or a device");
+    request.udev_rule = true;
+  }
+  auto [device_path, port_name] =
+      ChoosePort(values.udev_rule ? values.udev_rule : values.port, saved);
   request.device_path = std::move(device_path);
   request.port_name = std::move(port_name);
 

@@ -49,8 +49,9 @@ struct CommandLineValues {
   std::optional<std::string> output;
   std::optional<std::string> timeout;
   std::optional<std::string> format;
-  std::optional<std::string> serial;  // archive: one logger's read-outs
-  bool history = false;               // archive: the logger's whole history
+  std::optional<std::string> serial;     // archive: one logger's read-outs
+  std::optional<std::string> udev_rule;  // ports: the device to print a udev rule for
+  bool history = false;                  // archive: the logger's whole history
   bool quiet = false;
   bool verbose = false;
   bool yes = false;
@@ -68,8 +69,9 @@ struct Terminals {
 // What one run is asked to do, every value given its meaning.
 struct CliRequest {
   Subcommand subcommand = Subcommand::Read;
-  std::string device_path;  // the device to open
+  std::string device_path;  // the device to open, or to print a udev rule for
   std::string port_name;    // how messages name it: "COM2 (/dev/ttyS1)" or the path
+  bool udev_rule = false;   // ports: print a udev rule for the device instead of the list
   TComPortStopBits stop_bits = TComPortStopBits::sb2BITS;
   DateOrder date_order = DateOrder::DDMM;
   // --fast: each reply as soon as its line end has arrived, as the window's "Fast read-out".

@@ -20,6 +20,8 @@ int ExitCode(const RunResult& result) {
       return 1;
     case RunEnd::UsageError:
       return EX_USAGE;
+    case RunEnd::AdapterNotIdentifiable:
+      return EX_DATAERR;
     case RunEnd::NoSuchDevice:
     case RunEnd::ArchiveUnreadable:
       return EX_NOINPUT;

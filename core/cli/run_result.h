@@ -11,9 +11,12 @@ namespace tempovik {
 // How a run of the command-line program ended. Each end has its own exit status, after
 // the convention of sysexits.h; the manual page lists them.
 enum class RunEnd {
-  Done,               // 0
-  Declined,           // 1: the question on the terminal was answered "no"; nothing sent
-  UsageError,         // EX_USAGE (64): the command line asks for something it cannot do
+  Done,        // 0
+  Declined,    // 1: the question on the terminal was answered "no"; nothing sent
+  UsageError,  // EX_USAGE (64): the command line asks for something it cannot do
+  // EX_DATAERR (65): ports --udev-rule's device is no USB adapter, or its serial number
+  // cannot tell it from others of its kind
+  AdapterNotIdentifiable,
   NoSuchDevice,       // EX_NOINPUT (66): the port's device does not exist
   ArchiveUnreadable,  // EX_NOINPUT (66): the archive to list or export cannot be read
   LoggerSilent,       // EX_UNAVAILABLE (69): nothing came from the logger for --timeout

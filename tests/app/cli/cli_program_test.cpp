@@ -364,6 +364,32 @@ TEST_F(CliProgramTest, PortsListsTheSettingsPortsThatLeadToADevice) {
       << finished.out.data();
 }
 
+// A pseudo-terminal is no USB adapter: no rule, and a status a script can tell from others.
+TEST_F(CliProgramTest, UdevRuleIsRefusedForADeviceThatIsNoUsbAdapter) {
+  testing::PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  const QString terminal = QString::fromStdString(pty.SlavePath());
+  WriteFile("config/tempovik/KVT.INI", "[Ports]\nCOM3=" + terminal.toUtf8() + "\n");
+  const struct {
+    QStringList arguments;
+    int exit_status;
+    std::string message;
+  } cases[] = {
+      {{"ports", "--udev-rule", terminal}, 65, pty.SlavePath() + " is no USB serial adapter"},
+      {{"ports", "--quiet", "--udev-rule", "com3"},
+       65,
+       "COM3 (" + pty.SlavePath() + ") is no USB serial adapter"},
+      {{"ports", "--udev-rule", Path("gone")}, 66, Path("gone").toStdString() + ": no such device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const Finished finished = Run(c.arguments);
+    EXPECT_EQ(finished.exit_status, c.exit_status);
+    EXPECT_EQ(finished.out, "");
+    EXPECT_THAT(finished.err.toStdString(), StartsWith("tempovik-cli: " + c.message));
+  }
+}
+
 TEST_F(CliProgramTest, ReadOutsAreArchivedListedAndExportedAsCsv) {
   ASSERT_NO_FATAL_FAILURE(StartLogger());
   const Finished as_csv = Run({"read", "--format", "csv"});
@@ -563,7 +589,7 @@ TEST_F(CliProgramTest, LoggerTextIsInertOnATerminalAndKeptAsItIsInAFile) {
 TEST_F(CliProgramTest, UsageErrorsExitWith64AndAHint) {
   for (const QStringList& arguments :
        {QStringList{}, QStringList{"read", "--stop-bits", "3"}, QStringList{"read", "--bogus"},
-        QStringList{"archive", "--history"}}) {
+        QStringList{"archive", "--history"}, QStringList{"read", "--udev-rule", "/dev/null"}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const Finished finished = Run(arguments);
     EXPECT_EQ(finished.exit_status, 64);

@@ -192,6 +192,29 @@ TEST(CommandLineTest, ArchiveListsOrExportsChosenReadOutsOrOneLoggersHistory) {
   EXPECT_EQ(Request(InterpretCommandLine(read_csv, {}, kNoTerminal)).format, RecordFormat::Csv);
 }
 
+TEST(CommandLineTest, UdevRuleNamesItsDeviceAsPortDoes) {
+  const SavedLineSettings saved = Saved({{"Ports/COM4", "/dev/serial/by-id/usb-FTDI-if00"}});
+  const struct {
+    std::string device;
+    std::string device_path;
+    std::string port_name;
+  } cases[] = {
+      {"com4", "/dev/serial/by-id/usb-FTDI-if00", "COM4 (/dev/serial/by-id/usb-FTDI-if00)"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"ttyACM0", "/dev/ttyACM0", "/dev/ttyACM0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    CommandLineValues values;
+    values.positional = {"ports"};
+    values.udev_rule = c.device;
+    const CliRequest request = Request(InterpretCommandLine(values, saved, kNoTerminal));
+    EXPECT_TRUE(request.udev_rule);
+    EXPECT_EQ(request.device_path, c.device_path);
+    EXPECT_EQ(request.port_name, c.port_name);
+  }
+}
+
 TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
   const auto with = [](auto change) {
     CommandLineValues values = Read();
@@ -235,6 +258,19 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
       {"timeout beyond a day", with([](auto& v) { v.timeout = "86401"; }), "for --timeout"},
       {"timeout not whole", with([](auto& v) { v.timeout = "2.5"; }), "'2.5' for --timeout"},
       {"empty output", with([](auto& v) { v.output = ""; }), "for --output"},
+      {"udev rule outside ports", with([](auto& v) { v.udev_rule = "/dev/ttyUSB0"; }),
+       "--udev-rule applies to ports only"},
+      {"udev rule and port", with([](auto& v) {
+         v.positional = {"ports"};
+         v.udev_rule = "/dev/ttyUSB0";
+         v.port = "COM1";
+       }),
+       "give no --port"},
+      {"empty udev rule device", with([](auto& v) {
+         v.positional = {"ports"};
+         v.udev_rule = "";
+       }),
+       "'' for --udev-rule"},
       {"output without records", with([](auto& v) {
          v.positional = {"set-clock"};
          v.output = "x.txt";
