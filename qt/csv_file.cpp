@@ -8,7 +8,7 @@ namespace tempovik {
 
 SaveFileSink::SaveFileSink(const QString& path) : file_(path) {}
 
-bool SaveFileSink::Open() { return file_.open(QIODevice::WriteOnly); }
+bool SaveFileSink::Open() { return file_.open(); }
 
 bool SaveFileSink::Write(std::string_view text) {
   const auto size = static_cast<qint64>(text.size());

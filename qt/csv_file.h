@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QLocale>
-#include <QSaveFile>
 #include <QString>
 #include <optional>
 #include <span>
@@ -11,10 +10,11 @@
 #include "core/ports/text_sink.h"
 #include "core/records/archived_record.h"
 #include "core/records/csv_export.h"
+#include "qt/output_file.h"
 
 namespace tempovik {
 
-// A text sink on a QSaveFile: the export's pieces go to a temporary file beside the target,
+// A text sink on an output file: the export's pieces go to a temporary file beside the target,
 // which replaces the target only at `Commit`.
 class SaveFileSink : public TextSink {
  public:
@@ -32,7 +32,7 @@ class SaveFileSink : public TextSink {
  private:
   bool Failed();
 
-  QSaveFile file_;
+  OutputFile file_;
   QString error_;
 };
 

@@ -17,7 +17,7 @@ constexpr std::string_view kLineBreak = "\r\n";
 FileRecordSink::FileRecordSink(const QString& path) : file_(path) {}
 
 bool FileRecordSink::Open() {
-  if (file_.open(QIODevice::WriteOnly)) return true;
+  if (file_.open()) return true;
   reason_ = file_.errorString();
   return false;
 }

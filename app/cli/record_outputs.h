@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QSaveFile>
 #include <QString>
 
 #include "core/ports/readout_observer.h"
 #include "core/ports/record_sink.h"
 #include "core/ports/text_sink.h"
 #include "core/records/csv_export.h"
+#include "qt/output_file.h"
 
 namespace tempovik {
 
@@ -29,7 +29,7 @@ class FileRecordSink : public RecordSink, public TextSink {
   std::string Name() const override { return file_.fileName().toStdString(); }
 
  private:
-  QSaveFile file_;
+  OutputFile file_;
   QString reason_;
 };
 

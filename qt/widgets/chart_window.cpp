@@ -16,12 +16,12 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <variant>
 
 #include "core/records/limits_settings.h"
 #include "core/records/records_text.h"
+#include "qt/output_file.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/unit_chart.h"
 
@@ -222,9 +222,9 @@ void ChartWindow::SaveAsClick(const QString& suffix) {
 }
 
 std::optional<QString> ChartWindow::SavePng(const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (!charts_->grab().save(&file, "PNG") || !file.flush()) {
+  OutputFile file(path);
+  if (!file.open()) return file.errorString();
+  if (!charts_->grab().save(&file.device(), "PNG") || !file.flush()) {
     file.cancelWriting();
     return file.errorString();
   }
@@ -233,10 +233,10 @@ std::optional<QString> ChartWindow::SavePng(const QString& path) {
 }
 
 std::optional<QString> ChartWindow::SavePdf(const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  OutputFile file(path);
+  if (!file.open()) return file.errorString();
   {
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&file.device());
     writer.setResolution(kPdfResolution);
     writer.setPageOrientation(QPageLayout::Landscape);
     writer.setTitle(windowTitle());
