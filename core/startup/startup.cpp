@@ -23,9 +23,6 @@ constexpr std::string_view kDefaultFastReadout = "0";
 
 constexpr std::array<TComPortNumber, 4> kPortNumbers = {
     TComPortNumber::pnCOM1, TComPortNumber::pnCOM2, TComPortNumber::pnCOM3, TComPortNumber::pnCOM4};
-constexpr std::array<RadioButton, 4> kPortButtons = {
-    RadioButton::Com1RadioButton, RadioButton::Com2RadioButton, RadioButton::Com3RadioButton,
-    RadioButton::Com4RadioButton};
 
 // TComPortNumber counts the ports from 0 in the order of the tables above.
 std::size_t PortIndex(TComPortNumber port) { return static_cast<std::size_t>(port); }
@@ -127,7 +124,7 @@ void Startup::FormShow() {
   }
   if (port) {
     // Selecting a button that is not yet selected runs its handler, which opens that port.
-    window.SetChecked(kPortButtons[PortIndex(*port)], true);
+    window.CheckPortButton(*port);
     parts_.driver.SetComPort(*port);
   }
   // Told once the settings read are in effect, so that a close while the box is open
@@ -138,10 +135,9 @@ void Startup::FormShow() {
   }
 
   CheckDirectory();
-  window.Memo1Clear();
+  window.EmptyNotepad();
   parts_.connect_port();
-  if (adapter)
-    window.SetCaption(Label::Label1, FirstStartNote(*adapter, parts_.driver.IsPortOpen()));
+  if (adapter) window.ShowStatus(FirstStartNote(*adapter, parts_.driver.IsPortOpen()));
 }
 
 void Startup::SetPortDevice(TComPortNumber port, std::string path) {
@@ -201,8 +197,8 @@ std::optional<SettingsWriteFailure> Startup::WriteSettings() {
   stop_bits_setting_ =
       window.IsMenuChecked(MenuItem::N1stopbit1) ? StopBitsSetting::One : StopBitsSetting::Two;
   std::string_view port_text = kDefaultPort;
-  for (std::size_t i = 0; i < kPortButtons.size(); ++i) {
-    if (window.IsChecked(kPortButtons[i])) {
+  for (std::size_t i = 0; i < kPortNumbers.size(); ++i) {
+    if (window.IsPortButtonChecked(kPortNumbers[i])) {
       port_text = kPortNames[i];
       break;
     }
