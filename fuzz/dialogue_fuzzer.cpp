@@ -230,7 +230,9 @@ void Step(Dialogue& dialogue, CheckingListener& listener, Script& script) {
           dialogue.EndReadout(ReadoutEnd::ProgramClosed);
           break;
         case 3:
-          dialogue.PromptRecord();
+          // Read/Start pressed again at once, before any reply.
+          dialogue.Getdata();
+          dialogue.Getdata();
           break;
         case 4: {
           // A version reply sets the firmware level.

@@ -222,5 +222,24 @@ TEST(ReadoutArchiverTest, WithoutAnArchiveTheLoggerClockIsStillChecked) {
           R"(clock off "Logger clock is 7 min behind this computer: Set Time sets it to this computer's time.")"}));
 }
 
+// A station setting reads the configuration back, and a version may be read on its own:
+// what belongs to no read-out never reaches the read-out archived last.
+TEST(ReadoutArchiverTest, FindingsOutsideAReadoutAreNotArchived) {
+  ArchiverBench bench;
+  bench.ReadOut(1);
+  bench.TakeLog();
+  bench.archiver.OnEvent(SerialNumberRead{.serial_number = "999", .of_readout = false});
+  bench.archiver.OnEvent(LoggerClockRead{.clock = ClockReading(kSevenMinutesBehind)});
+  bench.archiver.OnEvent(VersionRead{.version = "E1:00", .memory_size = "8", .of_readout = false});
+  bench.archiver.OnEvent(SetsAndStationsRead{.shown = "a4:25",
+                                             .sets = 4,
+                                             .stations = 25,
+                                             .alphabetic_sets = true,
+                                             .sets_changeable = true,
+                                             .stations_changeable = true,
+                                             .of_readout = false});
+  EXPECT_TRUE(bench.TakeLog().empty());
+}
+
 }  // namespace
 }  // namespace tempovik
