@@ -81,7 +81,8 @@ void Application::OpenArchive() {
   }
   archiver_ = std::make_unique<ReadoutArchiver>(archive_.get(), program_.archive_notices(),
                                                 [] { return QDateTime::currentMSecsSinceEpoch(); });
-  program_.readout_events().Add(*archiver_);
+  // The archive hears each event before the window does.
+  program_.ahead_of_window().Add(*archiver_);
   program_.archive_browser().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get(),
                                         archive_problem_);
   if (archive_ == nullptr) {

@@ -7,10 +7,10 @@ namespace tempovik {
 
 WindowProgram::WindowProgram(WindowProgramParts parts)
     : window_(parts.default_directory),
+      presenter_(window_),
       printer_(&window_),
-      status_line_(window_),
-      dialogue_(status_line_, parts.line, std::move(parts.clock)),
-      port_choice_(window_, parts.driver),
+      dialogue_(parts.line, presenter_, std::move(parts.clock)),
+      port_choice_(presenter_, parts.driver),
       startup_(StartupParts{
           .window = window_,
           .driver = parts.driver,
@@ -28,10 +28,12 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
       record_views_(window_, parts.settings, printer_,
                     [this]() -> const RecordSet& { return current_readout_.Records(); }),
       serial_ports_(startup_, port_choice_, parts.driver, std::move(parts.list_serial_ports)),
-      archive_browser_(window_, record_views_, [this] { return dialogue_.DateMode(); }) {
-  readout_events_.Add(status_line_);
-  readout_events_.Add(current_readout_);
-  dialogue_.ObserveReadouts(readout_events_);
+      archive_browser_(window_, window_.NotepadControl(), record_views_,
+                       [this] { return dialogue_.DateMode(); }) {
+  events_.Add(ahead_of_window_);
+  events_.Add(presenter_);
+  events_.Add(current_readout_);
+  dialogue_.Listen(events_);
   window_.Attach(KvtintHandlers{.dialogue = dialogue_,
                                 .port_choice = port_choice_,
                                 .startup = startup_,

@@ -5,9 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/archive/archive_status_line.h"
-#include "core/archive/readout_fan_out.h"
 #include "core/dialogue/dialogue.h"
+#include "core/dialogue/dialogue_events.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/serial_line.h"
 #include "core/ports/serial_port_list.h"
@@ -22,6 +21,7 @@
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/record_views.h"
+#include "qt/widgets/window_presenter.h"
 
 namespace tempovik {
 
@@ -50,8 +50,11 @@ struct WindowProgramParts {
 // The main window with the core behind it: the dialogue, the port choice, start-up and
 // shutdown, the print commands, the views of the read-out just made, and the serial-ports
 // dialog's choices, wired to the window and to the given adapters. The caller delivers the
-// serial link's chunks to `dialogue()` and its failures to `port_choice()`, and may add
-// observers of the read-outs to `readout_events()`. Needs a QApplication.
+// serial link's chunks to `dialogue()` and its failures to `port_choice()`.
+//
+// Each of the dialogue's events goes first to the listeners added to `ahead_of_window()`
+// (the archive), then to the window's presenter, then to the read-out's views. Needs a
+// QApplication.
 class WindowProgram {
  public:
   explicit WindowProgram(WindowProgramParts parts);
@@ -63,9 +66,9 @@ class WindowProgram {
   PortChoice& port_choice() { return port_choice_; }
   Startup& startup() { return startup_; }
   const Startup& startup() const { return startup_; }
-  ReadoutFanOut& readout_events() { return readout_events_; }
-  // The archive's notices, on the status line.
-  ArchiveNotices& archive_notices() { return status_line_; }
+  DialogueFanOut& ahead_of_window() { return ahead_of_window_; }
+  // The archive's notices, on the status line and the bar above the notepad.
+  ArchiveNotices& archive_notices() { return presenter_; }
   const CurrentReadout& current_readout() const { return current_readout_; }
   RecordViews& record_views() { return record_views_; }
   SerialPortsChoice& serial_ports() { return serial_ports_; }
@@ -76,10 +79,11 @@ class WindowProgram {
   // The window is built first and taken down last; it forwards to the parts below only
   // while they exist.
   Tkvtint window_;
+  WindowPresenter presenter_;
   QtPrinter printer_;
-  ArchiveStatusLine status_line_;
   CurrentReadout current_readout_;
-  ReadoutFanOut readout_events_;
+  DialogueFanOut ahead_of_window_;
+  DialogueFanOut events_;
   Dialogue dialogue_;
   PortChoice port_choice_;
   Startup startup_;

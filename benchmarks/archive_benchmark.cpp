@@ -106,17 +106,19 @@ void BM_ImportThroughArchive(benchmark::State& state) {
     std::int64_t now_ms = 0;
     tempovik::ReadoutArchiver archiver(archive.value().get(), notices, [&] { return now_ms; });
     for (const Readout& readout : readouts) {
-      archiver.ReadoutStarted(
-          {tempovik::ReadoutTrigger::ReadStart, {{2026, 5, 4, 10, 0, 0}, now_ms}, "/dev/ttyUSB0"});
-      archiver.SerialNumberRead(readout.serial_number);
+      archiver.OnEvent(tempovik::ReadoutStarted{
+          {tempovik::ReadoutTrigger::ReadStart, {{2026, 5, 4, 10, 0, 0}, now_ms}, "/dev/ttyUSB0"}});
+      archiver.OnEvent(
+          tempovik::SerialNumberRead{.serial_number = readout.serial_number, .of_readout = true});
       for (const RecordRead& record : readout.records) {
         const auto began = Clock::now();
-        archiver.RecordRead(record);
+        archiver.OnEvent(tempovik::RecordFinal{record});
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - began).count());
         now_ms += 500;
       }
-      archiver.ReadoutEnded(tempovik::ReadoutEnd::Complete,
-                            static_cast<std::int32_t>(readout.records.size()));
+      archiver.OnEvent(tempovik::ReadoutEnded{
+          .how = tempovik::ReadoutEnd::Complete,
+          .records_read = static_cast<std::int32_t>(readout.records.size())});
     }
   }
   const std::int64_t rows = Count(file, "records");
@@ -192,15 +194,17 @@ const QString& ArchiveOfReadouts(int readouts) {
   tempovik::ReadoutArchiver archiver(archive.value().get(), notices, [&] { return now_ms; });
   for (int i = 0; i < readouts; ++i) {
     now_ms += 60'000;
-    archiver.ReadoutStarted(
-        {tempovik::ReadoutTrigger::ReadStart, {{2026, 5, 4, 10, 0, 0}, now_ms}, "/dev/ttyUSB0"});
-    archiver.SerialNumberRead("L" + std::to_string(i % kLoggers));
+    archiver.OnEvent(tempovik::ReadoutStarted{
+        {tempovik::ReadoutTrigger::ReadStart, {{2026, 5, 4, 10, 0, 0}, now_ms}, "/dev/ttyUSB0"}});
+    archiver.OnEvent(tempovik::SerialNumberRead{.serial_number = "L" + std::to_string(i % kLoggers),
+                                                .of_readout = true});
     for (const RecordRead& record : tempovik::testing::GeneratedRecords(
              3, tempovik::FromSecondsSinceEpoch(tempovik::SecondsSinceEpoch({2020, 1, 1, 0, 0, 0}) +
                                                 std::int64_t{i} * 3600))) {
-      archiver.RecordRead(record);
+      archiver.OnEvent(tempovik::RecordFinal{record});
     }
-    archiver.ReadoutEnded(tempovik::ReadoutEnd::Complete, 3);
+    archiver.OnEvent(
+        tempovik::ReadoutEnded{.how = tempovik::ReadoutEnd::Complete, .records_read = 3});
   }
   return made.emplace(readouts, file).first->second;
 }

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cost of the dialogue per received chunk over a whole read-out of 10,000 records, with
-// fakes that do no more than keep the notepad.
+// Cost of the dialogue per received chunk over a whole read-out of 10,000 records, with a
+// listener that does no more than keep the notepad's lines.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/dialogue/dialogue.h"
-#include "tests/support/null_window.h"
 
 namespace tempovik {
 namespace {
@@ -23,10 +23,17 @@ class CountingLine : public SerialLine {
   long sends = 0;
 };
 
-class NotepadOnlyWindow : public testing::NullWindow {
+// Keeps the lines as the notepad would, and says no to every question.
+class NotepadOnlyListener : public DialogueListener, public OperatorQuestions {
  public:
-  void Memo1Clear() override { memo.clear(); }
-  void Memo1AppendLine(std::string_view line) override { memo.append(line).append("\r\n"); }
+  void OnEvent(const DialogueEvent& event) override {
+    if (std::holds_alternative<ReadoutRequested>(event)) {
+      memo.clear();
+    } else if (const auto* shown = std::get_if<RecordShown>(&event)) {
+      memo.append(shown->line).append("\r\n");
+    }
+  }
+  bool ConfirmClearMemory() override { return false; }
   std::string memo;
 };
 
@@ -47,14 +54,15 @@ std::vector<std::string> ReadoutChunks(int records) {
 void BM_ReadoutOf10000Records(benchmark::State& state) {
   const std::vector<std::string> chunks = ReadoutChunks(10'000);
   for (auto _ : state) {
-    NotepadOnlyWindow window;
+    NotepadOnlyListener listener;
     CountingLine line;
-    Dialogue dialogue(window, line, [] { return ComputerTime{}; });
+    Dialogue dialogue(line, listener, [] { return ComputerTime{}; });
+    dialogue.Listen(listener);
     dialogue.Getdata();
     for (const std::string& chunk : chunks) {
       dialogue.Comm1Rx(chunk.data(), static_cast<std::int32_t>(chunk.size()));
     }
-    benchmark::DoNotOptimize(window.memo.data());
+    benchmark::DoNotOptimize(listener.memo.data());
     if (dialogue.RecordCount() != 10'000) state.SkipWithError("read-out did not complete");
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(chunks.size()));

@@ -61,15 +61,16 @@ std::unique_ptr<SqlArchive> ArchiveOfReadouts(const QString& file, int readouts)
   ReadoutArchiver archiver(archive.value().get(), notices, [&] { return now_ms; });
   for (int i = 0; i < readouts; ++i) {
     now_ms += 60'000;
-    archiver.ReadoutStarted(
-        {ReadoutTrigger::ReadStart, {{2026, 5, 4, 10, 0, 0}, now_ms}, "/dev/ttyUSB0"});
-    archiver.SerialNumberRead("L" + std::to_string(i % kLoggers));
+    archiver.OnEvent(ReadoutStarted{
+        {ReadoutTrigger::ReadStart, {{2026, 5, 4, 10, 0, 0}, now_ms}, "/dev/ttyUSB0"}});
+    archiver.OnEvent(
+        SerialNumberRead{.serial_number = "L" + std::to_string(i % kLoggers), .of_readout = true});
     for (const RecordRead& record : testing::GeneratedRecords(
              3, FromSecondsSinceEpoch(SecondsSinceEpoch({2020, 1, 1, 0, 0, 0}) +
                                       std::int64_t{i} * 3600))) {
-      archiver.RecordRead(record);
+      archiver.OnEvent(RecordFinal{record});
     }
-    archiver.ReadoutEnded(ReadoutEnd::Complete, 3);
+    archiver.OnEvent(ReadoutEnded{.how = ReadoutEnd::Complete, .records_read = 3});
   }
   return std::move(archive).value();
 }

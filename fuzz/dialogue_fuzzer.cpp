@@ -4,8 +4,9 @@
 //  - no chunk is read past its 90th byte (the bytes after it are poisoned for ASan);
 //  - no notepad line is longer than 255 characters;
 //  - every send is a command of the dialogue, the alphabetic marker "a", or digits and CR;
-//  - a read-out's events come in order (started, records, ended), and each read-out
-//    reports as many records as it says it read.
+//  - a read-out's events come in order (started, findings, records, ended), each read-out
+//    reports as many final records as it says it read, and nothing outside a read-out
+//    claims to belong to one.
 //
 // Input script: each step starts with an opcode byte; see `Step` below.
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/dialogue/dialogue.h"
@@ -54,82 +56,80 @@ class CheckingLine : public SerialLine {
   }
 };
 
-class CheckingWindow : public DialogueWindow {
+// Hears every event, checks them, and answers the Clear Memory question as scripted.
+class CheckingListener : public DialogueListener, public OperatorQuestions {
  public:
-  void SetCaption(Label, std::string_view text) override { Require(text.size() <= 255, "caption"); }
-  void SetEnabled(Control, bool) override {}
-  void SetVisible(Control, bool) override {}
-  int ItemIndex(ListBox list) const override {
-    return list == ListBox::ListBox1 ? list_index : set_list_index;
-  }
-  void SetItemIndex(ListBox list, int index) override {
-    (list == ListBox::ListBox1 ? list_index : set_list_index) = index;
-  }
-  std::string StationEditText() const override { return station_edit; }
-  void ClearStationEdit() override { station_edit = "    "; }
-  void FocusStationEdit() override {}
-  bool IsChecked(RadioButton button) const override {
-    return button == RadioButton::alphaButton && alpha_checked;
-  }
-  void SetChecked(RadioButton button, bool checked) override {
-    if (button == RadioButton::alphaButton) alpha_checked = checked;
-    if (button == RadioButton::NumerButton && checked) alpha_checked = false;
-  }
-  void Memo1Clear() override { memo.clear(); }
-  void Memo1AppendLine(std::string_view line) override {
-    Require(line.size() <= 255, "notepad line too long");
-    if (!memo.empty() && !memo.ends_with("\r\n")) memo += "\r\n";
-    memo.append(line).append("\r\n");
-  }
-  bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override {
-    Require(new_line.size() <= 255, "notepad line too long");
-    const std::string ending = std::string(old_line) + "\r\n";
-    if (!memo.ends_with(ending)) return false;
-    memo.replace(memo.size() - ending.size(), ending.size(), std::string(new_line) + "\r\n");
-    return true;
-  }
-  bool AskConfirmation(std::string_view) override {
-    if (during_confirmation) during_confirmation();
-    return confirmation_answer;
+  void OnEvent(const DialogueEvent& event) override {
+    std::visit(
+        Overloaded{
+            [this](const ReadoutStarted&) {
+              Require(!in_readout_, "read-out started twice");
+              in_readout_ = true;
+              header_of_readout_ = false;
+              records_ = 0;
+            },
+            [this](const SerialNumberRead& e) {
+              Require(e.of_readout == in_readout_, "serial number misplaced");
+              Require(e.serial_number.size() <= kChunkReadLimit, "serial number");
+            },
+            [this](const LoggerClockRead& e) {
+              Require(e.of_readout == in_readout_, "clock misplaced");
+              Require(!e.clock.logger_time || IsValid(*e.clock.logger_time), "invalid clock time");
+            },
+            [](const SearchingForRecord& e) { Require(e.unit.size() <= 1, "unit"); },
+            [](const RecordShown& e) { Require(e.line.size() <= 255, "notepad line too long"); },
+            [](const RecordCorrected& e) {
+              Require(e.line.size() <= 255, "notepad line too long");
+            },
+            [this](const RecordFinal& e) {
+              Require(in_readout_, "record outside a read-out");
+              Require(e.record.notepad_line.size() <= 255, "record line too long");
+              Require(!e.record.timestamp || IsValid(*e.record.timestamp), "invalid timestamp");
+              ++records_;
+            },
+            [this](const ReadoutEnded& e) {
+              Require(in_readout_, "end outside a read-out");
+              Require(e.records_read == records_, "records read and reported differ");
+              in_readout_ = false;
+              header_of_readout_ = e.how == ReadoutEnd::Complete;
+            },
+            [this](const VersionRead& e) {
+              Require(!e.of_readout || header_of_readout_, "version misplaced");
+            },
+            [this](const SetsAndStationsRead& e) {
+              Require(!e.of_readout || header_of_readout_, "sets misplaced");
+              header_of_readout_ = false;
+            },
+            [this](const AwaitingReply& e) {
+              // Another command than the read-out's own ends the read-out's header.
+              if (e.command != Command::N) header_of_readout_ = false;
+            },
+            [this](const StationCountChosen&) { header_of_readout_ = false; },
+            [this](const SetCountChosen&) { header_of_readout_ = false; },
+            [](const ReadoutRequested&) {},
+            [](const RecordsEnded&) {},
+            [](const StationChoiceOffered&) {},
+            [](const SetChoiceOffered&) {},
+            [](const ClockFieldAnswered& e) {
+              Require(e.answer.size() == 3 && e.answer.back() == '\r', "clock answer");
+            },
+            [](const ClockStored&) {},
+            [](const StationsStored&) {},
+        },
+        event);
   }
 
-  int list_index = -1;
-  int set_list_index = -1;
-  bool alpha_checked = false;
-  std::string station_edit = "    ";
-  std::string memo;
-  bool confirmation_answer = false;
-  std::function<void()> during_confirmation;
-};
+  bool ConfirmClearMemory() override {
+    if (during_question) during_question();
+    return answer;
+  }
 
-class CheckingObserver : public ReadoutObserver {
- public:
-  void ReadoutStarted(const ReadoutStart&) override {
-    Require(!in_readout_, "read-out started twice");
-    in_readout_ = true;
-    records_ = 0;
-  }
-  void SerialNumberRead(std::string_view) override { Require(in_readout_, "serial outside"); }
-  void LoggerClockRead(const LoggerClockReading& clock) override {
-    Require(in_readout_, "clock outside");
-    Require(!clock.logger_time || IsValid(*clock.logger_time), "invalid clock time");
-  }
-  void RecordRead(const ::tempovik::RecordRead& record) override {
-    Require(in_readout_, "record outside a read-out");
-    Require(record.notepad_line.size() <= 255, "record line too long");
-    Require(!record.timestamp || IsValid(*record.timestamp), "invalid timestamp");
-    ++records_;
-  }
-  void ReadoutEnded(ReadoutEnd, std::int32_t records_read) override {
-    Require(in_readout_, "end outside a read-out");
-    Require(records_read == records_, "records read and reported differ");
-    in_readout_ = false;
-  }
-  void VersionRead(std::string_view, std::string_view) override {}
-  void SetsAndStationsRead(std::string_view, std::int32_t, std::int32_t, bool) override {}
+  bool answer = false;
+  std::function<void()> during_question;
 
  private:
   bool in_readout_ = false;
+  bool header_of_readout_ = false;
   std::int32_t records_ = 0;
 };
 
@@ -168,7 +168,7 @@ void DeliverChunk(Dialogue& dialogue, Script& script) {
   }
 }
 
-void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
+void Step(Dialogue& dialogue, CheckingListener& listener, Script& script) {
   const std::uint8_t opcode = script.Byte();
   switch (opcode % 16) {
     case 8:
@@ -176,12 +176,12 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
       break;
     case 9: {
       const std::uint8_t how = script.Byte();
-      window.confirmation_answer = (how & 1) != 0;
+      listener.answer = (how & 1) != 0;
       if (how & 2) {
-        window.during_confirmation = [&] { DeliverChunk(dialogue, script); };
+        listener.during_question = [&] { DeliverChunk(dialogue, script); };
       }
       dialogue.Clearmemory1Click();
-      window.during_confirmation = nullptr;
+      listener.during_question = nullptr;
       break;
     }
     case 10:
@@ -201,12 +201,9 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
       const std::uint8_t how = script.Byte();
       const int index = how % 12 - 1;
       if (how & 0x80) {
-        window.set_list_index = index;
-        window.alpha_checked = (how & 0x40) != 0;
-        dialogue.SetListBoxClick();
+        dialogue.SetCountPicked(index, (how & 0x40) != 0);
       } else {
-        window.list_index = index;
-        dialogue.ListBox1Click();
+        dialogue.StationCountPicked(index);
       }
       break;
     }
@@ -216,8 +213,7 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
         const std::uint8_t cell = script.Byte();
         cells += cell % 11 == 10 ? ' ' : static_cast<char>('0' + cell % 11);
       }
-      window.station_edit = cells;
-      dialogue.StationEditExit();
+      dialogue.StationEditExit(cells);
       break;
     }
     case 15: {
@@ -231,10 +227,12 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
                                                                       : DateOrder::DDMM);
           break;
         case 2:
-          window.memo += "typed";
+          dialogue.EndReadout(ReadoutEnd::ProgramClosed);
           break;
         case 3:
-          window.Memo1Clear();
+          // Read/Start pressed again at once, before any reply.
+          dialogue.Getdata();
+          dialogue.Getdata();
           break;
         case 4: {
           // A version reply sets the firmware level.
@@ -261,18 +259,17 @@ void Step(Dialogue& dialogue, CheckingWindow& window, Script& script) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tempovik;
-  CheckingWindow window;
+  CheckingListener listener;
   CheckingLine line;
   std::uint8_t clock_seed = size > 0 ? data[0] : 0;
-  CheckingObserver observer;
-  Dialogue dialogue(window, line, [clock_seed] {
+  Dialogue dialogue(line, listener, [clock_seed] {
     return ComputerTime{
         .local = LocalDateTime{1990 + clock_seed % 120, 1 + clock_seed % 12, 1 + clock_seed % 31,
                                clock_seed % 24, clock_seed % 60, 0},
         .utc_ms = 0};
   });
-  dialogue.ObserveReadouts(observer);
+  dialogue.Listen(listener);
   Script script(data, size);
-  while (!script.Done()) Step(dialogue, window, script);
+  while (!script.Done()) Step(dialogue, listener, script);
   return 0;
 }

@@ -17,7 +17,6 @@
 #include "core/archive/archive_browsing.h"
 #include "core/archive/archive_settings.h"
 #include "core/archive/readout_archiver.h"
-#include "core/archive/readout_fan_out.h"
 #include "core/cli/command_run.h"
 #include "core/cli/console_text.h"
 #include "core/cli/readout_listing.h"
@@ -162,14 +161,14 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
                                           .clock = [&clock] { return clock.elapsed(); },
                                           .history = history.get(),
                                           .terminal_columns = TerminalConsole::Columns()});
-  Dialogue dialogue(run, driver, ReadComputerClock);
+  Dialogue dialogue(driver, run, ReadComputerClock);
   // The CSV rows before the run, which hands over the lines; the run before the archive, so
   // that the estimate asks for the logger's last read-out before this one is under its name.
-  ReadoutFanOut readout_events;
-  if (csv) readout_events.Add(*csv);
-  readout_events.Add(run);
-  readout_events.Add(archiver);
-  dialogue.ObserveReadouts(readout_events);
+  DialogueFanOut events;
+  if (csv) events.Add(*csv);
+  events.Add(run);
+  events.Add(archiver);
+  dialogue.Listen(events);
   PortChoice port_choice(run, driver);
   run.Attach(dialogue, port_choice);
   running = &run;

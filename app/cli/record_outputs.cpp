@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <variant>
 
 namespace tempovik {
 namespace {
@@ -75,16 +76,18 @@ bool CsvRecordSink::Finish(bool keep) {
   return output_.Finish(keep && !failed_) && !failed_;
 }
 
-void CsvRecordSink::ReadoutStarted(const ReadoutStart& start) {
-  readout_utc_ms_ = start.at.utc_ms;
-  serial_number_.clear();
+void CsvRecordSink::OnEvent(const DialogueEvent& event) {
+  if (const auto* started = std::get_if<ReadoutStarted>(&event)) {
+    readout_utc_ms_ = started->start.at.utc_ms;
+    serial_number_.clear();
+  } else if (const auto* serial = std::get_if<SerialNumberRead>(&event)) {
+    if (serial->of_readout) serial_number_ = serial->serial_number;
+  } else if (const auto* final_record = std::get_if<RecordFinal>(&event)) {
+    AddRow(final_record->record);
+  }
 }
 
-void CsvRecordSink::SerialNumberRead(std::string_view serial_number) {
-  serial_number_ = serial_number;
-}
-
-void CsvRecordSink::RecordRead(const ::tempovik::RecordRead& record) {
+void CsvRecordSink::AddRow(const RecordRead& record) {
   if (failed_) return;
   failed_ = !csv_.Add(ArchivedRecord{.serial_number = serial_number_,
                                      .timestamp = record.timestamp,

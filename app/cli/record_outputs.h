@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "core/ports/readout_observer.h"
+#include "core/dialogue/dialogue_events.h"
 #include "core/ports/record_sink.h"
 #include "core/ports/text_sink.h"
 #include "core/records/csv_export.h"
@@ -50,7 +50,7 @@ class StandardOutputSink : public RecordSink, public TextSink {
 // each row goes to `bytes` as its record is reported, and the lines handed over are left
 // out. Add it to the read-out's events before the run that hands it the lines, so that a
 // row that could not be written fails the next line.
-class CsvRecordSink : public RecordSink, public ReadoutObserver {
+class CsvRecordSink : public RecordSink, public DialogueListener {
  public:
   // `output` names the output and ends it; `bytes` writes to it. Both must outlive this.
   CsvRecordSink(RecordSink& output, TextSink& bytes, CsvConvention convention);
@@ -60,15 +60,11 @@ class CsvRecordSink : public RecordSink, public ReadoutObserver {
   std::string FailureReason() const override { return output_.FailureReason(); }
   std::string Name() const override { return output_.Name(); }
 
-  void ReadoutStarted(const ReadoutStart& start) override;
-  void SerialNumberRead(std::string_view serial_number) override;
-  void LoggerClockRead(const LoggerClockReading&) override {}
-  void RecordRead(const ::tempovik::RecordRead& record) override;
-  void ReadoutEnded(ReadoutEnd, std::int32_t) override {}
-  void VersionRead(std::string_view, std::string_view) override {}
-  void SetsAndStationsRead(std::string_view, std::int32_t, std::int32_t, bool) override {}
+  void OnEvent(const DialogueEvent& event) override;
 
  private:
+  void AddRow(const RecordRead& record);
+
   RecordSink& output_;
   CsvExport csv_;
   std::string serial_number_;

@@ -2,6 +2,7 @@
 #include "core/archive/readout_archiver.h"
 
 #include <utility>
+#include <variant>
 
 #include "core/dialogue/date_time.h"
 
@@ -42,7 +43,29 @@ bool ReadoutArchiver::Kept(const Result<T>& result) {
   return false;
 }
 
-void ReadoutArchiver::ReadoutStarted(const ReadoutStart& start) {
+void ReadoutArchiver::OnEvent(const DialogueEvent& event) {
+  std::visit(Overloaded{
+                 [this](const ReadoutStarted& e) { Begin(e.start); },
+                 [this](const SerialNumberRead& e) {
+                   if (e.of_readout) NoteSerialNumber(e.serial_number);
+                 },
+                 [this](const LoggerClockRead& e) {
+                   if (e.of_readout) NoteClock(e.clock);
+                 },
+                 [this](const RecordFinal& e) { AddRecord(e.record); },
+                 [this](const ReadoutEnded& e) { End(e.how); },
+                 [this](const VersionRead& e) {
+                   if (e.of_readout) NoteVersion(e.version, e.memory_size);
+                 },
+                 [this](const SetsAndStationsRead& e) {
+                   if (e.of_readout) NoteSetsAndStations(e);
+                 },
+                 [](const auto&) {},
+             },
+             event);
+}
+
+void ReadoutArchiver::Begin(const ReadoutStart& start) {
   readout_.reset();
   clock_difference_seconds_.reset();
   if (store_ == nullptr) return;
@@ -50,20 +73,20 @@ void ReadoutArchiver::ReadoutStarted(const ReadoutStart& start) {
   if (Kept(begun)) readout_ = begun.value();
 }
 
-void ReadoutArchiver::SerialNumberRead(std::string_view serial_number) {
+void ReadoutArchiver::NoteSerialNumber(std::string_view serial_number) {
   if (readout_) Kept(store_->NoteSerialNumber(*readout_, serial_number));
 }
 
-void ReadoutArchiver::LoggerClockRead(const LoggerClockReading& clock) {
+void ReadoutArchiver::NoteClock(const LoggerClockReading& clock) {
   clock_difference_seconds_ = ClockDifferenceSeconds(clock);
   if (readout_) Kept(store_->NoteLoggerClock(*readout_, clock, clock_difference_seconds_));
 }
 
-void ReadoutArchiver::RecordRead(const tempovik::RecordRead& record) {
+void ReadoutArchiver::AddRecord(const RecordRead& record) {
   if (readout_) Kept(store_->AddRecord(*readout_, record, utc_now_ms_()));
 }
 
-void ReadoutArchiver::ReadoutEnded(ReadoutEnd how, std::int32_t) {
+void ReadoutArchiver::End(ReadoutEnd how) {
   // The store counts the records it took; the dialogue's count includes any it missed.
   if (readout_) Kept(store_->EndReadout(*readout_, how, utc_now_ms_()));
   if (clock_difference_seconds_) {
@@ -73,14 +96,15 @@ void ReadoutArchiver::ReadoutEnded(ReadoutEnd how, std::int32_t) {
   }
 }
 
-void ReadoutArchiver::VersionRead(std::string_view version, std::string_view memory_size) {
+void ReadoutArchiver::NoteVersion(std::string_view version, std::string_view memory_size) {
   if (readout_) Kept(store_->NoteVersion(*readout_, version, memory_size));
 }
 
-void ReadoutArchiver::SetsAndStationsRead(std::string_view shown, std::int32_t sets,
-                                          std::int32_t stations, bool alphabetic_sets) {
-  if (readout_)
-    Kept(store_->NoteSetsAndStations(*readout_, shown, sets, stations, alphabetic_sets));
+void ReadoutArchiver::NoteSetsAndStations(const SetsAndStationsRead& sets) {
+  if (readout_) {
+    Kept(store_->NoteSetsAndStations(*readout_, sets.shown, sets.sets, sets.stations,
+                                     sets.alphabetic_sets));
+  }
 }
 
 std::optional<std::int64_t> ClockDifferenceSeconds(const LoggerClockReading& clock) {

@@ -7,17 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/dialogue/dialogue_events.h"
 #include "core/ports/archive_notices.h"
 #include "core/ports/archive_store.h"
-#include "core/ports/readout_observer.h"
 
 namespace tempovik {
 
 // Writes every read-out into the archive as its events arrive, each record committed on
 // its own. A failing store never reaches the read-out: the failure is reported once, the
 // rest of that read-out goes unarchived and what was archived stays; the next read-out
-// tries again. After each read-out it says whether the logger's clock is off.
-class ReadoutArchiver : public ReadoutObserver {
+// tries again. After each read-out it says whether the logger's clock is off. It listens to
+// the dialogue and takes what belongs to a read-out.
+class ReadoutArchiver : public DialogueListener {
  public:
   // The computer's clock: milliseconds since 1970, UTC.
   using UtcClock = std::function<std::int64_t()>;
@@ -26,16 +27,17 @@ class ReadoutArchiver : public ReadoutObserver {
   // logger's clock is still checked.
   ReadoutArchiver(ArchiveWriter* store, ArchiveNotices& notices, UtcClock utc_now_ms);
 
-  void ReadoutStarted(const ReadoutStart& start) override;
-  void SerialNumberRead(std::string_view serial_number) override;
-  void LoggerClockRead(const LoggerClockReading& clock) override;
-  void RecordRead(const tempovik::RecordRead& record) override;
-  void ReadoutEnded(ReadoutEnd how, std::int32_t records_read) override;
-  void VersionRead(std::string_view version, std::string_view memory_size) override;
-  void SetsAndStationsRead(std::string_view shown, std::int32_t sets, std::int32_t stations,
-                           bool alphabetic_sets) override;
+  void OnEvent(const DialogueEvent& event) override;
 
  private:
+  void Begin(const ReadoutStart& start);
+  void NoteSerialNumber(std::string_view serial_number);
+  void NoteClock(const LoggerClockReading& clock);
+  void AddRecord(const RecordRead& record);
+  void End(ReadoutEnd how);
+  void NoteVersion(std::string_view version, std::string_view memory_size);
+  void NoteSetsAndStations(const SetsAndStationsRead& sets);
+
   // False, after reporting it, when `result` failed; the read-out is then given up.
   template <typename T>
   bool Kept(const Result<T>& result);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/ports/readout_observer.h"
+#include "core/dialogue/readout_data.h"
 
 namespace tempovik {
 

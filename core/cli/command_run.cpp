@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <csignal>
 #include <utility>
+#include <variant>
 
 #include "core/cli/progress.h"
 #include "core/dialogue/dialogue.h"
+#include "core/dialogue/text.h"
 #include "core/startup/port_choice.h"
 
 namespace tempovik {
@@ -15,8 +17,13 @@ namespace {
 // Without a terminal, --verbose shows where a read-out stands this often.
 constexpr std::int64_t kPlainProgressIntervalMs = 10'000;
 
-constexpr std::string_view kBlankStatus = " ";
 constexpr std::string_view kConfirmationChoices = " [y/N] ";
+// The command line's own words, the same as the window's for the same happenings, so that
+// an operator who knows the window recognises them and scripts can rely on them.
+constexpr std::string_view kClearMemoryQuestion = "Clear Tempovik Memory: Are You Sure?";
+constexpr std::string_view kUnableToConnect = "Unable to connect to specified Port !";
+constexpr std::string_view kNoReply = "No Reply from Tempovik !";
+constexpr std::string_view kClockStored = "Time and date stored in Tempovik OK";
 
 bool IsYes(std::string_view answer) {
   while (!answer.empty() && (answer.front() == ' ' || answer.front() == '\t')) {
@@ -111,7 +118,7 @@ void CommandRun::Comm1Rx(const char* data, std::int32_t size) {
 void CommandRun::Tick() {
   if (Finished()) return;
   if (silence_.Expired(Now())) {
-    EndWith(RunEnd::LoggerSilent, std::string(kAwaitingReplyStatus) + " Nothing came from " +
+    EndWith(RunEnd::LoggerSilent, std::string(kNoReply) + " Nothing came from " +
                                       request_.port_name + " for " +
                                       std::to_string(silence_.TimeoutMs() / 1000) +
                                       " s; is the logger switched on and connected to this port?");
@@ -133,69 +140,91 @@ void CommandRun::Interrupt(int signal_number) {
   FinishIfEnded();
 }
 
-// ---- The window -------------------------------------------------------------------------
+// ---- What the dialogue tells --------------------------------------------------------------
 
-void CommandRun::SetCaption(Label label, std::string_view text) {
-  switch (label) {
-    case Label::Label1:
-      // The summary repeats this one.
-      if (request_.subcommand == Subcommand::SetClock && text == kClockStoredStatus) {
-        EndWith(RunEnd::Done);
-        break;
-      }
-      // The record count shows in the progress line; the window's own cues for the
-      // operator (waiting for a reply, a blank) say nothing here.
-      if (Verbose() && exchange_started_ms_ && text != kBlankStatus &&
-          text != kAwaitingReplyStatus && dialogue_->CurrentCommand() != Command::O) {
-        PrintLine(PrintableText(text));
-      }
-      break;
-    case Label::SerialLabel:
-      serial_number_ = PrintableText(text);
-      if (Verbose()) PrintLine("Serial number " + serial_number_);
-      ShowProgress();
-      break;
-    case Label::TimeDateLabel:
-      logger_clock_ = PrintableText(text);
-      if (Verbose()) PrintLine("Logger clock " + logger_clock_);
-      break;
-    case Label::VersionLabel:
-      version_ = PrintableText(text);
-      break;
-    case Label::CapacityLabel:
-      memory_size_ = PrintableText(text);
-      break;
-    case Label::StationsLabel:
-      sets_and_stations_ = PrintableText(text);
-      break;
-    case Label::UnitsLabel:
-      break;
+void CommandRun::OnEvent(const DialogueEvent& event) {
+  std::visit(Overloaded{
+                 [this](const SerialNumberRead& e) { On(e); },
+                 [this](const LoggerClockRead& e) { On(e); },
+                 [this](const RecordFinal& e) { On(e); },
+                 [this](const ReadoutEnded& e) { On(e); },
+                 [this](const VersionRead& e) { On(e); },
+                 [this](const SetsAndStationsRead& e) { On(e); },
+                 [this](const ClockFieldAnswered& e) { On(e); },
+                 [this](const ClockStored& e) { On(e); },
+                 // The window's cues for the operator, and the records as shown before they
+                 // are final, say nothing here: the progress line counts final records.
+                 [](const AwaitingReply&) {},
+                 [](const ReadoutRequested&) {},
+                 [](const ReadoutStarted&) {},
+                 [](const SearchingForRecord&) {},
+                 [](const RecordShown&) {},
+                 [](const RecordCorrected&) {},
+                 [](const RecordsEnded&) {},
+                 [](const StationChoiceOffered&) {},
+                 [](const StationCountChosen&) {},
+                 [](const SetChoiceOffered&) {},
+                 [](const SetCountChosen&) {},
+                 [](const StationsStored&) {},
+             },
+             event);
+}
+
+void CommandRun::On(const SerialNumberRead& event) {
+  serial_number_ = PrintableText(Latin1ToUtf8(event.serial_number));
+  if (Verbose()) PrintLine("Serial number " + serial_number_);
+  ShowProgress();
+  if (event.of_readout && history_ != nullptr) {
+    expected_records_ = history_->LastRecordCount(event.serial_number);
   }
 }
 
-// Only a read-out clears the notepad, and it does so before its first line.
-void CommandRun::Memo1Clear() { pending_line_.reset(); }
+void CommandRun::On(const LoggerClockRead& event) {
+  logger_clock_ = PrintableText(Latin1ToUtf8(event.clock.shown));
+  if (Verbose()) PrintLine("Logger clock " + logger_clock_);
+}
 
-// A line is final once the next one comes, its record is reported whole, or the run ends.
-void CommandRun::Memo1AppendLine(std::string_view line) {
-  WritePendingLine();
-  pending_line_ = std::string(line);
+void CommandRun::On(const RecordFinal& event) {
   ++lines_read_;
+  WriteLine(event.record.notepad_line);
   ShowProgress();
 }
 
-bool CommandRun::Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) {
-  if (!pending_line_ || *pending_line_ != old_line) return false;
-  pending_line_ = std::string(new_line);
-  return true;
+void CommandRun::On(const ReadoutEnded& event) {
+  readout_complete_ = event.how == ReadoutEnd::Complete;
 }
 
-bool CommandRun::AskConfirmation(std::string_view text) {
+void CommandRun::On(const VersionRead& event) {
+  version_ = PrintableText(Latin1ToUtf8(event.version));
+  memory_size_ = PrintableText(Latin1ToUtf8(event.memory_size));
+}
+
+void CommandRun::On(const SetsAndStationsRead& event) {
+  sets_and_stations_ = PrintableText(Latin1ToUtf8(event.shown));
+  if (event.of_readout && ReadsRecords(request_.subcommand) && readout_complete_) {
+    EndWith(RunEnd::Done);
+  }
+}
+
+void CommandRun::On(const ClockFieldAnswered& event) {
+  // The answer's CR is for the logger.
+  const std::string_view digits = std::string_view(event.answer).substr(0, 2);
+  if (Verbose() && exchange_started_ms_) {
+    PrintLine(PrintableText(Latin1ToUtf8(event.field)) + " set to " + std::string(digits));
+  }
+}
+
+// The summary says so.
+void CommandRun::On(const ClockStored&) {
+  if (request_.subcommand == Subcommand::SetClock) EndWith(RunEnd::Done);
+}
+
+bool CommandRun::ConfirmClearMemory() {
   if (request_.assume_yes) {
     StartExchange();
     return true;
   }
-  console_.Write(PrintableText(text) + std::string(kConfirmationChoices));
+  console_.Write(std::string(kClearMemoryQuestion) + std::string(kConfirmationChoices));
   const TerminalAnswer answer = console_.ReadAnswer();
   if (!answer.line) console_.Write("\n");
   if (answer.signal_number != 0) {
@@ -210,27 +239,10 @@ bool CommandRun::AskConfirmation(std::string_view text) {
   return true;
 }
 
-// The port choice's box when the port does not open: the reason, with the device path,
-// and for a refused permission the group to join.
-void CommandRun::ShowMessage(MessageKind, std::string_view text, std::string_view detail) {
-  port_failure_ = text;
-  if (!detail.empty()) port_failure_.append("\n").append(detail);
-}
-
-// ---- Read-out events ----------------------------------------------------------------------
-
-void CommandRun::SerialNumberRead(std::string_view serial_number) {
-  if (history_ != nullptr) expected_records_ = history_->LastRecordCount(serial_number);
-}
-
-void CommandRun::RecordRead(const ::tempovik::RecordRead&) { WritePendingLine(); }
-
-void CommandRun::ReadoutEnded(ReadoutEnd how, std::int32_t) {
-  readout_complete_ = how == ReadoutEnd::Complete;
-}
-
-void CommandRun::SetsAndStationsRead(std::string_view, std::int32_t, std::int32_t, bool) {
-  if (ReadsRecords(request_.subcommand) && readout_complete_) EndWith(RunEnd::Done);
+// The reason names the device path, and for a refused permission the group to join.
+void CommandRun::PortNotOpened(std::string_view reason) {
+  port_failure_ = kUnableToConnect;
+  if (!reason.empty()) port_failure_.append("\n").append(reason);
 }
 
 // ---- Ending -------------------------------------------------------------------------------
@@ -262,7 +274,6 @@ void CommandRun::FinishIfEnded() {
 
 void CommandRun::Finish(const Ending& ending) {
   InDialogue([&] { dialogue_->EndReadout(ReadoutEndFor(ending.end)); });
-  WritePendingLine();
   driver_.ClosePort();
 
   RunResult result{
@@ -292,10 +303,7 @@ void CommandRun::Finish(const Ending& ending) {
   result_ = result;
 }
 
-void CommandRun::WritePendingLine() {
-  if (!pending_line_) return;
-  const std::string line = std::move(*pending_line_);
-  pending_line_.reset();
+void CommandRun::WriteLine(const std::string& line) {
   if (output_failure_) return;
   if (!records_.WriteLine(line)) {
     output_failure_ = "cannot write " + records_.Name() + ": " + records_.FailureReason();
@@ -344,7 +352,7 @@ void CommandRun::PrintProblem(std::string_view problem) {
 }
 
 std::string CommandRun::Summary(const RunResult& result) const {
-  if (request_.subcommand == Subcommand::SetClock) return std::string(kClockStoredStatus);
+  if (request_.subcommand == Subcommand::SetClock) return std::string(kClockStored);
   std::string summary = "Logger " + serial_number_ + ": ";
   if (request_.subcommand == Subcommand::ClearMemory) summary += "memory cleared, ";
   summary += RecordsRead(result.records) + " in " +

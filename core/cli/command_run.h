@@ -11,13 +11,12 @@
 #include "core/cli/console_text.h"
 #include "core/cli/run_result.h"
 #include "core/cli/silence_timeout.h"
+#include "core/dialogue/dialogue_events.h"
 #include "core/ports/console.h"
-#include "core/ports/dialogue_window.h"
 #include "core/ports/output_queue.h"
 #include "core/ports/port_choice_window.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/readout_history.h"
-#include "core/ports/readout_observer.h"
 #include "core/ports/record_sink.h"
 
 namespace tempovik {
@@ -38,10 +37,10 @@ struct CommandRunParts {
 };
 
 // One subcommand of the command-line program, from opening the port to the summary on
-// standard error. It is the window that the dialogue and the port choice talk to: status
-// captions become messages and the progress line, the Clear Memory confirmation is a
-// question on the terminal, and the notepad's lines go to the output as each becomes
-// final. The dialogue's read-out events tell it when a read-out is whole.
+// standard error. It listens to the dialogue: what the logger said becomes messages and the
+// progress line, and each record's line goes to the output once the record is final. The
+// Clear Memory confirmation is a question on the terminal, and the port choice's failure a
+// problem to report.
 //
 // A subcommand is done when
 //   read, clear-memory, recover-memory: the read-out ended complete and the logger then
@@ -50,11 +49,11 @@ struct CommandRunParts {
 // It fails when the port does not open, nothing comes from the logger for the time-out,
 // the device fails, the output cannot be written, or a signal stops it. A read-out in
 // progress then ends as interrupted, the port is closed and the records so far are kept.
-class CommandRun : public DialogueWindow, public PortChoiceWindow, public ReadoutObserver {
+class CommandRun : public DialogueListener, public OperatorQuestions, public PortChoiceWindow {
  public:
   CommandRun(CliRequest request, CommandRunParts parts);
 
-  // The core objects this run drives, made with it as their window.
+  // The core objects this run drives, made with it as their listener, questions and window.
   void Attach(Dialogue& dialogue, PortChoice& port_choice);
 
   // Opens the port and starts the exchange.
@@ -72,33 +71,18 @@ class CommandRun : public DialogueWindow, public PortChoiceWindow, public Readou
   // How the run ended; valid once finished.
   const RunResult& Result() const { return *result_; }
 
-  // DialogueWindow and PortChoiceWindow.
-  void SetCaption(Label label, std::string_view text) override;
-  void SetEnabled(Control, bool) override {}
-  void SetVisible(Control, bool) override {}
-  int ItemIndex(ListBox) const override { return -1; }
-  void SetItemIndex(ListBox, int) override {}
-  std::string StationEditText() const override { return "    "; }
-  void ClearStationEdit() override {}
-  void FocusStationEdit() override {}
-  bool IsChecked(RadioButton) const override { return false; }
-  void SetChecked(RadioButton, bool) override {}
-  void Memo1Clear() override;
-  void Memo1AppendLine(std::string_view line) override;
-  bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override;
-  bool AskConfirmation(std::string_view text) override;
-  void SetMenuChecked(MenuItem, bool) override {}
-  void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
+  // DialogueListener.
+  void OnEvent(const DialogueEvent& event) override;
 
-  // ReadoutObserver.
-  void ReadoutStarted(const ReadoutStart&) override {}
-  void SerialNumberRead(std::string_view serial_number) override;
-  void LoggerClockRead(const LoggerClockReading&) override {}
-  void RecordRead(const ::tempovik::RecordRead& record) override;
-  void ReadoutEnded(ReadoutEnd how, std::int32_t records_read) override;
-  void VersionRead(std::string_view, std::string_view) override {}
-  void SetsAndStationsRead(std::string_view shown, std::int32_t sets, std::int32_t stations,
-                           bool alphabetic_sets) override;
+  // OperatorQuestions: asked on the terminal unless --yes answered it.
+  bool ConfirmClearMemory() override;
+
+  // PortChoiceWindow: only a port that does not open matters here.
+  void PortOpened() override {}
+  void PortNotOpened(std::string_view reason) override;
+  void SendTimedOut(std::int32_t, std::int32_t) override {}
+  void PortLost(std::string_view) override {}
+  void SetMenuChecked(MenuItem, bool) override {}
 
  private:
   struct Ending {
@@ -119,7 +103,16 @@ class CommandRun : public DialogueWindow, public PortChoiceWindow, public Readou
   void FinishIfEnded();
   void Finish(const Ending& ending);
 
-  void WritePendingLine();
+  void On(const SerialNumberRead& event);
+  void On(const LoggerClockRead& event);
+  void On(const RecordFinal& event);
+  void On(const ReadoutEnded& event);
+  void On(const VersionRead& event);
+  void On(const SetsAndStationsRead& event);
+  void On(const ClockFieldAnswered& event);
+  void On(const ClockStored& event);
+
+  void WriteLine(const std::string& line);
   void ShowProgress();
   void PrintLine(std::string_view text);
   void PrintProblem(std::string_view problem);
@@ -142,8 +135,8 @@ class CommandRun : public DialogueWindow, public PortChoiceWindow, public Readou
   std::string shown_progress_;
   int dialogue_depth_ = 0;
 
-  std::string port_failure_;   // the window's box: text and detail
-  std::string serial_number_;  // UTF-8, as the label shows it
+  std::string port_failure_;   // why the port did not open
+  std::string serial_number_;  // printable UTF-8
   std::string logger_clock_;
   std::string version_;
   std::string memory_size_;
@@ -152,8 +145,6 @@ class CommandRun : public DialogueWindow, public PortChoiceWindow, public Readou
   bool readout_complete_ = false;
   std::int32_t polls_with_data_ = 0;
 
-  // The last notepad line, while the dialogue may still correct it.
-  std::optional<std::string> pending_line_;
   std::int32_t lines_read_ = 0;
   std::optional<std::string> output_failure_;
 

@@ -11,20 +11,24 @@
 //
 // Routing of a chunk by `CurrentCommand` (the switch in Comm1Rx):
 //
-//   E  sets-and-stations reply: label, counts, Set buttons; nothing sent
+//   E  sets-and-stations reply: counts, what the Set buttons allow; nothing sent
 //   F  station-setting reply: answers "Sets"/"stations" prompts; "E" when finished
-//   V  version reply: labels, FirmwareLevel; sends "E"
-//   N  serial-number reply: label; sends "T"
+//   V  version reply: FirmwareLevel; sends "E"
+//   N  serial-number reply: sends "T"
 //   S  clock-setting reply: answers the field prompts with two digits and CR
-//   T  clock reply: label; sends "O"
-//   O  record reply: one notepad line per record; "O" again, or "V" after "No"
+//   T  clock reply: sends "O"
+//   O  record reply: one line per record; "O" again, or "V" after "No"
 //   None, X (after a stop), M, C: the chunk is dropped
 //
 // Nothing times out and nothing is repeated: a silent logger leaves the dialogue in the
 // state of the unanswered command until the operator starts again.
 //
-// Beside the window, the read-out's findings go to the read-out observer: the start, the
-// serial number, the clock, each record once it is whole, and the end, complete or not.
+// Every step is told to the listener as an event (dialogue_events.h): what was read, what
+// the operator may do next, and the read-out's start, each record once it is final, and its
+// end, complete or not. The events name no window: the window's presenter turns them into
+// captions, the command line into its output, the archive into rows. A record becomes final,
+// and a read-out ends, only after the next command has gone out, so that no listener (the
+// archive writes to disk) keeps the logger waiting.
 
 #include "core/dialogue/dialogue.h"
 
@@ -34,7 +38,6 @@
 #include <utility>
 
 #include "core/dialogue/reply_tokenizer.h"
-#include "core/dialogue/text.h"
 
 namespace tempovik {
 
@@ -42,8 +45,6 @@ namespace {
 
 constexpr std::size_t kMaxChunkBytes = 90;
 constexpr std::size_t kMaxText = 255;
-
-constexpr std::string_view kBlank = " ";
 
 // The next word of a reply: advances `rest` past it.
 std::string_view NextWord(std::string_view& rest) {
@@ -58,8 +59,6 @@ std::string TwoDigits(int value) {
   std::snprintf(digits.data(), digits.size(), "%02d", within_century);
   return std::string(digits.data(), 2);
 }
-
-std::string RecordsFound(std::int32_t count) { return std::to_string(count) + " Records Found"; }
 
 }  // namespace
 
@@ -91,8 +90,12 @@ std::string_view Letter(Command command) {
   return "";
 }
 
-Dialogue::Dialogue(DialogueWindow& window, SerialLine& line, ClockReading clock)
-    : window_(window), line_(line), clock_(std::move(clock)) {}
+Dialogue::Dialogue(SerialLine& line, OperatorQuestions& questions, ClockReading clock)
+    : line_(line), questions_(questions), clock_(std::move(clock)) {}
+
+void Dialogue::Tell(const DialogueEvent& event) {
+  if (listener_ != nullptr) listener_->OnEvent(event);
+}
 
 void Dialogue::Comm1Rx(const char* data, std::int32_t size) {
   const std::size_t length =
@@ -133,27 +136,13 @@ void Dialogue::Comm1Rx(const char* data, std::int32_t size) {
 // ---- Operator actions -------------------------------------------------------------------
 
 void Dialogue::Getdata() {
-  window_.SetEnabled(Control::StationEdit, false);
-  window_.SetVisible(Control::StationEdit, false);
-  window_.Memo1Clear();
-  window_.SetEnabled(Control::ListBox1, false);
-  window_.SetVisible(Control::ListBox1, false);
-  for (Control hidden :
-       {Control::SetListBox, Control::SetGroup, Control::alphaButton, Control::NumerButton}) {
-    window_.SetVisible(hidden, false);
-  }
-  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
-  for (Label blanked : {Label::StationsLabel, Label::VersionLabel, Label::CapacityLabel}) {
-    window_.SetCaption(blanked, kBlank);
-  }
-  window_.SetEnabled(Control::StationButton, false);
+  Tell(ReadoutRequested{});
   PromptSernum();
 }
 
 void Dialogue::Clearmemory1Click() {
-  window_.SetCaption(Label::Label1, kBlank);
   // The question is modal: replies that arrive meanwhile are handled at once.
-  if (!window_.AskConfirmation("Clear Tempovik Memory: Are You Sure?")) return;
+  if (!questions_.ConfirmClearMemory()) return;
   SendCommand(Command::C);
   PromptSernum();
 }
@@ -175,7 +164,7 @@ void Dialogue::PromptSernum() {
   const Command before = current_command_;
   // After "M" the logger is waiting to give out its samples again; the escape would undo it.
   if (before != Command::M) Send("#27");
-  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
+  Tell(AwaitingReply{Command::N});
   current_command_ = Command::N;
   record_count_ = 0;
   StartReadout(before == Command::M   ? ReadoutTrigger::RecoverMemory
@@ -221,14 +210,13 @@ void Dialogue::StartReadout(ReadoutTrigger trigger) {
   // read-out's.
   provisional_record_.reset();
   readout_in_progress_ = true;
-  if (observer_ == nullptr) return;
-  observer_->ReadoutStarted(
-      ReadoutStart{.trigger = trigger, .at = clock_(), .device_path = line_.DevicePath()});
+  Tell(ReadoutStarted{
+      ReadoutStart{.trigger = trigger, .at = clock_(), .device_path = line_.DevicePath()}});
 }
 
 void Dialogue::ReportRecord(const RecordReplyReading& reading) {
-  if (observer_ == nullptr || !readout_in_progress_) return;
-  observer_->RecordRead(RecordRead{
+  if (!readout_in_progress_) return;
+  Tell(RecordFinal{RecordRead{
       .time_word = reading.time_word,
       .day_word = reading.day_word,
       .month_word = reading.month_word,
@@ -239,7 +227,7 @@ void Dialogue::ReportRecord(const RecordReplyReading& reading) {
       .unit = reading.unit,
       .fourth_field = reading.fourth_field,
       .notepad_line = reading.line,
-  });
+  }});
 }
 
 // A record shown in the notepad but never completed is reported as it stands, so that the
@@ -248,7 +236,7 @@ void Dialogue::FinishReadout(ReadoutEnd how) {
   if (!readout_in_progress_) return;
   if (provisional_record_) ReportRecord(*provisional_record_);
   provisional_record_.reset();
-  if (observer_ != nullptr) observer_->ReadoutEnded(how, record_count_);
+  Tell(ReadoutEnded{.how = how, .records_read = record_count_});
   readout_in_progress_ = false;
   reading_readout_header_ = how == ReadoutEnd::Complete;
 }
@@ -257,9 +245,8 @@ void Dialogue::FinishReadout(ReadoutEnd how) {
 
 void Dialogue::SerialNumberReply(std::string_view text) {
   const std::string_view serial_number = SplitFirstWord(text).word;
-  window_.SetCaption(Label::Label1, kBlank);
-  window_.SetCaption(Label::SerialLabel, Latin1ToUtf8(serial_number));
-  if (observer_ != nullptr && readout_in_progress_) observer_->SerialNumberRead(serial_number);
+  Tell(SerialNumberRead{.serial_number = std::string(serial_number),
+                        .of_readout = readout_in_progress_});
   PromptTime();
 }
 
@@ -272,15 +259,14 @@ void Dialogue::ClockReply(std::string_view text) {
   // A year that does not convert is shown as far as it was read (an empty one as 2000).
   const std::int64_t full_year = FullYear(TextToInteger(year).value);
 
-  std::string caption(time);
-  caption.append("\t").append(FormatDate(date_mode_, day, month, full_year));
-  window_.SetCaption(Label::TimeDateLabel, Latin1ToUtf8(caption));
-  if (observer_ != nullptr && readout_in_progress_) {
-    observer_->LoggerClockRead(LoggerClockReading{
-        .shown = caption,
-        .logger_time = NamedMoment({.time = time, .day = day, .month = month, .year = year}),
-        .computer = clock_()});
-  }
+  std::string shown(time);
+  shown.append("\t").append(FormatDate(date_mode_, day, month, full_year));
+  Tell(LoggerClockRead{
+      .clock = LoggerClockReading{.shown = shown,
+                                  .logger_time = NamedMoment(
+                                      {.time = time, .day = day, .month = month, .year = year}),
+                                  .computer = clock_()},
+      .of_readout = readout_in_progress_});
   PromptRecord();
 }
 
@@ -291,20 +277,17 @@ void Dialogue::RecordReply(std::string_view chunk) {
 
   const RecordReplyReading reading = ReadRecordReply(joined, date_mode_);
   if (reading.end_of_records) {
-    window_.SetCaption(Label::Label1, record_count_ == 0 ? std::string("Tempovik memory is empty !")
-                                                         : RecordsFound(record_count_));
-    // The logger is asked first: what observes the read-out must never keep it waiting.
+    Tell(RecordsEnded{record_count_});
+    // The logger is asked first: whoever listens to the read-out must never keep it waiting.
     PromptVersion();
     FinishReadout(ReadoutEnd::Complete);
     return;
   }
 
-  window_.SetCaption(Label::UnitsLabel, Latin1ToUtf8(reading.unit));
   if (reading.year_converted) {
-    ShowRecordLine(reading.line);
-    window_.SetCaption(Label::Label1, RecordsFound(record_count_));
+    ShowRecordLine(reading);
   } else {
-    window_.SetCaption(Label::Label1, "Searching for data,please wait..");
+    Tell(SearchingForRecord{reading.unit});
   }
 
   if (reading.complete) {
@@ -322,16 +305,18 @@ void Dialogue::RecordReply(std::string_view chunk) {
 
 // A record may arrive in pieces. Its first piece that reads as a record is shown (and
 // counted) at once; the pieces after it only correct that line, so that each record gives
-// one line and one count. A line the operator has typed after it, or removed, is left
-// alone, and the corrected line then goes at the end.
-void Dialogue::ShowRecordLine(const std::string& line) {
+// one line and one count.
+void Dialogue::ShowRecordLine(const RecordReplyReading& reading) {
   if (!provisional_line_) {
-    window_.Memo1AppendLine(line);
     ++record_count_;
-  } else if (!window_.Memo1ReplaceLastLine(*provisional_line_, line)) {
-    window_.Memo1AppendLine(line);
+    Tell(RecordShown{.line = reading.line, .unit = reading.unit, .records_found = record_count_});
+  } else {
+    Tell(RecordCorrected{.shown_line = *provisional_line_,
+                         .line = reading.line,
+                         .unit = reading.unit,
+                         .records_found = record_count_});
   }
-  provisional_line_ = line;
+  provisional_line_ = reading.line;
 }
 
 void Dialogue::VersionReply(std::string_view text) {
@@ -339,11 +324,12 @@ void Dialogue::VersionReply(std::string_view text) {
   const std::string_view version = NextWord(rest);
   const std::string_view capacity = NextWord(rest);
   firmware_level_ = ParseNumberPair(version).first;
-  window_.SetCaption(Label::VersionLabel, Latin1ToUtf8(version));
   // Loggers whose version word starts with "D" only know two feature levels.
   if (!version.empty() && version.front() == 'D') firmware_level_ = firmware_level_ < 7 ? 0 : 6;
-  window_.SetCaption(Label::CapacityLabel, Latin1ToUtf8(capacity));
-  if (observer_ != nullptr && reading_readout_header_) observer_->VersionRead(version, capacity);
+  Tell(VersionRead{.version = std::string(version),
+                   .memory_size = std::string(capacity),
+                   .firmware_level = firmware_level_,
+                   .of_readout = reading_readout_header_});
   PromptStations();
 }
 
@@ -354,21 +340,24 @@ void Dialogue::SetsAndStationsReply(std::string_view text) {
   const NumberPair counts = ParseNumberPair(word);
   set_count_ = counts.first;
   station_count_ = counts.second;
-  window_.SetCaption(Label::StationsLabel, Latin1ToUtf8(word));
   alpha_sets_ = false;
+  bool sets_changeable = false;
   if (firmware_level_ >= 7) {
     alpha_sets_ = !word.empty() && word.front() == 'a';
-    window_.SetEnabled(Control::SetButton, station_count_ <= 999);
+    // A thousand stations or more leave no room for sets.
+    sets_changeable = station_count_ <= 999;
   } else {
     // Older loggers answer with the station count alone.
     station_count_ = set_count_;
     set_count_ = 0;
-    window_.SetEnabled(Control::SetButton, false);
   }
-  if (firmware_level_ > 0) window_.SetEnabled(Control::StationButton, true);
-  if (observer_ != nullptr && reading_readout_header_) {
-    observer_->SetsAndStationsRead(word, set_count_, station_count_, alpha_sets_);
-  }
+  Tell(SetsAndStationsRead{.shown = std::string(word),
+                           .sets = set_count_,
+                           .stations = station_count_,
+                           .alphabetic_sets = alpha_sets_,
+                           .sets_changeable = sets_changeable,
+                           .stations_changeable = firmware_level_ > 0,
+                           .of_readout = reading_readout_header_});
   reading_readout_header_ = false;
 }
 
@@ -386,75 +375,46 @@ void Dialogue::StationSettingReply(std::string_view text) {
   }
   if (finished) {
     PromptStations();
-    window_.SetCaption(Label::Label1, "Number of stations has been set");
+    Tell(StationsStored{});
   }
 }
 
 void Dialogue::StartStationSetting() { SendCommand(Command::F); }
 
 void Dialogue::StationButtonClick() {
-  if (firmware_level_ <= 6) {
-    window_.SetCaption(Label::Label1, "Ensure Tempovik is switched on, then select number");
-    window_.SetEnabled(Control::ListBox1, true);
-    window_.SetVisible(Control::ListBox1, true);
-    // The list offers 1 to 8; any other count selects nothing.
-    const bool listed = station_count_ >= 1 && station_count_ <= 8;
-    window_.SetItemIndex(ListBox::ListBox1, listed ? station_count_ - 1 : -1);
-  } else {
-    window_.SetCaption(Label::Label1, "Ensure Tempovik is switched on, then enter number");
-    window_.SetEnabled(Control::StationEdit, true);
-    window_.SetVisible(Control::StationEdit, true);
-    window_.ClearStationEdit();
-    window_.FocusStationEdit();
-    window_.SetVisible(Control::CheckBox1, true);
-  }
+  Tell(StationChoiceOffered{
+      .entry = firmware_level_ <= 6 ? StationEntry::List : StationEntry::Digits,
+      .station_count = station_count_});
 }
 
-void Dialogue::ListBox1Click() {
-  const int index = window_.ItemIndex(ListBox::ListBox1);
-  if (index < 0) return;  // nothing picked
-  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
-  station_count_ = index + 1;
-  window_.SetEnabled(Control::ListBox1, false);
-  window_.SetVisible(Control::ListBox1, false);
+void Dialogue::StationCountPicked(int item_index) {
+  if (item_index < 0) return;  // nothing picked
+  Tell(AwaitingReply{Command::F});
+  station_count_ = item_index + 1;
+  Tell(StationCountChosen{.entry = StationEntry::List, .station_count = station_count_});
   StartStationSetting();
 }
 
-void Dialogue::StationEditExit() {
-  const std::string text = window_.StationEditText();
-  std::size_t i = text.find_first_not_of(' ');
+void Dialogue::StationEditExit(std::string_view cells) {
+  std::size_t i = cells.find_first_not_of(' ');
   std::int64_t number = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    number = std::min<std::int64_t>(number * 10 + (text[i] - '0'), 9999);
+  for (; i < cells.size() && cells[i] >= '0' && cells[i] <= '9'; ++i) {
+    number = std::min<std::int64_t>(number * 10 + (cells[i] - '0'), 9999);
   }
   station_count_ = static_cast<std::int32_t>(number);
-  window_.SetVisible(Control::CheckBox1, false);
-  window_.SetEnabled(Control::StationEdit, false);
-  window_.SetVisible(Control::StationEdit, false);
+  Tell(StationCountChosen{.entry = StationEntry::Digits, .station_count = station_count_});
   if (station_count_ > 999) set_count_ = 0;  // a thousand stations or more leave no sets
   StartStationSetting();
 }
 
-void Dialogue::SetButtonClick() {
-  for (Control shown : {Control::SetGroup, Control::alphaButton, Control::NumerButton}) {
-    window_.SetVisible(shown, true);
-  }
-  window_.SetChecked(RadioButton::NumerButton, true);
-  if (alpha_sets_) window_.SetChecked(RadioButton::alphaButton, true);
-  window_.SetVisible(Control::SetListBox, true);
-}
+void Dialogue::SetButtonClick() { Tell(SetChoiceOffered{alpha_sets_}); }
 
-void Dialogue::SetListBoxClick() {
-  const int index = window_.ItemIndex(ListBox::SetListBox);
-  if (index < 0) return;  // nothing picked
-  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
-  alpha_sets_ = window_.IsChecked(RadioButton::alphaButton);
-  set_count_ = index;
-  if (set_count_ < 1) alpha_sets_ = false;
-  for (Control hidden :
-       {Control::SetListBox, Control::SetGroup, Control::alphaButton, Control::NumerButton}) {
-    window_.SetVisible(hidden, false);
-  }
+void Dialogue::SetCountPicked(int item_index, bool alphabetic) {
+  if (item_index < 0) return;  // nothing picked
+  Tell(AwaitingReply{Command::F});
+  set_count_ = item_index;
+  alpha_sets_ = alphabetic && set_count_ >= 1;
+  Tell(SetCountChosen{.sets = set_count_, .alphabetic_sets = alpha_sets_});
   StartStationSetting();
 }
 
@@ -468,13 +428,13 @@ void Dialogue::SettimebuttonClick() {
                                 .hour = TwoDigits(now.hour),
                                 .minute = TwoDigits(now.minute)};
   SendCommand(Command::S);
-  window_.SetCaption(Label::Label1, kAwaitingReplyStatus);
+  Tell(AwaitingReply{Command::S});
 }
 
 void Dialogue::ClockSettingReply(std::string_view text) {
   const SplitWord first = SplitFirstWord(text);
   if (first.word == "time") {
-    window_.SetCaption(Label::Label1, kClockStoredStatus);
+    Tell(ClockStored{});
     return;
   }
   const std::string_view field = SplitFirstWord(first.rest).word;
@@ -489,9 +449,7 @@ void Dialogue::ClockSettingReply(std::string_view text) {
   // text back as an answer could set a wrong value.
   if (match == std::end(answers)) return;
   const std::string answer = *match->second + "\r";
-  std::string status(field);
-  status.append(" set to ").append(answer);
-  window_.SetCaption(Label::Label1, status);
+  Tell(ClockFieldAnswered{.field = std::string(field), .answer = answer});
   line_.SendBytes(answer.data(), static_cast<std::int32_t>(answer.size()));
 }
 

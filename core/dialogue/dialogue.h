@@ -8,51 +8,30 @@
 #include <string_view>
 
 #include "core/dialogue/date_time.h"
+#include "core/dialogue/dialogue_events.h"
 #include "core/dialogue/record_reply.h"
-#include "core/ports/dialogue_window.h"
-#include "core/ports/readout_observer.h"
 #include "core/ports/serial_line.h"
 
 namespace tempovik {
 
-// The letter of the last command sent to the logger, which decides how the next received
-// chunk is read. `None` before the first command.
-enum class Command {
-  None,
-  C,  // clear the memory
-  E,  // sets and stations
-  F,  // set stations and sets
-  M,  // recover the memory (Tempovik Plus)
-  N,  // serial number
-  O,  // one record
-  S,  // set the clock
-  T,  // the clock
-  V,  // version and memory size
-  X,  // no command: the operator stopped the read-out
-};
-
 // The command's letter, "" for None.
 std::string_view Letter(Command command);
 
-// Status lines the dialogue shows that other programs than the window act on: the one
-// shown while a command waits for its answer, and the one that ends a clock setting.
-inline constexpr std::string_view kAwaitingReplyStatus = "No Reply from Tempovik !";
-inline constexpr std::string_view kClockStoredStatus = "Time and date stored in Tempovik OK";
-
 // The conversation with the logger. It keeps the letter of the last command sent
 // (`CurrentCommand`), reads every received chunk as the reply to that command, and sends
-// the next command itself. It touches the window and the line only through the two
-// interfaces it is given, and reads the clock only through `clock`, so that it runs
-// without a toolkit. See dialogue.cpp for the routing table.
+// the next command itself. Bytes, the operator's choices and the clock come in as
+// arguments; what happened goes out as events to one listener, and sends go to the line.
+// It names no window, so that it runs without a toolkit and any program can listen. See
+// dialogue.cpp for the routing table.
 class Dialogue {
  public:
   using ClockReading = std::function<ComputerTime()>;
 
-  Dialogue(DialogueWindow& window, SerialLine& line, ClockReading clock);
+  // `questions` and the listener given later must outlive the dialogue.
+  Dialogue(SerialLine& line, OperatorQuestions& questions, ClockReading clock);
 
-  // What the dialogue reads also goes to `observer` as read-out events. `observer` must
-  // outlive the dialogue.
-  void ObserveReadouts(ReadoutObserver& observer) { observer_ = &observer; }
+  // Where the events go; until then they go nowhere.
+  void Listen(DialogueListener& listener) { listener_ = &listener; }
   void SetDateMode(DateOrder order) { date_mode_ = order; }
 
   // Received bytes, one chunk per poll of the serial link.
@@ -64,10 +43,13 @@ class Dialogue {
   void Recovermemory1Click();  // "&Recover memory"
   void Stoprecords();          // a click in the notepad
   void StationButtonClick();
-  void ListBox1Click();
-  void StationEditExit();
+  // The list's row picked, counted from 0; -1 (nothing picked) does nothing.
+  void StationCountPicked(int item_index);
+  // The station entry left: its four cells, each a digit or a blank.
+  void StationEditExit(std::string_view cells);
   void SetButtonClick();
-  void SetListBoxClick();
+  // The set list's row picked (the count itself), with whether "Alphabetic" is checked.
+  void SetCountPicked(int item_index, bool alphabetic);
   void SettimebuttonClick();
 
   // Command senders.
@@ -80,7 +62,7 @@ class Dialogue {
   // Ends the read-out in progress, if any, because the line or the program went away.
   void EndReadout(ReadoutEnd how);
 
-  // The dialogue values, for the window and tests.
+  // The dialogue values, for tests.
   Command CurrentCommand() const { return current_command_; }
   std::int32_t RecordCount() const { return record_count_; }
   const std::string& PendingRecordText() const { return pending_record_text_; }
@@ -108,7 +90,8 @@ class Dialogue {
   void StationSettingReply(std::string_view text);
   void ClockSettingReply(std::string_view text);
 
-  void ShowRecordLine(const std::string& line);
+  void Tell(const DialogueEvent& event);
+  void ShowRecordLine(const RecordReplyReading& reading);
   void Send(std::string_view command);
   void SendCommand(Command command);
   void StartStationSetting();
@@ -117,11 +100,10 @@ class Dialogue {
   void ReportRecord(const RecordReplyReading& reading);
   void FinishReadout(ReadoutEnd how);
 
-  DialogueWindow& window_;
   SerialLine& line_;
+  OperatorQuestions& questions_;
   ClockReading clock_;
-  ReadoutObserver* observer_ = nullptr;
-
+  DialogueListener* listener_ = nullptr;
   Command current_command_ = Command::None;
   std::int32_t record_count_ = 0;
   std::string pending_record_text_;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ports/readout_observer.h"
+#include "core/dialogue/readout_data.h"
 #include "core/ports/result.h"
 #include "core/records/archived_record.h"
 

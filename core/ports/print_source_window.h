@@ -15,9 +15,9 @@ class PrintSourceWindow {
 
   // Display rows of the notepad: a wrapped line counts as several; a last empty row does
   // not count.
-  virtual int Memo1LineCount() const = 0;
+  virtual int NotepadRowCount() const = 0;
   // Display row `index` without its line break; empty past the last row.
-  virtual std::string Memo1Line(int index) const = 0;
+  virtual std::string NotepadRow(int index) const = 0;
 
   // A modal box; `detail`, when not empty, is shown below the text as the box's detail.
   virtual void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) = 0;

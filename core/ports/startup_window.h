@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/ports/port_driver.h"
 #include "core/ports/window_parts.h"
 
 namespace tempovik {
@@ -13,10 +14,11 @@ class StartupWindow {
  public:
   virtual ~StartupWindow() = default;
 
-  // Setting a port button that is not yet checked unchecks the others and runs its click
-  // handler, as an operator's click does. Setting a checked one, or unchecking, runs nothing.
-  virtual bool IsChecked(RadioButton button) const = 0;
-  virtual void SetChecked(RadioButton button, bool checked) = 0;
+  // The port buttons "1" to "4". Checking one that is not yet checked unchecks the others
+  // and runs its click handler, as an operator's click does; checking a checked one runs
+  // nothing.
+  virtual bool IsPortButtonChecked(TComPortNumber port) const = 0;
+  virtual void CheckPortButton(TComPortNumber port) = 0;
 
   // Menu check marks only move; no handler runs.
   virtual bool IsMenuChecked(MenuItem item) const = 0;
@@ -26,9 +28,10 @@ class StartupWindow {
   virtual std::string Edit1Text() const = 0;
   virtual void SetEdit1Text(std::string_view text) = 0;
 
-  virtual void Memo1Clear() = 0;
+  virtual void EmptyNotepad() = 0;
 
-  virtual void SetCaption(Label label, std::string_view text) = 0;
+  // The status line's text.
+  virtual void ShowStatus(std::string_view text) = 0;
 
   // A modal box; `detail`, when not empty, is shown below the text as the box's detail.
   virtual void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) = 0;

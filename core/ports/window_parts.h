@@ -3,47 +3,9 @@
 
 namespace tempovik {
 
-// The parts of the main window that the program's logic names. Texts that go to the
-// window are byte strings of single-byte (Latin-1) characters exactly as the logger or the
-// operator produced them; the window shows them as plain text, never as markup.
-
-enum class Label {
-  Label1,  // the status line
-  SerialLabel,
-  TimeDateLabel,
-  UnitsLabel,
-  VersionLabel,
-  CapacityLabel,
-  StationsLabel,
-};
-
-// Controls whose enabled or visible state the logic changes.
-enum class Control {
-  ReadButton,
-  StationButton,
-  SetButton,
-  ListBox1,
-  StationEdit,
-  CheckBox1,
-  SetListBox,
-  SetGroup,
-  alphaButton,
-  NumerButton,
-};
-
-enum class ListBox {
-  ListBox1,
-  SetListBox,
-};
-
-enum class RadioButton {
-  Com1RadioButton,
-  Com2RadioButton,
-  Com3RadioButton,
-  Com4RadioButton,
-  alphaButton,
-  NumerButton,
-};
+// What the logic names of the main window beyond its typed operations. Texts that go to
+// the window are byte strings exactly as the logger or the operator produced them; the
+// window shows them as plain text, never as markup.
 
 enum class MenuItem {
   ddmm1,

@@ -28,7 +28,7 @@ std::string BuildPrintRow(const PrintSourceWindow& window, PrintColumns columns,
     if (column > 0) {
       text += kColumnSeparator;
     }
-    text += window.Memo1Line(row * column_count + column);
+    text += window.NotepadRow(row * column_count + column);
   }
   return text;
 }
@@ -55,7 +55,7 @@ void PrintCommands::Print3columns1Click(const PrintFont& notepad_font) {
 }
 
 void PrintCommands::PrintRows(PrintColumns columns, const PrintFont& notepad_font) {
-  if (window_.Memo1LineCount() == 0) {
+  if (window_.NotepadRowCount() == 0) {
     window_.ShowMessage(MessageKind::Information, kNothingToPrint, "");
     return;
   }
@@ -85,7 +85,7 @@ void PrintCommands::ProduceJob(PrintColumns columns, const PrintFont& notepad_fo
   output.SelectFont(notepad_font);
   // Lines may have been added while the dialog was open, and handlers that run while the
   // job is produced may change the notepad: each row is built when it is printed.
-  const int row_count = PrintRowCount(window_.Memo1LineCount(), columns);
+  const int row_count = PrintRowCount(window_.NotepadRowCount(), columns);
   for (int row = 0; row < row_count; ++row) {
     output.WriteLine(BuildPrintRow(window_, columns, row));
   }

@@ -1,12 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/records/current_readout.h"
 
+#include <variant>
+
 #include "core/dialogue/date_time.h"
 #include "core/dialogue/text.h"
 
 namespace tempovik {
 
-void CurrentReadout::ReadoutStarted(const ReadoutStart& start) {
+void CurrentReadout::OnEvent(const DialogueEvent& event) {
+  std::visit(Overloaded{
+                 [this](const ReadoutStarted& e) { Begin(e.start); },
+                 [this](const SerialNumberRead& e) {
+                   if (e.of_readout) NoteSerialNumber(e.serial_number);
+                 },
+                 [this](const LoggerClockRead& e) {
+                   if (e.of_readout) NoteClock(e.clock);
+                 },
+                 [this](const RecordFinal& e) { AddRecord(e.record); },
+                 [](const auto&) {},
+             },
+             event);
+}
+
+void CurrentReadout::Begin(const ReadoutStart& start) {
   records_ = RecordSet{};
   serial_number_.clear();
   started_utc_ms_ = start.at.utc_ms;
@@ -14,12 +31,12 @@ void CurrentReadout::ReadoutStarted(const ReadoutStart& start) {
   UpdateTitle();
 }
 
-void CurrentReadout::SerialNumberRead(std::string_view serial_number) {
+void CurrentReadout::NoteSerialNumber(std::string_view serial_number) {
   serial_number_ = serial_number;
   UpdateTitle();
 }
 
-void CurrentReadout::LoggerClockRead(const LoggerClockReading& clock) {
+void CurrentReadout::NoteClock(const LoggerClockReading& clock) {
   if (!clock.logger_time) {
     records_.clock_difference_seconds.reset();
     return;
@@ -28,7 +45,7 @@ void CurrentReadout::LoggerClockRead(const LoggerClockReading& clock) {
       SecondsSinceEpoch(*clock.logger_time) - SecondsSinceEpoch(clock.computer.local);
 }
 
-void CurrentReadout::RecordRead(const ::tempovik::RecordRead& record) {
+void CurrentReadout::AddRecord(const RecordRead& record) {
   records_.records.push_back(ArchivedRecord{
       .serial_number = serial_number_,
       .timestamp = record.timestamp,
@@ -39,12 +56,6 @@ void CurrentReadout::RecordRead(const ::tempovik::RecordRead& record) {
       .readout_utc_ms = started_utc_ms_,
   });
 }
-
-void CurrentReadout::ReadoutEnded(ReadoutEnd, std::int32_t) {}
-
-void CurrentReadout::VersionRead(std::string_view, std::string_view) {}
-
-void CurrentReadout::SetsAndStationsRead(std::string_view, std::int32_t, std::int32_t, bool) {}
 
 void CurrentReadout::UpdateTitle() {
   std::string started = ToIsoMinutes(started_local_);

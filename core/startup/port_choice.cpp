@@ -7,9 +7,6 @@ namespace tempovik {
 
 namespace {
 
-constexpr std::string_view kPortOpenText = "Power up Tempovik, then click Read button";
-constexpr std::string_view kUnableToConnectText = "Unable to connect to specified Port !";
-constexpr std::string_view kSelectAnotherPortText = "Please select another COM port";
 constexpr std::string_view kDefaultSerialGroup = "dialout";
 
 }  // namespace
@@ -19,13 +16,10 @@ PortChoice::PortChoice(PortChoiceWindow& window, PortDriver& driver)
 
 void PortChoice::ConnectPort() {
   if (driver_.OpenPort()) {
-    window_.SetEnabled(Control::ReadButton, true);
-    window_.SetCaption(Label::Label1, kPortOpenText);
+    window_.PortOpened();
     return;
   }
-  window_.SetEnabled(Control::ReadButton, false);
-  window_.ShowMessage(MessageKind::Plain, kUnableToConnectText, OpenFailureDetail());
-  window_.SetCaption(Label::Label1, kSelectAnotherPortText);
+  window_.PortNotOpened(OpenFailureDetail());
 }
 
 // A permission failure is the one the operator cannot guess the fix for: the device
@@ -43,11 +37,6 @@ std::string PortChoice::OpenFailureDetail() const {
             " $USER\nThen log out and log in again.";
   return detail;
 }
-
-void PortChoice::Com1RadioButtonClick() { ChoosePort(TComPortNumber::pnCOM1); }
-void PortChoice::Com2RadioButtonClick() { ChoosePort(TComPortNumber::pnCOM2); }
-void PortChoice::Com3RadioButtonClick() { ChoosePort(TComPortNumber::pnCOM3); }
-void PortChoice::Com4RadioButtonClick() { ChoosePort(TComPortNumber::pnCOM4); }
 
 // The driver ignores a port change while open, so the port is closed first.
 void PortChoice::ChoosePort(TComPortNumber port) {
@@ -76,23 +65,12 @@ void PortChoice::ChooseStopBits(TComPortStopBits stop_bits) {
 }
 
 void PortChoice::SendTimedOut(std::int32_t sent, std::int32_t count) {
-  std::string status = "Sending to Tempovik timed out (";
-  status.append(std::to_string(sent)).append(" of ").append(std::to_string(count));
-  status.append(" bytes sent), please check the cable");
-  window_.SetCaption(Label::Label1, status);
+  window_.SendTimedOut(sent, count);
 }
 
 void PortChoice::ConnectionLost(std::string_view reason) {
   driver_.ClosePort();
-  window_.SetEnabled(Control::ReadButton, false);
-  std::string status = "Connection to Tempovik lost";
-  if (!reason.empty()) {
-    status += " (";
-    status += reason;
-    status += ")";
-  }
-  status += ", please select a COM port";
-  window_.SetCaption(Label::Label1, status);
+  window_.PortLost(reason);
 }
 
 }  // namespace tempovik

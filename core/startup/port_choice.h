@@ -11,7 +11,7 @@
 namespace tempovik {
 
 // The window's handlers that choose the serial port and the stop bits and (re)open the port,
-// and what the window shows when the port opens, fails to open, or is lost while open.
+// and what the window is told when the port opens, fails to open, or is lost while open.
 class PortChoice {
  public:
   PortChoice(PortChoiceWindow& window, PortDriver& driver);
@@ -19,10 +19,8 @@ class PortChoice {
   // Opens the port and enables "&Read/Start", or reports why it could not.
   void ConnectPort();
 
-  void Com1RadioButtonClick();
-  void Com2RadioButtonClick();
-  void Com3RadioButtonClick();
-  void Com4RadioButtonClick();
+  // A port button became checked: the port is closed, changed and opened again.
+  void ChoosePort(TComPortNumber port);
 
   void N1stopbit1Click();
   void N2stopbits1Click();
@@ -34,7 +32,6 @@ class PortChoice {
   void SendTimedOut(std::int32_t sent, std::int32_t count);
 
  private:
-  void ChoosePort(TComPortNumber port);
   void ChooseStopBits(TComPortStopBits stop_bits);
   std::string OpenFailureDetail() const;
 

@@ -10,9 +10,6 @@
 namespace tempovik {
 namespace {
 
-constexpr std::array<RadioButton, 4> kPortButtons = {
-    RadioButton::Com1RadioButton, RadioButton::Com2RadioButton, RadioButton::Com3RadioButton,
-    RadioButton::Com4RadioButton};
 
 constexpr std::string_view kGiveBackAdvice =
     "The folder belongs to another user, as after a run with sudo. To give it back, run: ";
@@ -89,7 +86,7 @@ void Startup::FormShow() {
   }
   if (port) {
     // Selecting a button that is not yet selected runs its handler, which opens that port.
-    window.SetChecked(kPortButtons[PortIndex(*port)], true);
+    window.CheckPortButton(*port);
     parts_.driver.SetComPort(*port);
   }
   // Told once the settings read are in effect, so that a close while the box is open
@@ -100,10 +97,9 @@ void Startup::FormShow() {
   }
 
   CheckDirectory();
-  window.Memo1Clear();
+  window.EmptyNotepad();
   parts_.connect_port();
-  if (adapter)
-    window.SetCaption(Label::Label1, FirstStartNote(*adapter, parts_.driver.IsPortOpen()));
+  if (adapter) window.ShowStatus(FirstStartNote(*adapter, parts_.driver.IsPortOpen()));
 }
 
 void Startup::SetPortDevice(TComPortNumber port, std::string path) {
@@ -169,7 +165,7 @@ std::optional<SettingsWriteFailure> Startup::WriteSettings() {
                       .fast_readout = fast_readout_,
                       .port_devices = port_devices_};
   for (const TComPortNumber port : kComPorts) {
-    if (window.IsChecked(kPortButtons[PortIndex(port)])) {
+    if (window.IsPortButtonChecked(port)) {
       state.port = port;
       break;
     }

@@ -3,13 +3,13 @@
 
 #include <utility>
 
-#include "qt/widgets/kvtint.h"
+#include "qt/widgets/message_box.h"
 
 namespace tempovik {
 
-ArchiveBrowser::ArchiveBrowser(Tkvtint& window, RecordViews& views,
+ArchiveBrowser::ArchiveBrowser(QWidget& window, Notepad& notepad, RecordViews& views,
                                std::function<DateOrder()> date_order)
-    : window_(window), views_(views), date_order_(std::move(date_order)) {}
+    : window_(window), notepad_(notepad), views_(views), date_order_(std::move(date_order)) {}
 
 void ArchiveBrowser::UseArchive(ArchiveQueries* archive, std::string problem) {
   archive_ = archive;
@@ -20,13 +20,14 @@ void ArchiveBrowser::UseArchive(ArchiveQueries* archive, std::string problem) {
 
 void ArchiveBrowser::Readouts1Click() {
   if (archive_ == nullptr) {
-    window_.ShowMessage(MessageKind::Warning, "The archive is not open.", problem_);
+    ShowMessageBox(&window_, MessageKind::Warning, QStringLiteral("The archive is not open."),
+                   QString::fromUtf8(problem_.data(), static_cast<qsizetype>(problem_.size())));
     return;
   }
   if (dialog_ == nullptr) {
     dialog_ = new ReadoutsDialog(
         ReadoutsDialog::Parts{
-            .archive = *archive_, .views = views_, .notepad = window_, .date_order = date_order_},
+            .archive = *archive_, .views = views_, .notepad = notepad_, .date_order = date_order_},
         &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

@@ -11,15 +11,16 @@
 
 namespace tempovik {
 
+class Notepad;
 class RecordViews;
-class Tkvtint;
 
 // The window's Archive menu: opens the read-outs dialog on the archive the program opened,
 // or says why there is none.
 class ArchiveBrowser {
  public:
-  // Everything given must outlive this.
-  ArchiveBrowser(Tkvtint& window, RecordViews& views, std::function<DateOrder()> date_order);
+  // Everything given must outlive this; the dialog and its boxes open over `window`.
+  ArchiveBrowser(QWidget& window, Notepad& notepad, RecordViews& views,
+                 std::function<DateOrder()> date_order);
 
   // The archive to browse; null with `problem` saying why none could be opened.
   void UseArchive(ArchiveQueries* archive, std::string problem);
@@ -31,7 +32,8 @@ class ArchiveBrowser {
   ReadoutsDialog* Dialog() const { return dialog_; }
 
  private:
-  Tkvtint& window_;
+  QWidget& window_;
+  Notepad& notepad_;
   RecordViews& views_;
   std::function<DateOrder()> date_order_;
   ArchiveQueries* archive_ = nullptr;

@@ -22,7 +22,7 @@
 #include "core/records/limits_settings.h"
 #include "core/records/records_text.h"
 #include "qt/output_file.h"
-#include "qt/widgets/kvtint.h"
+#include "qt/widgets/message_box.h"
 #include "qt/widgets/unit_chart.h"
 
 namespace tempovik {

@@ -32,7 +32,9 @@
 #include "qt/widgets/archive_browser.h"
 #include "qt/widgets/caption_label.h"
 #include "qt/widgets/hint_rule.h"
+#include "qt/widgets/message_box.h"
 #include "qt/widgets/notepad.h"
+#include "qt/widgets/notice_bar.h"
 #include "qt/widgets/pick_list.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/record_views.h"
@@ -119,10 +121,12 @@ Tkvtint::Tkvtint(const std::string& default_directory, QWidget* parent) : QMainW
   QWidget* Panel1 = Panel("Panel1", client);
   Memo1 = new Notepad(client);
   Memo1->setObjectName(QStringLiteral("Memo1"));
+  NoticeBar1 = new NoticeBar(client);
   Panel2->setFixedHeight(kTopPanelHeight);
   BottomPanel->setFixedHeight(kBottomPanelHeight);
   Panel1->setFixedWidth(kLeftPanelWidth);
-  // Top and bottom panels span the width; the left panel and the notepad share the rest.
+  // Top and bottom panels span the width; the left panel and the notepad share the rest,
+  // the notices' bar, when shown, above the notepad.
   auto* rows = new QVBoxLayout(client);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
@@ -130,7 +134,11 @@ Tkvtint::Tkvtint(const std::string& default_directory, QWidget* parent) : QMainW
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
   middle->addWidget(Panel1);
-  middle->addWidget(Memo1);
+  auto* notepad_column = new QVBoxLayout;
+  notepad_column->setSpacing(0);
+  notepad_column->addWidget(NoticeBar1);
+  notepad_column->addWidget(Memo1);
+  middle->addLayout(notepad_column);
   rows->addLayout(middle);
   rows->addWidget(BottomPanel);
 
@@ -466,21 +474,19 @@ void Tkvtint::BindEvents() {
   connect(StationButton, &QPushButton::clicked, context,
           [&dialogue] { dialogue.StationButtonClick(); });
   connect(SetButton, &QPushButton::clicked, context, [&dialogue] { dialogue.SetButtonClick(); });
-  connect(ListBox1, &PickList::Picked, context, [&dialogue] { dialogue.ListBox1Click(); });
-  connect(SetListBox, &PickList::Picked, context, [&dialogue] { dialogue.SetListBoxClick(); });
+  connect(ListBox1, &PickList::Picked, context,
+          [this, &dialogue] { dialogue.StationCountPicked(ListBox1->ItemIndex()); });
+  connect(SetListBox, &PickList::Picked, context, [this, &dialogue] {
+    dialogue.SetCountPicked(SetListBox->ItemIndex(), alphaButton->isChecked());
+  });
   StationEdit->installEventFilter(this);
 
   // A port button's handler runs when the button becomes checked, by a click or from code.
-  const std::pair<QRadioButton*, void (PortChoice::*)()> ports[] = {
-      {Com1RadioButton, &PortChoice::Com1RadioButtonClick},
-      {Com2RadioButton, &PortChoice::Com2RadioButtonClick},
-      {Com3RadioButton, &PortChoice::Com3RadioButtonClick},
-      {Com4RadioButton, &PortChoice::Com4RadioButtonClick},
-  };
-  for (const auto& port : ports) {
-    connect(port.first, &QRadioButton::toggled, context,
-            [&port_choice, handler = port.second](bool checked) {
-              if (checked) (port_choice.*handler)();
+  for (const TComPortNumber port : {TComPortNumber::pnCOM1, TComPortNumber::pnCOM2,
+                                    TComPortNumber::pnCOM3, TComPortNumber::pnCOM4}) {
+    connect(PortButtonOf(port), &QRadioButton::toggled, context,
+            [&port_choice, port](bool checked) {
+              if (checked) port_choice.ChoosePort(port);
             });
   }
 
@@ -642,6 +648,27 @@ QRadioButton* Tkvtint::RadioOf(RadioButton button) const {
   return Com2RadioButton;
 }
 
+QRadioButton* Tkvtint::PortButtonOf(TComPortNumber port) const {
+  switch (port) {
+    case TComPortNumber::pnCOM1:
+      return Com1RadioButton;
+    case TComPortNumber::pnCOM2:
+      return Com2RadioButton;
+    case TComPortNumber::pnCOM3:
+      return Com3RadioButton;
+    case TComPortNumber::pnCOM4:
+      return Com4RadioButton;
+  }
+  return Com2RadioButton;
+}
+
+bool Tkvtint::IsPortButtonChecked(TComPortNumber port) const {
+  return PortButtonOf(port)->isChecked();
+}
+
+// Unchecks the others of the group, then reports the change to the handler.
+void Tkvtint::CheckPortButton(TComPortNumber port) { PortButtonOf(port)->setChecked(true); }
+
 QAction* Tkvtint::MenuItemOf(MenuItem item) const {
   switch (item) {
     case MenuItem::ddmm1:
@@ -662,7 +689,11 @@ void Tkvtint::SetCaption(Label label, std::string_view text) {
   LabelOf(label)->SetCaption(FromUtf8(text));
 }
 
+std::string Tkvtint::Caption(Label label) const { return ToUtf8(LabelOf(label)->Caption()); }
+
 void Tkvtint::SetEnabled(Control control, bool enabled) { ControlOf(control)->setEnabled(enabled); }
+
+bool Tkvtint::IsEnabled(Control control) const { return ControlOf(control)->isEnabled(); }
 
 void Tkvtint::SetVisible(Control control, bool visible) { ControlOf(control)->setVisible(visible); }
 
@@ -725,33 +756,10 @@ bool Tkvtint::AskConfirmation(std::string_view text) {
 }
 
 void Tkvtint::ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QString title = QLatin1StringView(kApplicationTitle);
-  switch (kind) {
-    case MessageKind::Warning:
-      icon = QMessageBox::Warning;
-      title = QStringLiteral("Warning");
-      break;
-    case MessageKind::Information:
-      icon = QMessageBox::Information;
-      title = QStringLiteral("Information");
-      break;
-    case MessageKind::Plain:
-      break;
-    case MessageKind::Error:
-      icon = QMessageBox::Critical;
-      break;
-  }
-  QMessageBox box(icon, title, FromUtf8(text), QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
-  if (!detail.empty()) {
-    box.setInformativeText(FromUtf8(detail));
-    if (auto* detail_label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-      detail_label->setTextFormat(Qt::PlainText);
-    }
-  }
-  box.exec();
+  ShowMessageBox(this, kind, FromUtf8(text), FromUtf8(detail));
 }
+
+void Tkvtint::SetNotice(std::string_view text) { NoticeBar1->SetNotice(FromUtf8(text)); }
 
 bool Tkvtint::AskCloseAnyway(std::string_view text, std::string_view detail) {
   QMessageBox box(QMessageBox::Critical, QLatin1StringView(kApplicationTitle), FromUtf8(text),
@@ -809,7 +817,7 @@ bool Tkvtint::eventFilter(QObject* watched, QEvent* event) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
         StationEdit->isVisible() && StationEdit->isEnabled()) {
-      handlers_->dialogue.StationEditExit();
+      handlers_->dialogue.StationEditExit(StationEditText());
     }
   }
   return QMainWindow::eventFilter(watched, event);

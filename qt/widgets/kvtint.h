@@ -9,14 +9,13 @@
 #include <string_view>
 
 #include "core/dialogue/dialogue.h"
-#include "core/ports/dialogue_window.h"
-#include "core/ports/port_choice_window.h"
 #include "core/ports/print_source_window.h"
 #include "core/ports/startup_window.h"
 #include "core/printing/print_commands.h"
 #include "core/startup/port_choice.h"
 #include "core/startup/serial_ports_choice.h"
 #include "core/startup/startup.h"
+#include "qt/widgets/window_parts.h"
 
 class QAction;
 class QCheckBox;
@@ -33,6 +32,7 @@ namespace tempovik {
 class ArchiveBrowser;
 class CaptionLabel;
 class Notepad;
+class NoticeBar;
 class PickList;
 class RecordViews;
 class SerialPortsDialog;
@@ -51,20 +51,13 @@ struct KvtintHandlers {
   ArchiveBrowser& archive;
 };
 
-// The application title of the message boxes.
-inline constexpr auto kApplicationTitle = "Tempovik";
-
 // The main window `kvtint`. It lays out the controls, carries out the window operations
-// that the dialogue, the port choice, the start-up and the print commands ask for, and
-// forwards each operator action to them in one line. The notepad commands are its own.
+// that its presenter, the start-up and the print commands ask for, and forwards each
+// operator action to the core in one line. The notepad commands are its own.
 //
 // Texts of the window operations are UTF-8, except the notepad's lines, which are the
 // bytes of the saved file: Latin-1, one byte per character.
-class Tkvtint : public QMainWindow,
-                public DialogueWindow,
-                public PortChoiceWindow,
-                public StartupWindow,
-                public PrintSourceWindow {
+class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWindow {
   Q_OBJECT
 
  public:
@@ -100,29 +93,54 @@ class Tkvtint : public QMainWindow,
   QFont Memo1Font() const;
   QColor Memo1FontColor() const;
 
-  // The window operations.
-  void SetCaption(Label label, std::string_view text) override;
-  void SetEnabled(Control control, bool enabled) override;
-  void SetVisible(Control control, bool visible) override;
-  int ItemIndex(ListBox list) const override;
-  void SetItemIndex(ListBox list, int index) override;
-  std::string StationEditText() const override;
-  void ClearStationEdit() override;
-  void FocusStationEdit() override;
-  bool IsChecked(RadioButton button) const override;
-  void SetChecked(RadioButton button, bool checked) override;
+  // The window operations. Labels show their text at once; a TAB moves to the next tab stop.
+  void SetCaption(Label label, std::string_view text);
+  std::string Caption(Label label) const;
+  void SetEnabled(Control control, bool enabled);
+  bool IsEnabled(Control control) const;
+  void SetVisible(Control control, bool visible);
+  // Selected row of a list, -1 when none. Setting it runs no handler.
+  int ItemIndex(ListBox list) const;
+  void SetItemIndex(ListBox list, int index);
+  // The station entry: four cells, each a digit or a blank, read in order.
+  std::string StationEditText() const;
+  void ClearStationEdit();  // four blank cells
+  void FocusStationEdit();
+  // Checking a radio button that is not yet checked unchecks the others of its group and
+  // runs its click handler; unchecking runs nothing.
+  bool IsChecked(RadioButton button) const;
+  void SetChecked(RadioButton button, bool checked);
+  // The notepad `Memo1`. Appends `line` and CR LF; when the text ends in a row without a
+  // line break (typed by the operator), a CR LF goes first.
+  void Memo1Clear();
+  void Memo1AppendLine(std::string_view line);
+  // When the text ends with `old_line` and CR LF, replaces that last line with `new_line`;
+  // otherwise changes nothing. True when it replaced.
+  bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line);
+  int Memo1LineCount() const;
+  std::string Memo1Line(int index) const;
+  // The modal confirmation box ("Confirm", buttons Yes and No); true for Yes. Received data
+  // is still handled while it is open.
+  bool AskConfirmation(std::string_view text);
+  // The bar above the notepad; an empty text hides it.
+  void SetNotice(std::string_view text);
+
+  // StartupWindow and PrintSourceWindow.
+  bool IsPortButtonChecked(TComPortNumber port) const override;
+  void CheckPortButton(TComPortNumber port) override;
   bool IsMenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
   std::string Edit1Text() const override;
   void SetEdit1Text(std::string_view text) override;
-  void Memo1Clear() override;
-  void Memo1AppendLine(std::string_view line) override;
-  bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override;
-  int Memo1LineCount() const override;
-  std::string Memo1Line(int index) const override;
-  bool AskConfirmation(std::string_view text) override;
+  void EmptyNotepad() override { Memo1Clear(); }
+  void ShowStatus(std::string_view text) override { SetCaption(Label::Label1, text); }
+  int NotepadRowCount() const override { return Memo1LineCount(); }
+  std::string NotepadRow(int index) const override { return Memo1Line(index); }
   void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
   bool AskCloseAnyway(std::string_view text, std::string_view detail) override;
+
+  // The notepad itself, for what opens read-outs into it.
+  Notepad& NotepadControl() { return *Memo1; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -147,6 +165,7 @@ class Tkvtint : public QMainWindow,
   QWidget* ControlOf(Control control) const;
   PickList* ListOf(ListBox list) const;
   QRadioButton* RadioOf(RadioButton button) const;
+  QRadioButton* PortButtonOf(TComPortNumber port) const;
   QAction* MenuItemOf(MenuItem item) const;
 
   std::optional<KvtintHandlers> handlers_;
@@ -176,8 +195,9 @@ class Tkvtint : public QMainWindow,
   // Bottom panel.
   QPushButton* ReadButton = nullptr;
   CaptionLabel* Label1 = nullptr;
-  // The notepad and the controls that lie over it.
+  // The notepad, the bar of notices above it, and the controls that lie over it.
   Notepad* Memo1 = nullptr;
+  NoticeBar* NoticeBar1 = nullptr;
   PickList* ListBox1 = nullptr;
   QLineEdit* StationEdit = nullptr;
   QCheckBox* CheckBox1 = nullptr;

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "core/archive/archive_browsing.h"
-#include "qt/widgets/kvtint.h"
+#include "qt/widgets/notepad.h"
 #include "qt/widgets/readouts_model.h"
 #include "qt/widgets/record_views.h"
 
@@ -147,9 +147,10 @@ void ReadoutsDialog::OpenClick() {
     ShowProblem(records.error());
     return;
   }
-  parts_.notepad.Memo1Clear();
+  parts_.notepad.clear();
   for (const std::string& line : NotepadLines(records.value(), parts_.date_order())) {
-    parts_.notepad.Memo1AppendLine(line);
+    parts_.notepad.AppendLine(
+        QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include "core/dialogue/record_reply.h"
 #include "core/ports/archive_store.h"
-#include "core/ports/dialogue_window.h"
 #include "core/ports/result.h"
 #include "core/records/record_set.h"
 
@@ -20,6 +19,7 @@ class QTableView;
 
 namespace tempovik {
 
+class Notepad;
 class ReadoutsModel;
 class RecordViews;
 
@@ -32,8 +32,8 @@ class ReadoutsDialog : public QDialog {
   struct Parts {
     ArchiveQueries& archive;
     RecordViews& views;
-    // The notepad: the window's lines, in the window's Latin-1.
-    DialogueWindow& notepad;
+    // The window's notepad, whose lines are Latin-1.
+    Notepad& notepad;
     std::function<DateOrder()> date_order;
   };
 

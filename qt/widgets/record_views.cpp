@@ -8,7 +8,7 @@
 
 #include "core/records/limits_settings.h"
 #include "qt/csv_file.h"
-#include "qt/widgets/kvtint.h"
+#include "qt/widgets/message_box.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/report_painter.h"
 

@@ -56,14 +56,15 @@ void ArchiveTest::ReadOut(SqlArchive& archive, int n, const std::string& serial_
   ReadoutStart started;
   started.at = start;
   started.device_path = "/dev/ttyUSB0";
-  archiver.ReadoutStarted(started);
-  archiver.SerialNumberRead(serial_number);
+  archiver.OnEvent(ReadoutStarted{started});
+  archiver.OnEvent(SerialNumberRead{.serial_number = serial_number, .of_readout = true});
   for (const RecordRead& record : records) {
     now_ms += 500;
-    archiver.RecordRead(record);
+    archiver.OnEvent(RecordFinal{record});
   }
   now_ms += 500;
-  archiver.ReadoutEnded(end, static_cast<std::int32_t>(records.size()));
+  archiver.OnEvent(
+      ReadoutEnded{.how = end, .records_read = static_cast<std::int32_t>(records.size())});
 }
 
 std::vector<ReadoutSummary> ArchiveTest::List(SqlArchive& archive, const ReadoutFilter& filter) {

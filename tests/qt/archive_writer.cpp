@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
   tempovik::ReadoutStart start;
   start.at = {{2026, 5, 4, 10, 30, 0}, QDateTime::currentMSecsSinceEpoch()};
   start.device_path = "/dev/ttyUSB0";
-  archiver.ReadoutStarted(start);
-  archiver.SerialNumberRead(parser.value(serial).toStdString());
+  archiver.OnEvent(tempovik::ReadoutStarted{start});
+  archiver.OnEvent(tempovik::SerialNumberRead{.serial_number = parser.value(serial).toStdString(),
+                                              .of_readout = true});
   Say("ready");
   std::string line;
   if (parser.isSet(wait_for_go)) std::getline(std::cin, line);
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   int count = 0;
   for (const tempovik::RecordRead& record :
        tempovik::testing::GeneratedRecords(parser.value(records).toInt(), {2026, 5, 1, 8, 0, 0})) {
-    archiver.RecordRead(record);
+    archiver.OnEvent(tempovik::RecordFinal{record});
     Say("record " + std::to_string(++count));
     if (count == pause) {
       Say("paused");
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  archiver.ReadoutEnded(tempovik::ReadoutEnd::Complete, count);
+  archiver.OnEvent(
+      tempovik::ReadoutEnded{.how = tempovik::ReadoutEnd::Complete, .records_read = count});
   Say("ended");
   return 0;
 }

@@ -263,12 +263,10 @@ TEST_F(CommPortDriverTest, BusyOrMissingDeviceFailsThroughConnectPort) {
     choice.ConnectPort();
     EXPECT_FALSE(second.IsPortOpen());
     EXPECT_EQ(second.LastOpenErrorKind(), c.kind);
-    ASSERT_THAT(log, SizeIs(3));
-    EXPECT_EQ(log[0], "disable ReadButton");
-    EXPECT_THAT(log[1], HasSubstr("plain \"Unable to connect to specified Port !\""));
-    EXPECT_THAT(log[1], HasSubstr(second.DevicePath()));
-    EXPECT_THAT(log[1], HasSubstr(c.reason));
-    EXPECT_EQ(log[2], "caption Label1 \"Please select another COM port\"");
+    ASSERT_THAT(log, SizeIs(1));
+    EXPECT_THAT(log[0], HasSubstr("port not opened \""));
+    EXPECT_THAT(log[0], HasSubstr(second.DevicePath()));
+    EXPECT_THAT(log[0], HasSubstr(c.reason));
   }
   // The first driver's port still works.
   EXPECT_TRUE(driver.SendText("T"));

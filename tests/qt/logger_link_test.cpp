@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The whole link on a real pseudo-terminal: the dialogue, the port choice and the Qt driver
-// against tempovik-sim.
+// The whole link on a real pseudo-terminal: the dialogue, the port choice, the Qt driver
+// and the window's presenter against tempovik-sim.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <numeric>
 #include <ostream>
 #include <string>
@@ -15,6 +16,8 @@
 #include "core/dialogue/dialogue.h"
 #include "core/startup/port_choice.h"
 #include "qt/comm_port_driver.h"
+#include "qt/widgets/kvtint.h"
+#include "qt/widgets/window_presenter.h"
 #include "tests/support/recording_fakes.h"
 #include "tests/support/simulator_process.h"
 #include "tools/sim/logger_model.h"
@@ -41,7 +44,8 @@ struct Framing {
 constexpr Framing kRealPoll{.polling_delay_ms = 450, .framing = ReplyFraming::PollInterval};
 constexpr Framing kFastReadout{.polling_delay_ms = 450, .framing = ReplyFraming::LineEnd};
 
-// The tool as the window wires it, keeping every chunk the driver hands over.
+// The tool as the window wires it, keeping every chunk the driver hands over and logging
+// every event the dialogue tells.
 struct Tool {
   explicit Tool(const std::string& device_path, Framing framing = {}) {
     driver.SetDevicePaths({device_path, "/dev/tempovik-missing-2", "/dev/tempovik-missing-3",
@@ -53,21 +57,39 @@ struct Tool {
       dialogue.Comm1Rx(data, size);
     };
     driver.OnConnectionLost = [this](std::string_view reason) { choice.ConnectionLost(reason); };
-    choice.Com1RadioButtonClick();
+    events.Add(presenter);
+    events.Add(listener);
+    dialogue.Listen(events);
+    choice.ChoosePort(TComPortNumber::pnCOM1);
   }
 
-  std::string Caption(Label label) { return window.captions[label]; }
+  std::string Caption(Label label) { return window.Caption(label); }
 
   bool WaitForCaption(Label label, const std::string& text) {
     return QTest::qWaitFor([&] { return Caption(label) == text; }, kReadOutWaitMs);
   }
 
+  // The notepad's lines, without their line breaks.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    const std::string text = window.Memo1Text();
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find("\r\n", start), text.size());
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+
   std::vector<std::string> chunks;
   testing::Log log;
-  testing::RecordingWindow window{log};
+  Tkvtint window{"/"};
+  WindowPresenter presenter{window};
+  testing::RecordingListener listener{log};
+  DialogueFanOut events;
   TCommPortDriver driver;
-  PortChoice choice{window, driver};
-  Dialogue dialogue{window, driver, [] {
+  PortChoice choice{presenter, driver};
+  Dialogue dialogue{driver, presenter, [] {
                       return ComputerTime{.local = {2026, 12, 14, 6, 30, 0}, .utc_ms = 0};
                     }};
 };
@@ -112,7 +134,7 @@ TEST(LoggerLinkTest, ReadOutOf25RecordsGivesEveryLineAndExactlyTheChainsCommands
     tool.dialogue.Getdata();
     ASSERT_TRUE(tool.WaitForCaption(Label::StationsLabel, "3:25"));
 
-    EXPECT_THAT(tool.window.Lines(), ElementsAreArray(ExpectedLines(25)));
+    EXPECT_THAT(tool.Lines(), ElementsAreArray(ExpectedLines(25)));
     EXPECT_EQ(tool.Caption(Label::SerialLabel), "417");
     EXPECT_EQ(tool.Caption(Label::TimeDateLabel), "09:41\t15/06/2004");
     EXPECT_EQ(tool.Caption(Label::VersionLabel), "E12:05");
@@ -131,9 +153,9 @@ TEST(LoggerLinkTest, VanishingLoggerLeavesTheLinesAndAnIdleToolThatSaysSo) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tool.driver.IsPortOpen(); }, kReadOutWaitMs));
 
   const auto expected = ExpectedLines(10);
-  EXPECT_THAT(tool.window.Lines(), ElementsAreArray(expected));
+  EXPECT_THAT(tool.Lines(), ElementsAreArray(expected));
   EXPECT_THAT(tool.Caption(Label::Label1), HasSubstr("Connection to Tempovik lost"));
-  EXPECT_FALSE(tool.window.enabled[Control::ReadButton]);
+  EXPECT_FALSE(tool.window.IsEnabled(Control::ReadButton));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !simulator.Running(); }, 2000));
 
   // Idle: nothing more is sent or shown.
@@ -153,9 +175,7 @@ TEST(LoggerLinkTest, ClockAndSetsAreChangedThroughTheLoggersPrompts) {
   tool.dialogue.SettimebuttonClick();
   ASSERT_TRUE(tool.WaitForCaption(Label::Label1, "Time and date stored in Tempovik OK"));
 
-  tool.window.SetChecked(RadioButton::alphaButton, true);
-  tool.window.item_index[ListBox::SetListBox] = 4;
-  tool.dialogue.SetListBoxClick();
+  tool.dialogue.SetCountPicked(4, true);
   ASSERT_TRUE(tool.WaitForCaption(Label::StationsLabel, "a4:25"));
   EXPECT_EQ(tool.Caption(Label::Label1), "Number of stations has been set");
 
@@ -177,7 +197,9 @@ TEST(LoggerLinkTest, NoReplyIsCutWhereverTheClickFallsInThePoll) {
   for (int phase_ms = 0; phase_ms < kRealPoll.polling_delay_ms; phase_ms += 45) {
     SCOPED_TRACE(phase_ms);
     tool.driver.ClosePort();
-    tool.window.captions.clear();
+    for (Label label : {Label::Label1, Label::SerialLabel, Label::StationsLabel}) {
+      tool.window.SetCaption(label, "");
+    }
     tool.choice.ConnectPort();
     ASSERT_TRUE(tool.driver.IsPortOpen()) << tool.driver.LastOpenError();
     QTimer::singleShot(phase_ms, Qt::PreciseTimer, [&] { tool.dialogue.Getdata(); });
@@ -246,7 +268,7 @@ class FastReadoutTest : public ::testing::TestWithParam<LoggerCase> {
         break;
     }
     EXPECT_TRUE(ended) << tool.Caption(Label::Label1);
-    return {tool.window.Lines(), simulator.Received(), tool.chunks, simulator.Sent()};
+    return {tool.Lines(), simulator.Received(), tool.chunks, simulator.Sent()};
   }
 };
 

@@ -84,11 +84,11 @@ TEST_F(HeldDeviceTest, BusyDeviceDetailNamesTheProcessThatHoldsIt) {
   choice.ConnectPort();
 
   EXPECT_EQ(driver.LastOpenErrorKind(), PortOpenError::Busy);
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_THAT(log[1], HasSubstr("Device or resource busy (in use by another program)\\n"));
-  EXPECT_THAT(log[1],
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_THAT(log[0], HasSubstr("Device or resource busy (in use by another program)\\n"));
+  EXPECT_THAT(log[0],
               HasSubstr("tempovik-cli (process " + std::to_string(holder.processId()) + ")"));
-  EXPECT_THAT(log[1], HasSubstr("tempovik-cli is using this port: let it finish first."));
+  EXPECT_THAT(log[0], HasSubstr("tempovik-cli is using this port: let it finish first."));
 
   // Once the holder has ended it is no longer named (the test's own descriptor of the
   // pseudo-terminal still is).

@@ -65,17 +65,18 @@ TEST_P(SqlArchiveTest, AReadoutComesBackWithEveryFieldAndWordAsWritten) {
     start.trigger = ReadoutTrigger::RecoverMemory;
     start.at = StartTime(0);
     start.device_path = "/dev/serial/by-id/usb-Prolific_\xc3\xa9-port0";
-    archiver.ReadoutStarted(start);
-    archiver.SerialNumberRead("41'7");
+    archiver.OnEvent(ReadoutStarted{start});
+    archiver.OnEvent(SerialNumberRead{.serial_number = "41'7", .of_readout = true});
     LoggerClockReading clock;
     clock.shown = "09:53 04/05/26";
     clock.logger_time = LocalDateTime{2026, 5, 4, 9, 53, 0};
     clock.computer = StartTime(0);
-    archiver.LoggerClockRead(clock);
-    for (const RecordRead& record : written) archiver.RecordRead(record);
-    archiver.ReadoutEnded(ReadoutEnd::Complete, 5);
-    archiver.VersionRead("E12:05", "500");
-    archiver.SetsAndStationsRead("a2:16", 2, 16, true);
+    archiver.OnEvent(LoggerClockRead{.clock = clock, .of_readout = true});
+    for (const RecordRead& record : written) archiver.OnEvent(RecordFinal{record});
+    archiver.OnEvent(ReadoutEnded{.how = ReadoutEnd::Complete, .records_read = 5});
+    archiver.OnEvent(VersionRead{.version = "E12:05", .memory_size = "500", .of_readout = true});
+    archiver.OnEvent(SetsAndStationsRead{
+        .shown = "a2:16", .sets = 2, .stations = 16, .alphabetic_sets = true, .of_readout = true});
   }
   EXPECT_EQ(
       notices_log,
@@ -254,9 +255,9 @@ TEST_P(SqlArchiveTest, AReadoutWithoutAnEndIsInProgressWhileWrittenAndInterrupte
     auto archive = OpenArchive();
     ASSERT_TRUE(archive);
     ReadoutArchiver archiver(archive.get(), notices, [] { return StartTime(0).utc_ms + 2500; });
-    archiver.ReadoutStarted({ReadoutTrigger::ClearMemory, StartTime(0), "/dev/ttyS0"});
-    archiver.SerialNumberRead("417");
-    for (const RecordRead& record : records) archiver.RecordRead(record);
+    archiver.OnEvent(ReadoutStarted{{ReadoutTrigger::ClearMemory, StartTime(0), "/dev/ttyS0"}});
+    archiver.OnEvent(SerialNumberRead{.serial_number = "417", .of_readout = true});
+    for (const RecordRead& record : records) archiver.OnEvent(RecordFinal{record});
 
     const std::vector<ReadoutSummary> listed = List(*archive);
     ASSERT_EQ(listed.size(), 1u);
@@ -363,14 +364,14 @@ TEST_P(SqlArchiveTest, AStoreThatFailsMidReadoutKeepsWhatItHasAndTheNextReadoutT
   const std::vector<RecordRead> records = GeneratedRecords(6, kFirstRecord);
   {
     ReadoutArchiver archiver(archive.get(), notices, [] { return StartTime(0).utc_ms; });
-    archiver.ReadoutStarted({ReadoutTrigger::ReadStart, StartTime(0), "/dev/ttyUSB0"});
-    archiver.SerialNumberRead("417");
-    for (std::size_t i = 0; i < 3; ++i) archiver.RecordRead(records[i]);
+    archiver.OnEvent(ReadoutStarted{{ReadoutTrigger::ReadStart, StartTime(0), "/dev/ttyUSB0"}});
+    archiver.OnEvent(SerialNumberRead{.serial_number = "417", .of_readout = true});
+    for (std::size_t i = 0; i < 3; ++i) archiver.OnEvent(RecordFinal{records[i]});
     Outage outage(GetParam(), settings);
     ASSERT_TRUE(outage.Taken());
-    for (std::size_t i = 3; i < records.size(); ++i) archiver.RecordRead(records[i]);
-    archiver.ReadoutEnded(ReadoutEnd::Complete, 6);
-    archiver.VersionRead("E12:05", "500");
+    for (std::size_t i = 3; i < records.size(); ++i) archiver.OnEvent(RecordFinal{records[i]});
+    archiver.OnEvent(ReadoutEnded{.how = ReadoutEnd::Complete, .records_read = 6});
+    archiver.OnEvent(VersionRead{.version = "E12:05", .memory_size = "500", .of_readout = true});
   }
   ASSERT_EQ(notices_log.size(), 1u);
   const std::string named =

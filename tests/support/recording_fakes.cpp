@@ -5,22 +5,11 @@
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <variant>
+
+#include "core/dialogue/dialogue.h"
 
 namespace tempovik::testing {
-namespace {
-
-constexpr RadioButton kPortButtons[] = {RadioButton::Com1RadioButton, RadioButton::Com2RadioButton,
-                                        RadioButton::Com3RadioButton, RadioButton::Com4RadioButton};
-constexpr RadioButton kSetTypeButtons[] = {RadioButton::alphaButton, RadioButton::NumerButton};
-
-std::optional<TComPortNumber> PortOf(RadioButton button) {
-  for (std::size_t i = 0; i < std::size(kPortButtons); ++i) {
-    if (kPortButtons[i] == button) return static_cast<TComPortNumber>(i);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
@@ -54,70 +43,6 @@ std::string Quoted(std::string_view text) {
     }
   }
   return quoted + "\"";
-}
-
-const char* Name(Label label) {
-  switch (label) {
-    case Label::Label1:
-      return "Label1";
-    case Label::SerialLabel:
-      return "SerialLabel";
-    case Label::TimeDateLabel:
-      return "TimeDateLabel";
-    case Label::UnitsLabel:
-      return "UnitsLabel";
-    case Label::VersionLabel:
-      return "VersionLabel";
-    case Label::CapacityLabel:
-      return "CapacityLabel";
-    case Label::StationsLabel:
-      return "StationsLabel";
-  }
-  return "?";
-}
-
-const char* Name(Control control) {
-  switch (control) {
-    case Control::ReadButton:
-      return "ReadButton";
-    case Control::StationButton:
-      return "StationButton";
-    case Control::SetButton:
-      return "SetButton";
-    case Control::ListBox1:
-      return "ListBox1";
-    case Control::StationEdit:
-      return "StationEdit";
-    case Control::CheckBox1:
-      return "CheckBox1";
-    case Control::SetListBox:
-      return "SetListBox";
-    case Control::SetGroup:
-      return "SetGroup";
-    case Control::alphaButton:
-      return "alphaButton";
-    case Control::NumerButton:
-      return "NumerButton";
-  }
-  return "?";
-}
-
-const char* Name(RadioButton button) {
-  switch (button) {
-    case RadioButton::Com1RadioButton:
-      return "Com1RadioButton";
-    case RadioButton::Com2RadioButton:
-      return "Com2RadioButton";
-    case RadioButton::Com3RadioButton:
-      return "Com3RadioButton";
-    case RadioButton::Com4RadioButton:
-      return "Com4RadioButton";
-    case RadioButton::alphaButton:
-      return "alphaButton";
-    case RadioButton::NumerButton:
-      return "NumerButton";
-  }
-  return "?";
 }
 
 const char* Name(MessageKind kind) {
@@ -167,58 +92,27 @@ std::string RecordingLine::SentText() const {
   return text;
 }
 
-void RecordingWindow::SetCaption(Label label, std::string_view text) {
-  captions[label] = text;
-  log_.push_back(std::string("caption ") + Name(label) + " " + Quoted(text));
+void RecordingWindow::PortOpened() { log_.push_back("port opened"); }
+
+void RecordingWindow::PortNotOpened(std::string_view reason) {
+  log_.push_back("port not opened " + Quoted(reason));
 }
 
-void RecordingWindow::SetEnabled(Control control, bool on) {
-  enabled[control] = on;
-  log_.push_back(std::string(on ? "enable " : "disable ") + Name(control));
+void RecordingWindow::SendTimedOut(std::int32_t sent, std::int32_t count) {
+  log_.push_back("send timed out " + std::to_string(sent) + " of " + std::to_string(count));
 }
 
-void RecordingWindow::SetVisible(Control control, bool on) {
-  visible[control] = on;
-  log_.push_back(std::string(on ? "show " : "hide ") + Name(control));
+void RecordingWindow::PortLost(std::string_view reason) {
+  log_.push_back("port lost " + Quoted(reason));
 }
 
-int RecordingWindow::ItemIndex(ListBox list) const {
-  const auto found = item_index.find(list);
-  return found == item_index.end() ? -1 : found->second;
-}
-
-void RecordingWindow::SetItemIndex(ListBox list, int index) {
-  item_index[list] = index;
-  log_.push_back(std::string("select ") +
-                 (list == ListBox::ListBox1 ? "ListBox1 " : "SetListBox ") + std::to_string(index));
-}
-
-void RecordingWindow::ClearStationEdit() {
-  station_edit = "    ";
-  log_.push_back("clear StationEdit");
-}
-
-void RecordingWindow::FocusStationEdit() { log_.push_back("focus StationEdit"); }
-
-bool RecordingWindow::IsChecked(RadioButton button) const { return checked.count(button) > 0; }
-
-// As in the window, checking a button unchecks the others of its group, and a port button
-// that becomes checked runs its handler.
-void RecordingWindow::SetChecked(RadioButton button, bool on) {
-  log_.push_back(std::string(on ? "check " : "uncheck ") + Name(button));
-  if (!on) {
-    checked.erase(button);
-    return;
-  }
-  if (IsChecked(button)) return;
-  const auto port = PortOf(button);
-  if (port) {
-    for (RadioButton other : kPortButtons) checked.erase(other);
-  } else {
-    for (RadioButton other : kSetTypeButtons) checked.erase(other);
-  }
-  checked.insert(button);
-  if (port && port_button_handler) port_button_handler(*port);
+// As in the window, checking a port button unchecks the others, and one that becomes
+// checked runs its handler.
+void RecordingWindow::CheckPortButton(TComPortNumber port) {
+  log_.push_back("check Com" + std::to_string(static_cast<int>(port) + 1) + "RadioButton");
+  if (checked_port == port) return;
+  checked_port = port;
+  if (port_button_handler) port_button_handler(port);
 }
 
 bool RecordingWindow::IsMenuChecked(MenuItem item) const { return menu_checked.count(item) > 0; }
@@ -232,25 +126,14 @@ void RecordingWindow::SetMenuChecked(MenuItem item, bool on) {
   log_.push_back(std::string(on ? "check " : "uncheck ") + Name(item));
 }
 
-void RecordingWindow::Memo1Clear() {
+void RecordingWindow::EmptyNotepad() {
   memo.clear();
   log_.push_back("clear Memo1");
 }
 
-void RecordingWindow::Memo1AppendLine(std::string_view line) {
-  if (!memo.empty() && !memo.ends_with("\r\n")) memo += "\r\n";
-  memo.append(line).append("\r\n");
-  log_.push_back("append " + Quoted(line));
-}
-
-bool RecordingWindow::Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) {
-  const std::string old_ending = std::string(old_line) + "\r\n";
-  const std::size_t start = memo.size() - std::min(memo.size(), old_ending.size());
-  const bool whole_line = start == 0 || (start >= 2 && memo.compare(start - 2, 2, "\r\n") == 0);
-  if (!memo.ends_with(old_ending) || !whole_line) return false;
-  memo.replace(start, old_ending.size(), std::string(new_line) + "\r\n");
-  log_.push_back("replace " + Quoted(old_line) + " " + Quoted(new_line));
-  return true;
+void RecordingWindow::ShowStatus(std::string_view text) {
+  status = text;
+  log_.push_back("caption Label1 " + Quoted(text));
 }
 
 std::vector<std::string> RecordingWindow::Lines() const {
@@ -286,20 +169,13 @@ std::vector<std::string> RecordingWindow::DisplayRows() const {
   return rows;
 }
 
-int RecordingWindow::Memo1LineCount() const { return static_cast<int>(DisplayRows().size()); }
+int RecordingWindow::NotepadRowCount() const { return static_cast<int>(DisplayRows().size()); }
 
-std::string RecordingWindow::Memo1Line(int index) const {
+std::string RecordingWindow::NotepadRow(int index) const {
   const std::vector<std::string> rows = DisplayRows();
   return index >= 0 && static_cast<std::size_t>(index) < rows.size()
              ? rows[static_cast<std::size_t>(index)]
              : std::string();
-}
-
-bool RecordingWindow::AskConfirmation(std::string_view text) {
-  log_.push_back("ask " + Quoted(text));
-  if (during_confirmation) during_confirmation();
-  log_.push_back(confirmation_answer ? "answer Yes" : "answer No");
-  return confirmation_answer;
 }
 
 void RecordingWindow::ShowMessage(MessageKind kind, std::string_view text,
@@ -313,16 +189,6 @@ bool RecordingWindow::AskCloseAnyway(std::string_view text, std::string_view det
   log_.push_back("ask close " + Quoted(text) + " " + Quoted(detail));
   log_.push_back(close_anyway_answer ? "answer Close" : "answer Cancel");
   return close_anyway_answer;
-}
-
-std::string RecordingWindow::Caption(Label label) const {
-  const auto found = captions.find(label);
-  return found == captions.end() ? std::string() : found->second;
-}
-
-bool RecordingWindow::IsEnabled(Control control) const {
-  const auto found = enabled.find(control);
-  return found != enabled.end() && found->second;
 }
 
 bool FakePortDriver::OpenPort() {
@@ -432,51 +298,101 @@ std::string MomentOrDash(const std::optional<LocalDateTime>& moment) {
 
 }  // namespace
 
-void RecordingObserver::ReadoutStarted(const ReadoutStart& start) {
-  log_.push_back(std::string("started ") + Name(start.trigger) + " " + Quoted(start.device_path) +
-                 " " + ToIsoSeconds(start.at.local));
-  if (also != nullptr) also->ReadoutStarted(start);
+std::string Describe(const DialogueEvent& event) {
+  const auto outside = [](bool of_readout) { return of_readout ? "" : " (no read-out)"; };
+  const auto entry = [](StationEntry kind) {
+    return kind == StationEntry::List ? "list" : "digits";
+  };
+  return std::visit(
+      Overloaded{
+          [](const AwaitingReply& e) { return "awaiting reply to " + Quoted(Letter(e.command)); },
+          [](const ReadoutRequested&) { return std::string("read-out requested"); },
+          [](const ReadoutStarted& e) {
+            return std::string("started ") + Name(e.start.trigger) + " " +
+                   Quoted(e.start.device_path) + " " + ToIsoSeconds(e.start.at.local);
+          },
+          [&](const SerialNumberRead& e) {
+            return "serial " + Quoted(e.serial_number) + outside(e.of_readout);
+          },
+          [&](const LoggerClockRead& e) {
+            return "clock " + Quoted(e.clock.shown) + " " + MomentOrDash(e.clock.logger_time) +
+                   " at " + ToIsoSeconds(e.clock.computer.local) + outside(e.of_readout);
+          },
+          [](const SearchingForRecord& e) { return "searching " + Quoted(e.unit); },
+          [](const RecordShown& e) {
+            return "record shown " + Quoted(e.line) + " " + Quoted(e.unit) + " " +
+                   std::to_string(e.records_found);
+          },
+          [](const RecordCorrected& e) {
+            return "record corrected " + Quoted(e.shown_line) + " to " + Quoted(e.line) + " " +
+                   Quoted(e.unit) + " " + std::to_string(e.records_found);
+          },
+          [](const RecordFinal& e) {
+            const RecordRead& record = e.record;
+            std::ostringstream value;
+            if (record.temperature) {
+              value << *record.temperature;
+            } else {
+              value << "-";
+            }
+            return "record " + Quoted(record.notepad_line) + " " + MomentOrDash(record.timestamp) +
+                   " " + value.str() + " " + Quoted(record.unit) + " " +
+                   Quoted(record.fourth_field);
+          },
+          [](const RecordsEnded& e) {
+            return "no more records " + std::to_string(e.records_found);
+          },
+          [](const ReadoutEnded& e) {
+            return std::string("ended ") + Name(e.how) + " " + std::to_string(e.records_read);
+          },
+          [&](const VersionRead& e) {
+            return "version " + Quoted(e.version) + " " + Quoted(e.memory_size) + " level " +
+                   std::to_string(e.firmware_level) + outside(e.of_readout);
+          },
+          [&](const SetsAndStationsRead& e) {
+            return "sets " + Quoted(e.shown) + " " + std::to_string(e.sets) + " " +
+                   std::to_string(e.stations) + (e.alphabetic_sets ? " alphabetic" : " numeric") +
+                   (e.sets_changeable ? " sets:on" : " sets:off") +
+                   (e.stations_changeable ? " stations:on" : " stations:as-is") +
+                   outside(e.of_readout);
+          },
+          [&](const StationChoiceOffered& e) {
+            return std::string("station choice ") + entry(e.entry) + " " +
+                   std::to_string(e.station_count);
+          },
+          [&](const StationCountChosen& e) {
+            return std::string("stations chosen ") + entry(e.entry) + " " +
+                   std::to_string(e.station_count);
+          },
+          [](const SetChoiceOffered& e) {
+            return std::string("set choice ") + (e.alphabetic_sets ? "alphabetic" : "numeric");
+          },
+          [](const SetCountChosen& e) {
+            return "sets chosen " + std::to_string(e.sets) +
+                   (e.alphabetic_sets ? " alphabetic" : " numeric");
+          },
+          [](const ClockFieldAnswered& e) {
+            return "clock field " + Quoted(e.field) + " " + Quoted(e.answer);
+          },
+          [](const ClockStored&) { return std::string("clock stored"); },
+          [](const StationsStored&) { return std::string("stations stored"); },
+      },
+      event);
 }
 
-void RecordingObserver::SerialNumberRead(std::string_view serial_number) {
-  log_.push_back("serial " + Quoted(serial_number));
-  if (also != nullptr) also->SerialNumberRead(serial_number);
-}
-
-void RecordingObserver::LoggerClockRead(const LoggerClockReading& clock) {
-  log_.push_back("clock " + Quoted(clock.shown) + " " + MomentOrDash(clock.logger_time) + " at " +
-                 ToIsoSeconds(clock.computer.local));
-  if (also != nullptr) also->LoggerClockRead(clock);
-}
-
-void RecordingObserver::RecordRead(const Record& record) {
-  records.push_back(record);
-  std::ostringstream value;
-  if (record.temperature) {
-    value << *record.temperature;
-  } else {
-    value << "-";
+void RecordingListener::OnEvent(const DialogueEvent& event) {
+  if (const auto* final_record = std::get_if<RecordFinal>(&event)) {
+    records.push_back(final_record->record);
   }
-  log_.push_back("record " + Quoted(record.notepad_line) + " " + MomentOrDash(record.timestamp) +
-                 " " + value.str() + " " + Quoted(record.unit) + " " + Quoted(record.fourth_field));
-  if (also != nullptr) also->RecordRead(record);
+  log_.push_back(Describe(event));
+  if (also != nullptr) also->OnEvent(event);
 }
 
-void RecordingObserver::ReadoutEnded(ReadoutEnd how, std::int32_t records_read) {
-  log_.push_back(std::string("ended ") + Name(how) + " " + std::to_string(records_read));
-  if (also != nullptr) also->ReadoutEnded(how, records_read);
-}
-
-void RecordingObserver::VersionRead(std::string_view version, std::string_view memory_size) {
-  log_.push_back("version " + Quoted(version) + " " + Quoted(memory_size));
-  if (also != nullptr) also->VersionRead(version, memory_size);
-}
-
-void RecordingObserver::SetsAndStationsRead(std::string_view shown, std::int32_t sets,
-                                            std::int32_t stations, bool alphabetic_sets) {
-  log_.push_back("sets " + Quoted(shown) + " " + std::to_string(sets) + " " +
-                 std::to_string(stations) + (alphabetic_sets ? " alphabetic" : " numeric"));
-  if (also != nullptr) also->SetsAndStationsRead(shown, sets, stations, alphabetic_sets);
+bool RecordingQuestions::ConfirmClearMemory() {
+  log_.push_back("ask clear memory");
+  if (during_question) during_question();
+  log_.push_back(answer ? "answer Yes" : "answer No");
+  return answer;
 }
 
 void RecordingConsole::Write(std::string_view bytes) {

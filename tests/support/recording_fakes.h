@@ -2,9 +2,9 @@
 #pragma once
 
 // The test doubles of the core's interfaces. Every double writes, in order, one line per
-// operation to a shared log, so that a test reads what went to the line, the window, the
-// driver and the directory as one short script: `send "O"`,
-// `caption Label1 "3 Records Found"`, `append "14:05\t..."`, `open COM2`.
+// operation or event to a shared log, so that a test reads what went to the line, what the
+// dialogue told, and what reached the window, the driver and the directory as one short
+// script: `send "O"`, `record shown "14:05\t21/03/2004\t21.5" "C" 1`, `open COM2`.
 
 #include <cstdint>
 #include <functional>
@@ -15,13 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dialogue/dialogue_events.h"
 #include "core/ports/console.h"
-#include "core/ports/dialogue_window.h"
 #include "core/ports/port_choice_window.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/print_source_window.h"
 #include "core/ports/readout_history.h"
-#include "core/ports/readout_observer.h"
 #include "core/ports/record_sink.h"
 #include "core/ports/serial_line.h"
 #include "core/ports/settings_file.h"
@@ -33,9 +32,6 @@ namespace tempovik::testing {
 // Shows control characters the way a C++ literal would, so logs read on one line.
 std::string Quoted(std::string_view text);
 
-const char* Name(Label label);
-const char* Name(Control control);
-const char* Name(RadioButton button);
 const char* Name(MenuItem item);
 const char* Name(MessageKind kind);
 // "COM1" to "COM4".
@@ -61,35 +57,26 @@ class RecordingLine : public SerialLine {
   Log& log_;
 };
 
-// The main window as each of its clients sees it. It starts as the window does: port
-// button "2", "&Date/Month" and "&2 stop bits" checked, nothing else.
-class RecordingWindow : public DialogueWindow,
-                        public PortChoiceWindow,
-                        public StartupWindow,
-                        public PrintSourceWindow {
+// The main window as the port choice, start-up and printing see it. It starts as the
+// window does: port button "2", "&Date/Month" and "&2 stop bits" checked, nothing else.
+class RecordingWindow : public PortChoiceWindow, public StartupWindow, public PrintSourceWindow {
  public:
   explicit RecordingWindow(Log& log) : log_(log) {}
 
-  void SetCaption(Label label, std::string_view text) override;
-  void SetEnabled(Control control, bool enabled) override;
-  void SetVisible(Control control, bool visible) override;
-  int ItemIndex(ListBox list) const override;
-  void SetItemIndex(ListBox list, int index) override;
-  std::string StationEditText() const override { return station_edit; }
-  void ClearStationEdit() override;
-  void FocusStationEdit() override;
-  bool IsChecked(RadioButton button) const override;
-  void SetChecked(RadioButton button, bool checked) override;
+  void PortOpened() override;
+  void PortNotOpened(std::string_view reason) override;
+  void SendTimedOut(std::int32_t sent, std::int32_t count) override;
+  void PortLost(std::string_view reason) override;
+  bool IsPortButtonChecked(TComPortNumber port) const override { return checked_port == port; }
+  void CheckPortButton(TComPortNumber port) override;
   bool IsMenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
   std::string Edit1Text() const override { return edit1; }
   void SetEdit1Text(std::string_view text) override { edit1 = text; }
-  void Memo1Clear() override;
-  void Memo1AppendLine(std::string_view line) override;
-  bool Memo1ReplaceLastLine(std::string_view old_line, std::string_view new_line) override;
-  int Memo1LineCount() const override;
-  std::string Memo1Line(int index) const override;
-  bool AskConfirmation(std::string_view text) override;
+  void EmptyNotepad() override;
+  void ShowStatus(std::string_view text) override;
+  int NotepadRowCount() const override;
+  std::string NotepadRow(int index) const override;
   void ShowMessage(MessageKind kind, std::string_view text, std::string_view detail) override;
   bool AskCloseAnyway(std::string_view text, std::string_view detail) override;
 
@@ -97,27 +84,17 @@ class RecordingWindow : public DialogueWindow,
   std::vector<std::string> Lines() const;
   // Fills the notepad as if the operator had typed `lines`; nothing is logged.
   void SetLines(const std::vector<std::string>& lines);
-  std::string Caption(Label label) const;
-  bool IsEnabled(Control control) const;
 
   // Window state, readable and settable by tests.
-  std::map<Label, std::string> captions;
-  std::map<Control, bool> enabled;
-  std::map<Control, bool> visible;
-  std::map<ListBox, int> item_index;
-  std::set<RadioButton> checked = {RadioButton::Com2RadioButton};
+  std::optional<TComPortNumber> checked_port = TComPortNumber::pnCOM2;
   std::set<MenuItem> menu_checked = {MenuItem::ddmm1, MenuItem::N2stopbits1};
-  std::string station_edit = "    ";
+  std::string status;
   std::string edit1;
   std::string memo;  // lines separated by CR LF, as the notepad holds them
   // Display rows are the notepad's lines cut every `wrap_width` characters, as a notepad
   // narrower than its lines shows them; 0 for no wrapping.
   std::size_t wrap_width = 0;
 
-  // The operator's answer to a confirmation. `during_confirmation`, when set, runs while
-  // the question is open, as a tick of the serial link would.
-  bool confirmation_answer = true;
-  std::function<void()> during_confirmation;
   // The operator's answer when the settings could not be written: "Close" or "Cancel".
   bool close_anyway_answer = true;
   // Runs when a port button becomes checked, as the window's click handler would.
@@ -126,6 +103,42 @@ class RecordingWindow : public DialogueWindow,
  private:
   std::vector<std::string> DisplayRows() const;
 
+  Log& log_;
+};
+
+// One line per dialogue event, e.g. `awaiting reply to "N"`, `serial "417"`,
+// `record shown "14:05\t21/03/2004\t21.5" "C" 1`, `ended Complete 3`. A finding that belongs
+// to no read-out ends in ` (no read-out)`; a missing moment or value shows as "-".
+std::string Describe(const DialogueEvent& event);
+
+// Logs each event it hears with Describe(), keeps the final records, and hands each event
+// on to `also`, when set.
+class RecordingListener : public DialogueListener {
+ public:
+  explicit RecordingListener(Log& log) : log_(log) {}
+
+  void OnEvent(const DialogueEvent& event) override;
+
+  std::vector<RecordRead> records;  // every final record, in order
+  DialogueListener* also = nullptr;
+
+ private:
+  Log& log_;
+};
+
+// The operator's answers: logs `ask clear memory`, then `answer Yes` or `answer No`.
+// `during_question`, when set, runs while the question is open, as a tick of the serial link
+// would.
+class RecordingQuestions : public OperatorQuestions {
+ public:
+  explicit RecordingQuestions(Log& log) : log_(log) {}
+
+  bool ConfirmClearMemory() override;
+
+  bool answer = true;
+  std::function<void()> during_question;
+
+ private:
   Log& log_;
 };
 
@@ -199,33 +212,6 @@ class FakeDirectory : public WorkingDirectory {
 
 const char* Name(ReadoutTrigger trigger);
 const char* Name(ReadoutEnd end);
-
-// Logs each read-out event on one line: `started ReadStart "/dev/ttyS1" 2026-12-14T09:05:30`,
-// `serial "417"`, `clock "09:41\t15/06/2004" 2004-06-15T09:41:00 at 2026-12-14T09:05:30`,
-// `record "14:05\t21/03/2004\t21.5" 2004-03-21T14:05 21.5 "C" ""`, `ended Complete 3`,
-// `version "D2:08" "500"`, `sets "a3:25" 3 25 alphabetic`. A missing moment or value shows
-// as "-". Each event then goes on to `also`, when set.
-class RecordingObserver : public ReadoutObserver {
- public:
-  using Record = ::tempovik::RecordRead;
-
-  explicit RecordingObserver(Log& log) : log_(log) {}
-
-  void ReadoutStarted(const ReadoutStart& start) override;
-  void SerialNumberRead(std::string_view serial_number) override;
-  void LoggerClockRead(const LoggerClockReading& clock) override;
-  void RecordRead(const Record& record) override;
-  void ReadoutEnded(ReadoutEnd how, std::int32_t records_read) override;
-  void VersionRead(std::string_view version, std::string_view memory_size) override;
-  void SetsAndStationsRead(std::string_view shown, std::int32_t sets, std::int32_t stations,
-                           bool alphabetic_sets) override;
-
-  std::vector<Record> records;  // every record, as reported
-  ReadoutObserver* also = nullptr;
-
- private:
-  Log& log_;
-};
 
 // The command-line program's terminal. Logs every write to the message stream as
 // `stderr "..."` and every question's wait as `ask`, which takes the next of `answers`

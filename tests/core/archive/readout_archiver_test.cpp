@@ -36,18 +36,22 @@ struct ArchiverBench {
     ReadoutStart start;
     start.at = {kComputerTime, now_ms};
     start.device_path = "/dev/ttyUSB0";
-    archiver.ReadoutStarted(start);
-    archiver.SerialNumberRead("417");
-    archiver.LoggerClockRead(ClockReading(logger_time));
+    archiver.OnEvent(ReadoutStarted{start});
+    archiver.OnEvent(SerialNumberRead{.serial_number = "417", .of_readout = true});
+    archiver.OnEvent(LoggerClockRead{.clock = ClockReading(logger_time), .of_readout = true});
     for (const RecordRead& record : testing::GeneratedRecords(records, {2026, 5, 1, 8, 0, 0})) {
       now_ms += 500;
-      archiver.RecordRead(record);
+      archiver.OnEvent(RecordFinal{record});
     }
     now_ms += 500;
-    archiver.ReadoutEnded(how, records);
+    archiver.OnEvent(ReadoutEnded{.how = how, .records_read = records});
     if (how == ReadoutEnd::Complete) {
-      archiver.VersionRead("E12:05", "500");
-      archiver.SetsAndStationsRead("a2:16", 2, 16, true);
+      archiver.OnEvent(VersionRead{.version = "E12:05", .memory_size = "500", .of_readout = true});
+      archiver.OnEvent(SetsAndStationsRead{.shown = "a2:16",
+                                           .sets = 2,
+                                           .stations = 16,
+                                           .alphabetic_sets = true,
+                                           .of_readout = true});
     }
   }
 
@@ -206,16 +210,35 @@ TEST(ReadoutArchiverTest, WithoutAnArchiveTheLoggerClockIsStillChecked) {
   Log log;
   RecordingNotices notices(log);
   ReadoutArchiver archiver(nullptr, notices, [] { return std::int64_t{0}; });
-  archiver.ReadoutStarted({});
-  archiver.SerialNumberRead("417");
-  archiver.LoggerClockRead(ClockReading(kSevenMinutesBehind));
-  archiver.RecordRead(testing::MakeRecord({2026, 5, 1, 8, 0, 0}, "21.5"));
-  archiver.ReadoutEnded(ReadoutEnd::Complete, 1);
-  archiver.VersionRead("E12:05", "500");
+  archiver.OnEvent(ReadoutStarted{});
+  archiver.OnEvent(SerialNumberRead{.serial_number = "417", .of_readout = true});
+  archiver.OnEvent(LoggerClockRead{.clock = ClockReading(kSevenMinutesBehind), .of_readout = true});
+  archiver.OnEvent(RecordFinal{testing::MakeRecord({2026, 5, 1, 8, 0, 0}, "21.5")});
+  archiver.OnEvent(ReadoutEnded{.how = ReadoutEnd::Complete, .records_read = 1});
+  archiver.OnEvent(VersionRead{.version = "E12:05", .memory_size = "500", .of_readout = true});
   EXPECT_EQ(
       log,
       (Log{
           R"(clock off "Logger clock is 7 min behind this computer: Set Time sets it to this computer's time.")"}));
+}
+
+// A station setting reads the configuration back, and a version may be read on its own:
+// what belongs to no read-out never reaches the read-out archived last.
+TEST(ReadoutArchiverTest, FindingsOutsideAReadoutAreNotArchived) {
+  ArchiverBench bench;
+  bench.ReadOut(1);
+  bench.TakeLog();
+  bench.archiver.OnEvent(SerialNumberRead{.serial_number = "999", .of_readout = false});
+  bench.archiver.OnEvent(LoggerClockRead{.clock = ClockReading(kSevenMinutesBehind)});
+  bench.archiver.OnEvent(VersionRead{.version = "E1:00", .memory_size = "8", .of_readout = false});
+  bench.archiver.OnEvent(SetsAndStationsRead{.shown = "a4:25",
+                                             .sets = 4,
+                                             .stations = 25,
+                                             .alphabetic_sets = true,
+                                             .sets_changeable = true,
+                                             .stations_changeable = true,
+                                             .of_readout = false});
+  EXPECT_TRUE(bench.TakeLog().empty());
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ CliRequest RequestFor(Subcommand subcommand) {
   return request;
 }
 
-// A run on the recording fakes: the dialogue and the port choice talk to the run as their
-// window, the dialogue's events pass the recording observer on their way to the run, and
+// A run on the recording fakes: the dialogue's events pass the recording listener on their
+// way to the run, the run answers the dialogue's questions and hears the port choice, and
 // the clock moves only when a test advances it.
 class CommandRunTest : public ::testing::Test {
  protected:
@@ -55,11 +55,11 @@ class CommandRunTest : public ::testing::Test {
                                          .clock = [this] { return now_ms; },
                                          .history = &history,
                                          .terminal_columns = 80});
-    dialogue.emplace(*run, line, [] {
+    dialogue.emplace(line, *run, [] {
       return ComputerTime{.local = {2026, 12, 14, 6, 30, 0}, .utc_ms = 0};
     });
-    observer.also = &*run;
-    dialogue->ObserveReadouts(observer);
+    listener.also = &*run;
+    dialogue->Listen(listener);
     port_choice.emplace(*run, driver);
     run->Attach(*dialogue, *port_choice);
     run->Start();
@@ -84,7 +84,7 @@ class CommandRunTest : public ::testing::Test {
   testing::FakePortDriver driver{log};
   testing::RecordingConsole console{log};
   testing::RecordingSink sink{log};
-  testing::RecordingObserver observer{log};
+  testing::RecordingListener listener{log};
   testing::MemoryReadoutHistory history;
   std::int64_t now_ms = 0;
   std::optional<CommandRun> run;

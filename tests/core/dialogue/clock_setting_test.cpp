@@ -26,7 +26,7 @@ class ClockSettingTest : public DialogueTest {
 TEST_F(ClockSettingTest, SetTimeTakesOneReadingOfTheClock) {
   now.local = {2026, 12, 14, 9, 5, 0};
   dialogue.SettimebuttonClick();
-  EXPECT_EQ(log, (Log{"send \"S\"", "caption Label1 \"No Reply from Tempovik !\""}));
+  EXPECT_EQ(log, (Log{"send \"S\"", "awaiting reply to \"S\""}));
   EXPECT_EQ(dialogue.CurrentCommand(), Command::S);
   EXPECT_EQ(AnswerTo("date"), "14\r");
   EXPECT_EQ(AnswerTo("month"), "12\r");
@@ -47,39 +47,38 @@ TEST_F(ClockSettingTest, YearsKeepTwoDigits) {
 TEST_F(DialogueTest, PromptsAreAnsweredByTheirSecondWord) {
   struct Case {
     std::string prompt;
-    Sends answer;
-    std::string status;
+    Log told;
   };
   const std::vector<Case> cases = {
-      {"Enter hours\r\n", {"14\r"}, "hours set to 14\r"},
-      {"Enter minutes\r\n", {"07\r"}, "minutes set to 07\r"},
-      {"Enter date\r\n", {"03\r"}, "date set to 03\r"},
-      {"Enter month\r\n", {"02\r"}, "month set to 02\r"},
-      {"Enter year now\r\n", {"27\r"}, "year set to 27\r"},
-      {"Enter hours\r\n", {"14\r"}, "hours set to 14\r"},  // repeated: same answer
-      {"time stored\r\n", {}, "Time and date stored in Tempovik OK"},
-      {"time\r\n", {}, "Time and date stored in Tempovik OK"},
-      {"Enter minutes\r\n", {"07\r"}, "minutes set to 07\r"},  // still answered after "time"
+      {"Enter hours\r\n", {"clock field \"hours\" \"14\\r\"", "send \"14\\r\""}},
+      {"Enter minutes\r\n", {"clock field \"minutes\" \"07\\r\"", "send \"07\\r\""}},
+      {"Enter date\r\n", {"clock field \"date\" \"03\\r\"", "send \"03\\r\""}},
+      {"Enter month\r\n", {"clock field \"month\" \"02\\r\"", "send \"02\\r\""}},
+      {"Enter year now\r\n", {"clock field \"year\" \"27\\r\"", "send \"27\\r\""}},
+      // Repeated: the same answer.
+      {"Enter hours\r\n", {"clock field \"hours\" \"14\\r\"", "send \"14\\r\""}},
+      {"time stored\r\n", {"clock stored"}},
+      {"time\r\n", {"clock stored"}},
+      // Still answered after "time".
+      {"Enter minutes\r\n", {"clock field \"minutes\" \"07\\r\"", "send \"07\\r\""}},
   };
   now.local = {2027, 2, 3, 14, 7, 0};
   dialogue.SettimebuttonClick();
-  TakeSent();
+  TakeLog();
   for (const Case& c : cases) {
     Receive(c.prompt);
-    EXPECT_EQ(TakeSent(), c.answer) << Quoted(c.prompt);
-    EXPECT_EQ(window.captions[Label::Label1], c.status) << Quoted(c.prompt);
+    EXPECT_EQ(TakeLog(), c.told) << Quoted(c.prompt);
     EXPECT_EQ(dialogue.CurrentCommand(), Command::S);
   }
 }
 
 TEST_F(DialogueTest, PromptNamingNoFieldIsLeftUnanswered) {
   dialogue.SettimebuttonClick();
-  TakeSent();
+  TakeLog();
   for (const char* prompt : {"Enter Hours\r\n", "Enter\r\n", "Enter hour\r\n", "hours\r\n", "\r\n",
                              "Enter ho", "Enter 99\r\n"}) {
     Receive(prompt);
-    EXPECT_TRUE(line.sent.empty()) << Quoted(prompt);
-    EXPECT_EQ(window.captions[Label::Label1], "No Reply from Tempovik !") << Quoted(prompt);
+    EXPECT_TRUE(log.empty()) << Quoted(prompt);
   }
 }
 

@@ -43,7 +43,8 @@ TEST_F(DialogueTest, ChunkForNoCommandIsDropped) {
       {"recover memory", [](Dialogue& d) { d.Recovermemory1Click(); }, Command::M},
   };
   for (const Case& c : cases) {
-    Dialogue fresh{window, line, clock};
+    Dialogue fresh{line, questions, clock};
+    fresh.Listen(listener);
     c.before(fresh);
     TakeLog();
     const std::string reply = "417 14:05 21/03/04 21.5C stored Sets stations time\r\n";
@@ -55,11 +56,13 @@ TEST_F(DialogueTest, ChunkForNoCommandIsDropped) {
 
 TEST_F(DialogueTest, NullOrNegativeChunkIsAnEmptyReply) {
   dialogue.PromptSernum();
+  TakeLog();
   dialogue.Comm1Rx(nullptr, 5);
-  EXPECT_EQ(window.captions[Label::SerialLabel], "");
+  EXPECT_EQ(TakeLog().front(), "serial \"\"");
   dialogue.PromptSernum();
+  TakeLog();
   dialogue.Comm1Rx("417", -1);
-  EXPECT_EQ(window.captions[Label::SerialLabel], "");
+  EXPECT_EQ(TakeLog().front(), "serial \"\"");
 }
 
 TEST_F(DialogueTest, ReadStartSendsEscapeUnlessRecoverMemoryCameFirst) {
@@ -76,7 +79,7 @@ TEST_F(DialogueTest, ReadStartSendsEscapeUnlessRecoverMemoryCameFirst) {
       {"after set time", [](Dialogue& d) { d.SettimebuttonClick(); }, {"S", "#27", "N"}},
   };
   for (const Case& c : cases) {
-    Dialogue fresh{window, line, clock};
+    Dialogue fresh{line, questions, clock};
     c.before(fresh);
     fresh.Getdata();
     EXPECT_EQ(TakeSent(), c.expected) << c.name;
@@ -85,50 +88,40 @@ TEST_F(DialogueTest, ReadStartSendsEscapeUnlessRecoverMemoryCameFirst) {
   }
 }
 
-TEST_F(DialogueTest, ReadStartResetsTheWindowThenAsksForTheSerialNumber) {
+TEST_F(DialogueTest, ReadStartEndsTheLastReadoutThenAsksForTheSerialNumber) {
   StartReadoutUpToRecords();
   Receive("14:05 21/03/04 21.5C\r\n");
   ASSERT_EQ(dialogue.RecordCount(), 1);
   TakeLog();
   dialogue.Getdata();
   EXPECT_EQ(log, (Log{
-                     "disable StationEdit",
-                     "hide StationEdit",
-                     "clear Memo1",
-                     "disable ListBox1",
-                     "hide ListBox1",
-                     "hide SetListBox",
-                     "hide SetGroup",
-                     "hide alphaButton",
-                     "hide NumerButton",
-                     "caption Label1 \"No Reply from Tempovik !\"",
-                     "caption StationsLabel \" \"",
-                     "caption VersionLabel \" \"",
-                     "caption CapacityLabel \" \"",
-                     "disable StationButton",
+                     "read-out requested",
+                     "ended Restarted 1",
                      "send \"#27\"",
-                     "caption Label1 \"No Reply from Tempovik !\"",
+                     "awaiting reply to \"N\"",
+                     "started ReadStart \"/dev/ttyS1\" 2026-12-14T09:05:30",
                      "send \"N\"",
                  }));
   EXPECT_EQ(dialogue.RecordCount(), 0);
 }
 
-TEST_F(DialogueTest, ClearMemoryAnsweredYesClearsTheLoggerAndReadsItAgain) {
+TEST_F(DialogueTest, ClearMemoryAsksFirstAndOnYesClearsTheLoggerAndReadsItAgain) {
   StartReadoutUpToRecords();
   Receive("14:05 21/03/04 21.5C\r\n");
   TakeLog();
-  window.confirmation_answer = true;
+  questions.answer = true;
   dialogue.Clearmemory1Click();
+  // No "read-out requested": the notepad keeps its lines.
   EXPECT_EQ(log, (Log{
-                     "caption Label1 \" \"",
-                     "ask \"Clear Tempovik Memory: Are You Sure?\"",
+                     "ask clear memory",
                      "answer Yes",
+                     "ended Restarted 1",
                      "send \"C\"",
                      "send \"#27\"",
-                     "caption Label1 \"No Reply from Tempovik !\"",
+                     "awaiting reply to \"N\"",
+                     "started ClearMemory \"/dev/ttyS1\" 2026-12-14T09:05:30",
                      "send \"N\"",
                  }));
-  EXPECT_EQ(window.memo, "14:05\t21/03/2004\t21.5\r\n");
   EXPECT_EQ(dialogue.RecordCount(), 0);
   EXPECT_EQ(dialogue.CurrentCommand(), Command::N);
 }
@@ -136,31 +129,25 @@ TEST_F(DialogueTest, ClearMemoryAnsweredYesClearsTheLoggerAndReadsItAgain) {
 TEST_F(DialogueTest, ClearMemoryAnsweredNoSendsNothing) {
   dialogue.PromptStations();
   TakeLog();
-  window.confirmation_answer = false;
+  questions.answer = false;
   dialogue.Clearmemory1Click();
-  EXPECT_EQ(log, (Log{
-                     "caption Label1 \" \"",
-                     "ask \"Clear Tempovik Memory: Are You Sure?\"",
-                     "answer No",
-                 }));
+  EXPECT_EQ(log, (Log{"ask clear memory", "answer No"}));
   EXPECT_EQ(dialogue.CurrentCommand(), Command::E);
 }
 
 TEST_F(DialogueTest, ChunkArrivingWhileClearMemoryAsksIsHandledAtOnce) {
   ReadVersion("7:00");
   TakeLog();
-  window.during_confirmation = [this] { Receive("a3:25\r\n"); };
+  questions.during_question = [this] { Receive("a3:25\r\n"); };
   dialogue.Clearmemory1Click();
   EXPECT_EQ(log, (Log{
-                     "caption Label1 \" \"",
-                     "ask \"Clear Tempovik Memory: Are You Sure?\"",
-                     "caption StationsLabel \"a3:25\"",
-                     "enable SetButton",
-                     "enable StationButton",
+                     "ask clear memory",
+                     "sets \"a3:25\" 3 25 alphabetic sets:on stations:on (no read-out)",
                      "answer Yes",
                      "send \"C\"",
                      "send \"#27\"",
-                     "caption Label1 \"No Reply from Tempovik !\"",
+                     "awaiting reply to \"N\"",
+                     "started ClearMemory \"/dev/ttyS1\" 2026-12-14T09:05:30",
                      "send \"N\"",
                  }));
   EXPECT_EQ(dialogue.StationCount(), 25);
@@ -173,8 +160,7 @@ TEST_F(DialogueTest, ClickInTheNotepadStopsTheReadout) {
   dialogue.Stoprecords();
   Receive("14:35 21/03/04 22.0C\r\n");
   Receive("No records\r\n");
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(window.Lines(), (std::vector<std::string>{"14:05\t21/03/2004\t21.5"}));
+  EXPECT_EQ(log, (Log{"ended Stopped 1"}));
   EXPECT_EQ(dialogue.CurrentCommand(), Command::X);
 }
 

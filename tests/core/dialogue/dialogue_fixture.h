@@ -12,10 +12,13 @@
 
 namespace tempovik::testing {
 
-// A dialogue wired to recording fakes, with the clock fixed at `now`. The dialogue's
-// values are reached the way the program reaches them: by commands and replies.
+// A dialogue on recording fakes, with the clock fixed at `now`: what it sends, what it tells
+// and what it asks land in one log. The dialogue's values are reached the way the program
+// reaches them: by commands and replies.
 class DialogueTest : public ::testing::Test {
  protected:
+  DialogueTest() { dialogue.Listen(listener); }
+
   void Receive(std::string_view chunk) {
     dialogue.Comm1Rx(chunk.data(), static_cast<std::int32_t>(chunk.size()));
   }
@@ -61,10 +64,11 @@ class DialogueTest : public ::testing::Test {
 
   Log log;
   RecordingLine line{log};
-  RecordingWindow window{log};
+  RecordingListener listener{log};
+  RecordingQuestions questions{log};
   ComputerTime now{.local = {2026, 12, 14, 9, 5, 30}, .utc_ms = 1'797'238'730'000};
   Dialogue::ClockReading clock = [this] { return now; };
-  Dialogue dialogue{window, line, clock};
+  Dialogue dialogue{line, questions, clock};
 };
 
 }  // namespace tempovik::testing

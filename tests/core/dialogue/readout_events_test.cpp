@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The read-out events the dialogue reports beside the notepad.
+// What belongs to a read-out: its start, its findings, each record once final, and its end.
 
 #include <gtest/gtest.h>
 
@@ -7,24 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "core/archive/readout_fan_out.h"
 #include "tests/core/dialogue/dialogue_fixture.h"
 
 namespace tempovik::testing {
 namespace {
 
+// The events that a read-out's listener (the archive) acts on, in the order told.
 class ReadoutEventsTest : public DialogueTest {
  protected:
-  ReadoutEventsTest() { dialogue.ObserveReadouts(observer); }
-
   Log TakeEvents() {
-    Log taken;
-    taken.swap(events);
-    return taken;
+    Log events;
+    for (const std::string& entry : TakeLog()) {
+      const bool of_readout = entry.starts_with("started ") || entry.starts_with("serial ") ||
+                              entry.starts_with("clock ") || entry.starts_with("record \"") ||
+                              entry.starts_with("ended ") || entry.starts_with("version ") ||
+                              entry.starts_with("sets \"");
+      if (of_readout && !entry.ends_with(" (no read-out)")) events.push_back(entry);
+    }
+    return events;
   }
-
-  Log events;
-  RecordingObserver observer{events};
 };
 
 TEST_F(ReadoutEventsTest, WholeReadoutReportsEachFindingOnce) {
@@ -40,18 +41,21 @@ TEST_F(ReadoutEventsTest, WholeReadoutReportsEachFindingOnce) {
   Receive("a3:25\r\n");
   EXPECT_EQ(TakeEvents(),
             (Log{
-                "started ReadStart \"/dev/ttyS1\" 2026-12-14T09:05:30", "serial \"417\"",
+                "started ReadStart \"/dev/ttyS1\" 2026-12-14T09:05:30",
+                "serial \"417\"",
                 "clock \"09:41\\t15/06/2004\" 2004-06-15T09:41:00 at 2026-12-14T09:05:30",
                 "record \"14:05\\t21/03/2004\\t21.5\" 2004-03-21T14:05:00 21.5 \"C\" \"\"",
                 "record \"14:35\\t21/03/2004\\t-02.0\" 2004-03-21T14:35:00 -2 \"C\" \"\"",
-                "record \"14:40\\t30/02/2004\\t19.5\\t12\" - 19.5 \"F\" \"12\"", "ended Complete 3",
-                "version \"D2:08\" \"500\"",
-                "sets \"a3:25\" 0 3 numeric",  // an older logger: the station count alone
+                "record \"14:40\\t30/02/2004\\t19.5\\t12\" - 19.5 \"F\" \"12\"",
+                "ended Complete 3",
+                "version \"D2:08\" \"500\" level 0",
+                // An older logger: the station count alone.
+                "sets \"a3:25\" 0 3 numeric sets:off stations:as-is",
             }));
-  EXPECT_EQ(observer.records[2].day_word, "30");
-  EXPECT_EQ(observer.records[2].month_word, "02");
-  EXPECT_EQ(observer.records[2].year_word, "04");
-  EXPECT_EQ(observer.records[2].time_word, "14:40");
+  EXPECT_EQ(listener.records[2].day_word, "30");
+  EXPECT_EQ(listener.records[2].month_word, "02");
+  EXPECT_EQ(listener.records[2].year_word, "04");
+  EXPECT_EQ(listener.records[2].time_word, "14:40");
 }
 
 TEST_F(ReadoutEventsTest, ClockThatNamesNoMomentKeepsItsText) {
@@ -73,7 +77,7 @@ TEST_F(ReadoutEventsTest, EachWayOfStartingIsNamed) {
       {"read/start", [this] { dialogue.Getdata(); }, "started ReadStart"},
       {"clear memory",
        [this] {
-         window.confirmation_answer = true;
+         questions.answer = true;
          dialogue.Clearmemory1Click();
        },
        "started ClearMemory"},
@@ -132,7 +136,7 @@ TEST_F(ReadoutEventsTest, RecordShownButNeverCompletedIsReportedAtTheEnd) {
   EXPECT_EQ(TakeEvents(),
             (Log{"record \"14:35\\t21/03/2004\\t22\" 2004-03-21T14:35:00 22 \"\" \"\"",
                  "ended Stopped 2"}));
-  EXPECT_EQ(window.Lines().size(), 2u);
+  EXPECT_EQ(listener.records.size(), 2u);
 }
 
 TEST_F(ReadoutEventsTest, RecordWhoseLastPieceSpoilsItsYearKeepsTheLineItGave) {
@@ -140,7 +144,6 @@ TEST_F(ReadoutEventsTest, RecordWhoseLastPieceSpoilsItsYearKeepsTheLineItGave) {
   Receive("14:35 21/03/04");
   Receive("x 22.0C\r\n");  // the year word becomes "04x"
   Receive("No records\r\n");
-  EXPECT_EQ(window.Lines(), (std::vector<std::string>{"14:35\t21/03/2004\t"}));
   const Log reported = TakeEvents();
   ASSERT_GE(reported.size(), 2u);
   EXPECT_EQ(reported[reported.size() - 2],
@@ -151,8 +154,7 @@ TEST_F(ReadoutEventsTest, RecordWhoseLastPieceSpoilsItsYearKeepsTheLineItGave) {
 TEST_F(ReadoutEventsTest, NothingIsReportedOutsideAReadout) {
   // The station setting reads the configuration back; that belongs to no read-out.
   ReadConfiguration(7, "2:25");
-  window.item_index[ListBox::ListBox1] = 3;
-  dialogue.ListBox1Click();
+  dialogue.StationCountPicked(3);
   Receive("stored\r\n");
   Receive("2:4\r\n");
   dialogue.Stoprecords();
@@ -173,14 +175,14 @@ TEST_F(ReadoutEventsTest, NothingIsReportedOutsideAReadout) {
 namespace tempovik::testing {
 namespace {
 
-TEST_F(DialogueTest, FanOutHandsEveryEventToEachObserverInTurn) {
+TEST_F(DialogueTest, FanOutHandsEachEventToEveryListenerBeforeTheNext) {
   Log events;
-  RecordingObserver first{events};
-  RecordingObserver second{events};
-  ReadoutFanOut fan_out;
+  RecordingListener first{events};
+  RecordingListener second{events};
+  DialogueFanOut fan_out;
   fan_out.Add(first);
   fan_out.Add(second);
-  dialogue.ObserveReadouts(fan_out);
+  dialogue.Listen(fan_out);
   StartReadoutUpToRecords();
   Receive("14:05 21/03/04 21.5C\r\n");
   Receive("No records\r\n");
@@ -188,7 +190,6 @@ TEST_F(DialogueTest, FanOutHandsEveryEventToEachObserverInTurn) {
   Receive("a3:25\r\n");
   ASSERT_EQ(events.size() % 2, 0u);
   for (std::size_t i = 0; i < events.size(); i += 2) EXPECT_EQ(events[i], events[i + 1]);
-  EXPECT_EQ(events.size(), 2u * 7);
   EXPECT_EQ(first.records.size(), 1u);
   EXPECT_EQ(second.records.size(), 1u);
 }
@@ -199,10 +200,8 @@ TEST_F(DialogueTest, FanOutHandsEveryEventToEachObserverInTurn) {
 namespace tempovik::testing {
 namespace {
 
-// Whatever observes the read-out (the archive writes to disk) comes after the next command.
+// Whatever acts on the read-out (the archive writes to disk) comes after the next command.
 TEST_F(DialogueTest, TheLoggerIsAskedBeforeTheRecordOrTheEndIsReported) {
-  RecordingObserver observer{log};
-  dialogue.ObserveReadouts(observer);
   StartReadoutUpToRecords();
   TakeLog();
   Receive("14:05 21/03/04 21.5C\r\n");

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/archive/readout_fan_out.h"
 #include "core/records/csv_export.h"
 #include "tests/core/dialogue/dialogue_fixture.h"
 #include "tests/core/records/archived_records.h"
@@ -16,20 +15,18 @@ namespace {
 class CurrentReadoutTest : public DialogueTest {
  protected:
   CurrentReadoutTest() {
-    // Beside another observer, as the window program wires it.
-    fan_out.Add(recording);
+    // Beside another listener, as the window program wires it.
+    fan_out.Add(listener);
     fan_out.Add(current);
-    dialogue.ObserveReadouts(fan_out);
+    dialogue.Listen(fan_out);
     // The computer's clock 7 min 42 s ahead of the logger's "09:41 15/06/04".
     now.local = {2004, 6, 15, 9, 48, 42};
   }
 
   const RecordSet& Shown() const { return current.Records(); }
 
-  Log events;
-  RecordingObserver recording{events};
   CurrentReadout current;
-  ReadoutFanOut fan_out;
+  DialogueFanOut fan_out;
 };
 
 TEST_F(CurrentReadoutTest, NothingBeforeTheFirstReadout) {
@@ -80,8 +77,8 @@ TEST_F(CurrentReadoutTest, AnInterruptedReadoutKeepsItsRecordsUntilTheNextStarts
   EXPECT_FALSE(Shown().clock_difference_seconds);
   ASSERT_EQ(Shown().records.size(), 1U);
   EXPECT_EQ(Shown().records[0].serial_number, "5120");
-  // The other observer heard the same read-outs.
-  EXPECT_EQ(recording.records.size(), 2U);
+  // The other listener heard the same read-outs.
+  EXPECT_EQ(listener.records.size(), 2U);
 }
 
 TEST(DefaultFileStemTest, NamesTheLoggerAndTheLatestReadoutDateWithSafeCharactersOnly) {

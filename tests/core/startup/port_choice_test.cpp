@@ -26,21 +26,17 @@ class PortChoiceTest : public ::testing::Test {
   PortChoice choice{window, driver};
 };
 
-TEST_F(PortChoiceTest, OpenPortEnablesReadButtonAndAsksForPowerUp) {
+TEST_F(PortChoiceTest, OpenPortIsToldToTheWindow) {
   choice.ConnectPort();
-  EXPECT_THAT(log, ElementsAre("open COM2", "enable ReadButton",
-                               "caption Label1 \"Power up Tempovik, then click Read button\""));
+  EXPECT_THAT(log, ElementsAre("open COM2", "port opened"));
 }
 
-TEST_F(PortChoiceTest, FailedOpenShowsBoxWithReasonBeforeStatusLine) {
+TEST_F(PortChoiceTest, FailedOpenTellsTheSystemsReason) {
   driver.working_ports.clear();
   driver.open_error = "No such file or directory";
   driver.open_error_kind = PortOpenError::NoSuchDevice;
   choice.ConnectPort();
-  EXPECT_THAT(log, ElementsAre("open COM2 fails", "disable ReadButton",
-                               "plain \"Unable to connect to specified Port !\" \"No "
-                               "such file or directory\"",
-                               "caption Label1 \"Please select another COM port\""));
+  EXPECT_THAT(log, ElementsAre("open COM2 fails", "port not opened \"No such file or directory\""));
   EXPECT_FALSE(driver.IsPortOpen());
 }
 
@@ -64,8 +60,8 @@ TEST_F(PortChoiceTest, OnlyPermissionDeniedNamesTheGroupToJoin) {
     driver.open_error_kind = c.kind;
     driver.device_group = c.group;
     choice.ConnectPort();
-    ASSERT_EQ(log.size(), 4u);
-    const std::string& message = log[2];
+    ASSERT_EQ(log.size(), 2u);
+    const std::string& message = log[1];
     SCOPED_TRACE(message);
     EXPECT_THAT(message, HasSubstr(" \"the reason"));
     if (c.expected_group.empty()) {
@@ -84,10 +80,10 @@ TEST_F(PortChoiceTest, EachPortButtonClosesThePortBeforeChoosingItsDevice) {
     std::string expected_close, expected_open;
   };
   const std::vector<Case> buttons = {
-      {[&] { choice.Com1RadioButtonClick(); }, "close COM2", "open COM1"},
-      {[&] { choice.Com2RadioButtonClick(); }, "close COM1", "open COM2"},
-      {[&] { choice.Com3RadioButtonClick(); }, "close COM2", "open COM3"},
-      {[&] { choice.Com4RadioButtonClick(); }, "close COM3", "open COM4"},
+      {[&] { choice.ChoosePort(TComPortNumber::pnCOM1); }, "close COM2", "open COM1"},
+      {[&] { choice.ChoosePort(TComPortNumber::pnCOM2); }, "close COM1", "open COM2"},
+      {[&] { choice.ChoosePort(TComPortNumber::pnCOM3); }, "close COM2", "open COM3"},
+      {[&] { choice.ChoosePort(TComPortNumber::pnCOM4); }, "close COM3", "open COM4"},
   };
   for (const auto& [click, expected_close, expected_open] : buttons) {
     choice.ConnectPort();
@@ -95,27 +91,26 @@ TEST_F(PortChoiceTest, EachPortButtonClosesThePortBeforeChoosingItsDevice) {
     click();
     // The driver ignores a port change while open: opening the chosen port proves the
     // close came first.
-    EXPECT_THAT(log, ElementsAre(expected_close, expected_open, "enable ReadButton",
-                                 "caption Label1 \"Power up Tempovik, then click Read button\""));
+    EXPECT_THAT(log, ElementsAre(expected_close, expected_open, "port opened"));
   }
 }
 
 TEST_F(PortChoiceTest, FailingPortChoiceLeavesNoPortOpen) {
   choice.ConnectPort();
   driver.working_ports.clear();
-  choice.Com4RadioButtonClick();
+  log.clear();
+  choice.ChoosePort(TComPortNumber::pnCOM4);
   EXPECT_FALSE(driver.IsPortOpen());
   EXPECT_EQ(driver.ComPort(), TComPortNumber::pnCOM4);
-  EXPECT_FALSE(window.IsEnabled(Control::ReadButton));
-  EXPECT_EQ(window.Caption(Label::Label1), "Please select another COM port");
+  EXPECT_THAT(log, ElementsAre("close COM2", "open COM4 fails",
+                               "port not opened \"No such file or directory\""));
 }
 
 TEST_F(PortChoiceTest, StopBitItemsReopenThePortAndThenMoveTheCheck) {
   choice.ConnectPort();
   log.clear();
   choice.N1stopbit1Click();
-  EXPECT_THAT(log, ElementsAre("close COM2", "stop bits 1", "open COM2", "enable ReadButton",
-                               "caption Label1 \"Power up Tempovik, then click Read button\"",
+  EXPECT_THAT(log, ElementsAre("close COM2", "stop bits 1", "open COM2", "port opened",
                                "check N1stopbit1", "uncheck N2stopbits1"));
   EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb1BITS);
 
@@ -126,8 +121,7 @@ TEST_F(PortChoiceTest, StopBitItemsReopenThePortAndThenMoveTheCheck) {
 
   log.clear();
   choice.N2stopbits1Click();
-  EXPECT_THAT(log, ElementsAre("close COM2", "stop bits 2", "open COM2", "enable ReadButton",
-                               "caption Label1 \"Power up Tempovik, then click Read button\"",
+  EXPECT_THAT(log, ElementsAre("close COM2", "stop bits 2", "open COM2", "port opened",
                                "uncheck N1stopbit1", "check N2stopbits1"));
   EXPECT_EQ(driver.ComPortStopBits(), TComPortStopBits::sb2BITS);
 }
@@ -135,38 +129,34 @@ TEST_F(PortChoiceTest, StopBitItemsReopenThePortAndThenMoveTheCheck) {
 TEST_F(PortChoiceTest, StopBitCheckMovesEvenWhenThePortDoesNotOpen) {
   driver.working_ports.clear();
   choice.N1stopbit1Click();
-  EXPECT_THAT(log, ElementsAre("stop bits 1", "open COM2 fails", "disable ReadButton",
-                               "plain \"Unable to connect to specified Port !\" \"No such file "
-                               "or directory\"",
-                               "caption Label1 \"Please select another COM port\"",
-                               "check N1stopbit1", "uncheck N2stopbits1"));
+  EXPECT_THAT(log, ElementsAre("stop bits 1", "open COM2 fails",
+                               "port not opened \"No such file or directory\"", "check N1stopbit1",
+                               "uncheck N2stopbits1"));
 }
 
 TEST_F(PortChoiceTest, LostConnectionClosesPortKeepsNotepadAndTellsOperator) {
   choice.ConnectPort();
-  window.Memo1AppendLine("14:05\t21/03/2004\t21.5");
+  window.SetLines({"14:05\t21/03/2004\t21.5"});
   log.clear();
 
   choice.ConnectionLost("Input/output error");
 
   EXPECT_FALSE(driver.IsPortOpen());
-  EXPECT_FALSE(window.IsEnabled(Control::ReadButton));
-  EXPECT_THAT(window.Caption(Label::Label1), HasSubstr("Connection to Tempovik lost"));
-  EXPECT_THAT(window.Caption(Label::Label1), HasSubstr("Input/output error"));
+  EXPECT_THAT(log, ElementsAre("close COM2", "port lost \"Input/output error\""));
   EXPECT_THAT(window.Lines(), ElementsAre("14:05\t21/03/2004\t21.5"));
 
   // Choosing a port connects again as usual.
-  choice.Com1RadioButtonClick();
+  log.clear();
+  choice.ChoosePort(TComPortNumber::pnCOM1);
   EXPECT_TRUE(driver.IsPortOpen());
-  EXPECT_TRUE(window.IsEnabled(Control::ReadButton));
+  EXPECT_THAT(log, ElementsAre("open COM1", "port opened"));
 }
 
 TEST_F(PortChoiceTest, SendThatTimedOutSaysSoOnTheStatusLineAndKeepsThePort) {
   choice.ConnectPort();
   log.clear();
   choice.SendTimedOut(1, 3);
-  EXPECT_THAT(log, ElementsAre("caption Label1 \"Sending to Tempovik timed out (1 of 3 bytes "
-                               "sent), please check the cable\""));
+  EXPECT_THAT(log, ElementsAre("send timed out 1 of 3"));
   EXPECT_TRUE(driver.IsPortOpen());
 }
 

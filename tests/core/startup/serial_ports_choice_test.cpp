@@ -153,8 +153,7 @@ TEST_F(SerialPortsChoiceTest, AChoiceChangesThePathAndReconnectsOnlyTheSelectedP
             std::nullopt);
   EXPECT_THAT(log,
               ElementsAre(std::string("devices /dev/ttyUSB0 /dev/pts/7 /dev/pts/7 ") + kFtdiById,
-                          "close COM2", "open COM2", "enable ReadButton",
-                          "caption Label1 \"Power up Tempovik, then click Read button\""));
+                          "close COM2", "open COM2", "port opened"));
 
   log.clear();
   EXPECT_EQ(choice.Choose(TComPortNumber::pnCOM3, kFtdiLabel), std::nullopt);

@@ -80,7 +80,7 @@ TEST_F(StartupTest, FirstRunOpensCom2InHomeAndWritesDefaultsAtClose) {
 
   EXPECT_EQ(log, (Log{"devices", "check Com2RadioButton", "enter /home/op", "clear Memo1",
                       "connect", "open COM2"}));
-  EXPECT_TRUE(window.IsChecked(RadioButton::Com2RadioButton));
+  EXPECT_TRUE(window.IsPortButtonChecked(TComPortNumber::pnCOM2));
   EXPECT_TRUE(window.IsMenuChecked(MenuItem::ddmm1));
   EXPECT_FALSE(window.IsMenuChecked(MenuItem::mmdd1));
   EXPECT_TRUE(window.IsMenuChecked(MenuItem::N2stopbits1));
@@ -184,10 +184,6 @@ struct PortCase {
 // Names the case in test lists instead of dumping its bytes, which change from run to run.
 void PrintTo(const PortCase& port_case, std::ostream* out) { *out << port_case.name; }
 
-constexpr std::array<RadioButton, 4> kPortButtons = {
-    RadioButton::Com1RadioButton, RadioButton::Com2RadioButton, RadioButton::Com3RadioButton,
-    RadioButton::Com4RadioButton};
-
 class SavedPortTest : public StartupTest, public ::testing::WithParamInterface<PortCase> {};
 
 TEST_P(SavedPortTest, SelectsAndOpensOnlyAnExactPortName) {
@@ -197,7 +193,7 @@ TEST_P(SavedPortTest, SelectsAndOpensOnlyAnExactPortName) {
   const auto expected = GetParam().expected;
   EXPECT_EQ(driver.ComPort(), expected);
   EXPECT_TRUE(driver.IsPortOpen());
-  EXPECT_TRUE(window.IsChecked(kPortButtons[static_cast<std::size_t>(expected)]));
+  EXPECT_TRUE(window.IsPortButtonChecked(expected));
   // Only a button that was not checked yet runs its handler and connects before the end.
   EXPECT_EQ(CountOf("connect"), expected == TComPortNumber::pnCOM2 ? 1 : 2);
 
@@ -274,7 +270,7 @@ class UnwritableSettingsTest : public StartupTest,
   UnwritableSettingsTest() {
     settings.values = {{"Configuration/Port", "COM3"}};
     startup.FormShow();
-    window.SetChecked(RadioButton::Com1RadioButton, true);
+    window.CheckPortButton(TComPortNumber::pnCOM1);
     settings.write_failure = GetParam().failure;
     log.clear();
   }
@@ -428,15 +424,16 @@ TEST(FirstStartTest, OneUsbAdapterBecomesTheSelectedCom1AndTheStatusLineSaysSoOn
   const char* kFound =
       "COM1 is the USB serial adapter found (FT232R USB UART): power up "
       "Tempovik, then click Read button";
-  const char* kPowerUp = "Power up Tempovik, then click Read button";
+  // No note of its own: the port choice's word on the open port stands.
+  const char* kNoNote = "";
   struct Case {
     const char* name;
     bool first_start;
     std::vector<SerialPortEntry> present;
     bool com1_opens;
-    const char* com1;  // the device of COM1 afterwards
-    const char* port;  // the port written at close
-    std::string status;
+    const char* com1;    // the device of COM1 afterwards
+    const char* port;    // the port written at close
+    std::string status;  // the note start-up leaves on the status line
   };
   const Case cases[] = {
       {"adapter", true, {ftdi}, true, kFtdiById, "COM1", kFound},
@@ -461,9 +458,9 @@ TEST(FirstStartTest, OneUsbAdapterBecomesTheSelectedCom1AndTheStatusLineSaysSoOn
        true,
        "/dev/ttyS0",
        "COM2",
-       kPowerUp},
-      {"no adapter", true, {on_board}, true, "/dev/ttyS0", "COM2", kPowerUp},
-      {"settings file there", false, {ftdi}, true, "/dev/ttyS0", "COM2", kPowerUp},
+       kNoNote},
+      {"no adapter", true, {on_board}, true, "/dev/ttyS0", "COM2", kNoNote},
+      {"settings file there", false, {ftdi}, true, "/dev/ttyS0", "COM2", kNoNote},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,7 +493,7 @@ TEST(FirstStartTest, OneUsbAdapterBecomesTheSelectedCom1AndTheStatusLineSaysSoOn
 
     startup.FormShow();
     EXPECT_EQ(devices_given[0], c.com1);
-    EXPECT_EQ(window.Caption(Label::Label1), c.status);
+    EXPECT_EQ(window.status, c.status);
     ASSERT_EQ(startup.FormClose(), CloseOutcome::Saved);
     EXPECT_EQ(settings.values["Ports/COM1"], c.com1);
     EXPECT_EQ(settings.values["Configuration/Port"], c.port);

@@ -180,7 +180,7 @@ TEST_F(PrintQtTest, EventsHandledBetweenPagesSeeNotepadEmptied) {
       dialog->accept();
       QTimer::singleShot(0, [&] {
         handled_while_printing = handlers.commands.IsPrinting();
-        window.Memo1Clear();
+        window.EmptyNotepad();
       });
     }
   });

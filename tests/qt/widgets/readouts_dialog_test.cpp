@@ -49,7 +49,7 @@ class ReadoutsDialogTest : public ::testing::Test {
     archive = std::move(opened).value();
     archiver = std::make_unique<ReadoutArchiver>(
         archive.get(), notices, [] { return QDateTime::currentMSecsSinceEpoch(); });
-    bench.program.readout_events().Add(*archiver);
+    bench.program.ahead_of_window().Add(*archiver);
     bench.program.archive_browser().UseArchive(archive.get(), "");
   }
 

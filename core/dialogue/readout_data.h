@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/dialogue/date_time.h"
 
 namespace tempovik {
+
+// The facts of one read-out, as the dialogue reports them and the archive keeps them.
 
 // What made the logger give out its records.
 enum class ReadoutTrigger {
@@ -52,26 +52,6 @@ struct RecordRead {
   std::string unit;                   // "C", "F", or empty when the logger sent neither
   std::string fourth_field;           // empty when the record has none
   std::string notepad_line;           // the line exactly as the notepad shows it
-};
-
-// What the dialogue reads from the logger, as structured events beside the notepad. The
-// events of one read-out come in this order: ReadoutStarted, SerialNumberRead,
-// LoggerClockRead, RecordRead for each record, ReadoutEnded, and then, after a complete
-// read-out, VersionRead and SetsAndStationsRead as the logger answers them.
-class ReadoutObserver {
- public:
-  virtual ~ReadoutObserver() = default;
-
-  virtual void ReadoutStarted(const ReadoutStart& start) = 0;
-  virtual void SerialNumberRead(std::string_view serial_number) = 0;
-  virtual void LoggerClockRead(const LoggerClockReading& clock) = 0;
-  virtual void RecordRead(const RecordRead& record) = 0;
-  // `records_read` counts the records of this read-out that reached the notepad.
-  virtual void ReadoutEnded(ReadoutEnd how, std::int32_t records_read) = 0;
-  virtual void VersionRead(std::string_view version, std::string_view memory_size) = 0;
-  // The sets-and-stations word as shown ("a2:16"), with the counts read from it.
-  virtual void SetsAndStationsRead(std::string_view shown, std::int32_t sets, std::int32_t stations,
-                                   bool alphabetic_sets) = 0;
 };
 
 }  // namespace tempovik
