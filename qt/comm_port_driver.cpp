@@ -20,8 +20,9 @@ namespace tempovik {
 
 namespace {
 
-constexpr std::array<qint32, 13> kBaudRates = {110,   300,   600,   1200,  2400,  4800,  9600,
-                                               14400, 19200, 38400, 56000, 57600, 115200};
+// The logger's line: 1200 baud, even parity, no flow control.
+constexpr qint32 kBaudRate = 1200;
+constexpr QSerialPort::Parity kParity = QSerialPort::EvenParity;
 
 QSerialPort::DataBits ToQt(TComPortDataBits bits) {
   switch (bits) {
@@ -49,36 +50,13 @@ QSerialPort::StopBits ToQt(TComPortStopBits bits) {
   return QSerialPort::TwoStop;
 }
 
-QSerialPort::Parity ToQt(TComPortParity parity) {
-  switch (parity) {
-    case TComPortParity::ptNONE:
-      return QSerialPort::NoParity;
-    case TComPortParity::ptODD:
-      return QSerialPort::OddParity;
-    case TComPortParity::ptEVEN:
-      return QSerialPort::EvenParity;
-    case TComPortParity::ptMARK:
-      return QSerialPort::MarkParity;
-    case TComPortParity::ptSPACE:
-      return QSerialPort::SpaceParity;
-  }
-  return QSerialPort::EvenParity;
-}
-
-// QSerialPort offers one kind of flow control at a time; RTS/CTS wins when both are set.
-QSerialPort::FlowControl ToQt(TComPortHwHandshaking hw, TComPortSwHandshaking sw) {
-  if (hw == TComPortHwHandshaking::hhRTSCTS) return QSerialPort::HardwareControl;
-  if (sw == TComPortSwHandshaking::shXONXOFF) return QSerialPort::SoftwareControl;
-  return QSerialPort::NoFlowControl;
-}
-
 std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Start, data, parity and stop bits: what one character takes on the line.
-double BitsPerCharacter(TComPortDataBits data_bits, TComPortParity parity,
+double BitsPerCharacter(TComPortDataBits data_bits, QSerialPort::Parity parity,
                         TComPortStopBits stop_bits) {
   const double data = static_cast<double>(static_cast<int>(data_bits) + 5);
-  const double parity_bit = parity == TComPortParity::ptNONE ? 0.0 : 1.0;
+  const double parity_bit = parity == QSerialPort::NoParity ? 0.0 : 1.0;
   double stop = 2.0;
   switch (stop_bits) {
     case TComPortStopBits::sb1BITS:
@@ -119,33 +97,6 @@ std::string Describe(TComPortStopBits bits) {
       return "2 stop bits";
   }
   return "the stop bits";
-}
-
-std::string Describe(TComPortParity parity) {
-  switch (parity) {
-    case TComPortParity::ptNONE:
-      return "no parity";
-    case TComPortParity::ptODD:
-      return "odd parity";
-    case TComPortParity::ptEVEN:
-      return "even parity";
-    case TComPortParity::ptMARK:
-      return "mark parity";
-    case TComPortParity::ptSPACE:
-      return "space parity";
-  }
-  return "the parity";
-}
-
-std::string Describe(QSerialPort::FlowControl flow) {
-  switch (flow) {
-    case QSerialPort::HardwareControl:
-      return "RTS/CTS flow control";
-    case QSerialPort::SoftwareControl:
-      return "XON/XOFF flow control";
-    default:
-      return "no flow control";
-  }
 }
 
 // Linux numbers the slave sides of Unix98 pseudo-terminals with the device majors 136 to
@@ -290,11 +241,6 @@ std::string TCommPortDriver::DeviceGroup() const {
   return owner != nullptr ? owner->gr_name : std::string();
 }
 
-void TCommPortDriver::SetComPortSpeed(TComPortBaudRate speed) {
-  speed_ = speed;
-  ApplyLineSettingsWhileOpen();
-}
-
 void TCommPortDriver::SetComPortDataBits(TComPortDataBits data_bits) {
   data_bits_ = data_bits;
   ApplyLineSettingsWhileOpen();
@@ -302,21 +248,6 @@ void TCommPortDriver::SetComPortDataBits(TComPortDataBits data_bits) {
 
 void TCommPortDriver::SetComPortStopBits(TComPortStopBits stop_bits) {
   stop_bits_ = stop_bits;
-  ApplyLineSettingsWhileOpen();
-}
-
-void TCommPortDriver::SetComPortParity(TComPortParity parity) {
-  parity_ = parity;
-  ApplyLineSettingsWhileOpen();
-}
-
-void TCommPortDriver::SetComPortHwHandshaking(TComPortHwHandshaking handshaking) {
-  hw_handshaking_ = handshaking;
-  ApplyLineSettingsWhileOpen();
-}
-
-void TCommPortDriver::SetComPortSwHandshaking(TComPortSwHandshaking handshaking) {
-  sw_handshaking_ = handshaking;
   ApplyLineSettingsWhileOpen();
 }
 
@@ -351,8 +282,7 @@ void TCommPortDriver::SetFraming(ReplyFraming framing) {
 }
 
 int TCommPortDriver::QuietTimeMs() const {
-  return tempovik::QuietTimeMs(kBaudRates[static_cast<std::size_t>(speed_)],
-                               BitsPerCharacter(data_bits_, parity_, stop_bits_));
+  return tempovik::QuietTimeMs(kBaudRate, BitsPerCharacter(data_bits_, kParity, stop_bits_));
 }
 
 // Applies the line settings to the open port and discards both queues; returns the first
@@ -361,8 +291,8 @@ int TCommPortDriver::QuietTimeMs() const {
 std::optional<std::string> TCommPortDriver::ApplyLineSettings() {
   if (!IsPortOpen()) return std::nullopt;
   std::optional<std::string> refused = SetPortLineSettings();
-  port_.setDataTerminalReady(enable_dtr_on_open_);
-  if (hw_handshaking_ == TComPortHwHandshaking::hhNONE) port_.setRequestToSend(false);
+  port_.setDataTerminalReady(true);
+  port_.setRequestToSend(false);
   port_.clearError();
   PurgePort();
   return refused;
@@ -381,14 +311,12 @@ std::optional<std::string> TCommPortDriver::SetPortLineSettings() {
   const auto refusal = [this](const std::string& setting) {
     return "the device refused " + setting + " (" + ToStd(port_.errorString()) + ")";
   };
-  const qint32 rate = kBaudRates[static_cast<std::size_t>(speed_)];
-  if (!port_.setBaudRate(rate)) return refusal(std::to_string(rate) + " baud");
+  if (!port_.setBaudRate(kBaudRate)) return refusal(std::to_string(kBaudRate) + " baud");
   if (!port_.setDataBits(ToQt(data_bits_))) return refusal(Describe(data_bits_));
   // A pseudo-terminal keeps no parity bit; the bytes are the same without it.
-  if (!port_.setParity(ToQt(parity_)) && !on_pseudo_terminal_) return refusal(Describe(parity_));
+  if (!port_.setParity(kParity) && !on_pseudo_terminal_) return refusal("even parity");
   if (!port_.setStopBits(ToQt(stop_bits_))) return refusal(Describe(stop_bits_));
-  const QSerialPort::FlowControl flow = ToQt(hw_handshaking_, sw_handshaking_);
-  if (!port_.setFlowControl(flow)) return refusal(Describe(flow));
+  if (!port_.setFlowControl(QSerialPort::NoFlowControl)) return refusal("no flow control");
   return std::nullopt;
 }
 

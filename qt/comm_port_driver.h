@@ -16,28 +16,7 @@
 
 namespace tempovik {
 
-// Index into the rate table: 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400,
-// 56000, 57600 and 115200 baud.
-enum class TComPortBaudRate {
-  br110,
-  br300,
-  br600,
-  br1200,
-  br2400,
-  br4800,
-  br9600,
-  br14400,
-  br19200,
-  br38400,
-  br56000,
-  br57600,
-  br115200,
-};
-
 enum class TComPortDataBits { db5BITS, db6BITS, db7BITS, db8BITS };
-enum class TComPortParity { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
-enum class TComPortHwHandshaking { hhNONE, hhRTSCTS };
-enum class TComPortSwHandshaking { shNONE, shXONXOFF };
 
 // The bytes of one chunk; valid only until the handler returns.
 using TComPortReceiveDataEvent = std::function<void(const char* data, std::int32_t size)>;
@@ -86,41 +65,25 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   const DevicePathMap& DevicePaths() const { return device_paths_; }
   std::string DevicePath() const override;  // the path of `ComPort`
 
-  // Line settings: applied at once while open, which also discards both queues. A setting
-  // the open device refuses closes the port and is reported through `OnConnectionLost`.
-  void SetComPortSpeed(TComPortBaudRate speed);
-  TComPortBaudRate ComPortSpeed() const { return speed_; }
+  // Line settings: the speed and parity are the logger's, with no flow control. The others
+  // are applied at once while open, which also discards both queues; a setting the open
+  // device refuses closes the port and is reported through `OnConnectionLost`.
   void SetComPortDataBits(TComPortDataBits data_bits);
-  TComPortDataBits ComPortDataBits() const { return data_bits_; }
   void SetComPortStopBits(TComPortStopBits stop_bits) override;
   TComPortStopBits ComPortStopBits() const override { return stop_bits_; }
-  void SetComPortParity(TComPortParity parity);
-  TComPortParity ComPortParity() const { return parity_; }
-  void SetComPortHwHandshaking(TComPortHwHandshaking handshaking);
-  TComPortHwHandshaking ComPortHwHandshaking() const { return hw_handshaking_; }
-  void SetComPortSwHandshaking(TComPortSwHandshaking handshaking);
-  TComPortSwHandshaking ComPortSwHandshaking() const { return sw_handshaking_; }
 
   // Ignored while open: the receive buffer keeps its size until the port is closed.
   void SetComPortInBufSize(std::uint16_t size);
   std::uint16_t ComPortInBufSize() const { return in_buf_size_; }
-  // The most bytes a send keeps waiting in the driver at a time.
-  void SetComPortOutBufSize(std::uint16_t size) { out_buf_size_ = size; }
-  std::uint16_t ComPortOutBufSize() const { return out_buf_size_; }
   // While open a new value restarts the timer with it.
   void SetComPortPollingDelay(std::uint16_t delay_ms);
-  std::uint16_t ComPortPollingDelay() const { return polling_delay_ms_; }
   // Takes effect at once; bytes not yet handed over go with the next chunk of the new way.
   void SetFraming(ReplyFraming framing) override;
   ReplyFraming Framing() const override { return framing_; }
   // How long the line must be quiet before `LineEnd` framing hands over bytes without a
   // line end, at the current line settings.
   int QuietTimeMs() const;
-  // Taken at the next open.
-  void SetEnableDTROnOpen(bool enable) { enable_dtr_on_open_ = enable; }
-  bool EnableDTROnOpen() const { return enable_dtr_on_open_; }
   void SetOutputTimeout(std::uint16_t timeout_ms) { output_timeout_ms_ = timeout_ms; }
-  std::uint16_t OutputTimeout() const { return output_timeout_ms_; }
 
   std::string LastOpenError() const override { return last_open_error_; }
   PortOpenError LastOpenErrorKind() const override { return last_open_error_kind_; }
@@ -169,17 +132,12 @@ class TCommPortDriver : public PortDriver, public SerialLine {
 
   TComPortNumber com_port_ = TComPortNumber::pnCOM2;
   DevicePathMap device_paths_{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-  TComPortBaudRate speed_ = TComPortBaudRate::br1200;
   TComPortDataBits data_bits_ = TComPortDataBits::db8BITS;
   TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;
-  TComPortParity parity_ = TComPortParity::ptEVEN;
-  TComPortHwHandshaking hw_handshaking_ = TComPortHwHandshaking::hhNONE;
-  TComPortSwHandshaking sw_handshaking_ = TComPortSwHandshaking::shNONE;
   std::uint16_t in_buf_size_ = 2048;
   std::uint16_t out_buf_size_ = 2048;
   std::uint16_t polling_delay_ms_ = 450;
   ReplyFraming framing_ = ReplyFraming::PollInterval;
-  bool enable_dtr_on_open_ = true;
   std::uint16_t output_timeout_ms_ = 4000;
 
   bool on_pseudo_terminal_ = false;  // of the open device
