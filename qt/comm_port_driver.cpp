@@ -7,13 +7,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <cerrno>
 #include <cstring>
 
 #include "core/dialogue/reply_framing.h"
 #include "core/startup/port_diagnosis.h"
-#include "core/startup/send_timeout.h"
 #include "qt/serial_device_facts.h"
 
 namespace tempovik {
@@ -113,25 +111,6 @@ void AppendAdvice(std::string& reason, const std::string& advice) {
   if (!advice.empty()) reason.append("\n").append(advice);
 }
 
-// The open port's output, as SendWithTimeout sees it.
-class PortOutputQueue : public OutputQueue {
- public:
-  explicit PortOutputQueue(QSerialPort& port) : port_(port) {}
-
-  std::int64_t Pending() const override { return port_.bytesToWrite(); }
-  std::int64_t Enqueue(const char* data, std::int64_t count) override {
-    return port_.write(data, count);
-  }
-  WaitResult WaitForBytesWritten(int timeout_ms) override {
-    if (port_.waitForBytesWritten(timeout_ms)) return WaitResult::Progress;
-    return port_.error() == QSerialPort::TimeoutError ? WaitResult::TimedOut : WaitResult::Failed;
-  }
-  void DiscardPending() override { port_.clear(QSerialPort::Output); }
-
- private:
-  QSerialPort& port_;
-};
-
 }  // namespace
 
 TCommPortDriver::TCommPortDriver() {
@@ -143,6 +122,9 @@ TCommPortDriver::TCommPortDriver() {
   quiet_timer_.setSingleShot(true);
   QObject::connect(&quiet_timer_, &QTimer::timeout, &quiet_timer_,
                    [this] { HandOverAfterQuiet(); });
+  output_timer_.setSingleShot(true);
+  QObject::connect(&output_timer_, &QTimer::timeout, &output_timer_, [this] { GiveUpWriting(); });
+  QObject::connect(&port_, &QSerialPort::bytesWritten, &port_, [this] { TakeBytesWritten(); });
   QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { TakeLineEnds(); });
   QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                    [this](QSerialPort::SerialPortError error) { HandlePortError(error); });
@@ -218,6 +200,10 @@ void TCommPortDriver::ClosePort() {
   if (!IsPortOpen()) return;
   poll_timer_.stop();
   quiet_timer_.stop();
+  // Bytes queued a moment ago still go, the kernel takes a command whole; not to a device
+  // that failed, which would only fail again.
+  if (port_.error() == QSerialPort::NoError) port_.flush();
+  ForgetOutput();
   received_size_ = 0;
   port_.close();
 }
@@ -322,6 +308,7 @@ std::optional<std::string> TCommPortDriver::SetPortLineSettings() {
 
 void TCommPortDriver::PurgePort() {
   port_.clear(QSerialPort::AllDirections);
+  ForgetOutput();
   received_size_ = 0;
   quiet_timer_.stop();
 }
@@ -404,27 +391,39 @@ void TCommPortDriver::HandOver(std::size_t length) {
 }
 
 std::int32_t TCommPortDriver::SendBytes(const char* data, std::int32_t count) {
-  if (!IsPortOpen()) return 0;
-  PortOutputQueue queue(port_);
-  QElapsedTimer clock;
-  clock.start();
-  sending_ = true;
-  const std::int32_t result = SendWithTimeout(
-      queue, data, count, {.queue_size = out_buf_size_, .timeout_ms = output_timeout_ms_},
-      [&] { return clock.elapsed(); });
-  sending_ = false;
-  // The reply to what just went out gets the whole interval.
-  if (count > 0 && framing_ == ReplyFraming::PollInterval && IsPortOpen())
-    poll_timer_.start(polling_delay_ms_);
-  if (loss_during_send_) {
-    const std::string reason = *loss_during_send_;
-    loss_during_send_.reset();
-    LoseConnection(reason);
-  } else if (count > 0 && result != count && OnSendTimedOut) {
-    // The send gave up and the device did not fail: nothing left for `OutputTimeout` ms.
-    OnSendTimedOut(-result, count);
+  if (!IsPortOpen() || count <= 0) return 0;
+  const qint64 queued = port_.write(data, count);
+  if (queued <= 0) return 0;
+  output_queued_ += queued;
+  if (!output_timer_.isActive()) output_timer_.start(output_timeout_ms_);
+  return static_cast<std::int32_t>(queued);
+}
+
+// QSerialPort tells of bytes gone once the device takes more, or all went.
+void TCommPortDriver::TakeBytesWritten() {
+  if (port_.bytesToWrite() > 0) {
+    output_timer_.start(output_timeout_ms_);
+    return;
   }
-  return result;
+  ForgetOutput();
+  // The reply to what just went out gets the whole interval.
+  if (framing_ == ReplyFraming::PollInterval && IsPortOpen()) poll_timer_.start(polling_delay_ms_);
+}
+
+// Nothing went for `OutputTimeout` ms: what still waits is dropped, so that it never goes
+// out later, in the middle of another exchange.
+void TCommPortDriver::GiveUpWriting() {
+  if (!IsPortOpen() || port_.bytesToWrite() == 0) return;
+  const auto queued = static_cast<std::int32_t>(output_queued_);
+  const auto sent = static_cast<std::int32_t>(output_queued_ - port_.bytesToWrite());
+  port_.clear(QSerialPort::Output);
+  ForgetOutput();
+  if (OnSendTimedOut) OnSendTimedOut(sent, queued);
+}
+
+void TCommPortDriver::ForgetOutput() {
+  output_timer_.stop();
+  output_queued_ = 0;
 }
 
 // Without this the port stays open on a dead device, and QSerialPort reports the failure
@@ -445,10 +444,6 @@ void TCommPortDriver::HandlePortError(QSerialPort::SerialPortError error) {
       return;
   }
   if (!IsPortOpen()) return;
-  if (sending_) {
-    if (!loss_during_send_) loss_during_send_ = reason;
-    return;
-  }
   LoseConnection(reason);
 }
 

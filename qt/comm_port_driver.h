@@ -52,11 +52,11 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   void ClosePort() override;
   bool IsPortOpen() const override;
 
-  // Blocks until the bytes have gone out to the device; with `PollInterval` framing the
-  // poll interval then starts again. Gives up when none have gone for
-  // `OutputTimeout` ms (and calls `OnSendTimedOut`), or at once when the device fails (and
-  // calls `OnConnectionLost`), and then returns the number that went, negated; what was
-  // still waiting is discarded.
+  // Queues the bytes and returns their count at once; they go out as the device takes them,
+  // after what was queued before. With `PollInterval` framing the poll interval starts again
+  // once all of them have gone. When none has gone for `OutputTimeout` ms, what still waits
+  // is dropped and `OnSendTimedOut` is called; when the device fails, `OnConnectionLost`.
+  // 0 while the port is closed.
   std::int32_t SendBytes(const char* data, std::int32_t count) override;
 
   void SetComPort(TComPortNumber port) override;  // ignored while open
@@ -97,8 +97,9 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   // The open device failed (removed, hung up, I/O error) or refused a line setting changed
   // while open. The port is closed already; `reason` says what happened.
   std::function<void(std::string_view reason)> OnConnectionLost;
-  // A send gave up after `OutputTimeout` ms without progress, with `sent` of its `count`
-  // bytes gone out. Called once for each such send; the port stays open.
+  // Bytes waiting to go out were dropped after `OutputTimeout` ms without progress: `sent`
+  // of the `count` bytes queued since the output was last empty had gone. Called once each
+  // time; the port stays open.
   std::function<void(std::int32_t sent, std::int32_t count)> OnSendTimedOut;
 
  private:
@@ -113,13 +114,17 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   bool ReadArrived();
   bool MoreOnTheWay() const;
   void HandOver(std::size_t length);
+  void TakeBytesWritten();
+  void GiveUpWriting();
+  void ForgetOutput();
   void HandlePortError(QSerialPort::SerialPortError error);
   void LoseConnection(const std::string& reason);
   void RecordOpenFailure();
 
   QSerialPort port_;
   QTimer poll_timer_;
-  QTimer quiet_timer_;  // `LineEnd`: runs while bytes without a line end wait
+  QTimer quiet_timer_;   // `LineEnd`: runs while bytes without a line end wait
+  QTimer output_timer_;  // runs while bytes wait to go out, restarted when some go
   // Bytes read and not yet handed over, the first `received_size_` of the buffer; a chunk
   // is copied out before it is handed over, so that the handler may send, and the reply
   // come in, while it runs.
@@ -135,7 +140,6 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   TComPortDataBits data_bits_ = TComPortDataBits::db8BITS;
   TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;
   std::uint16_t in_buf_size_ = 2048;
-  std::uint16_t out_buf_size_ = 2048;
   std::uint16_t polling_delay_ms_ = 450;
   ReplyFraming framing_ = ReplyFraming::PollInterval;
   std::uint16_t output_timeout_ms_ = 4000;
@@ -144,10 +148,8 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   std::string last_open_error_;
   PortOpenError last_open_error_kind_ = PortOpenError::None;
 
-  // A failure reported while a send waits is acted on when the send returns, so that the
-  // port is not closed under the wait.
-  bool sending_ = false;
-  std::optional<std::string> loss_during_send_;
+  // The bytes queued since the output was last empty.
+  std::int64_t output_queued_ = 0;
 };
 
 }  // namespace tempovik
