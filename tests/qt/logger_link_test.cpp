@@ -104,7 +104,8 @@ TEST(LoggerLinkTest, ReadOutOf25RecordsGivesEveryLineAndExactlyTheChainsCommands
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SimulatorProcess simulator(QStringList{"--no-pacing", "--records", "25"} + c.faults);
+    SimulatorProcess simulator(
+        QStringList{"--no-pacing", "--records", "25", "--clock", "2004-06-15 09:41"} + c.faults);
     ASSERT_FALSE(simulator.DevicePath().empty());
     Tool tool(simulator.DevicePath());
     ASSERT_TRUE(tool.driver.IsPortOpen()) << tool.driver.LastOpenError();
