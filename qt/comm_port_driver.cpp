@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,24 @@ bool IsPseudoTerminal(int descriptor) {
   return device_major >= 136 && device_major <= 143;
 }
 
+// Whatever the device's last user left (a program killed on it, stty), down to a known
+// state: raw bytes at the logger's rate, the receiver on, modem lines ignored (the logger has
+// none, and a carrier that drops must not hang the line up), no flow control, no parity
+// checks or marks, no echo, no translation of either direction, and reads that return what
+// has arrived. The line's own settings are applied on top of it (QSerialPort's parity adds
+// IGNPAR: a garbled byte is dropped rather than turned into a NUL that cuts the reply).
+bool ResetToRawLine(int descriptor) {
+  termios raw{};
+  raw.c_cflag = CS8 | CREAD | CLOCAL | HUPCL;
+  raw.c_cc[VSTART] = 0x11;
+  raw.c_cc[VSTOP] = 0x13;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::cfsetispeed(&raw, B1200);
+  ::cfsetospeed(&raw, B1200);
+  return ::tcsetattr(descriptor, TCSANOW, &raw) == 0;
+}
+
 // The diagnosis goes on a line of its own below the system's reason.
 void AppendAdvice(std::string& reason, const std::string& advice) {
   if (!advice.empty()) reason.append("\n").append(advice);
@@ -138,7 +157,14 @@ bool TCommPortDriver::OpenPort() {
   last_open_error_kind_ = PortOpenError::None;
 
   port_.setPortName(QString::fromUtf8(DevicePath()));
-  SetPortLineSettings();  // stored while closed; QSerialPort applies them as it opens
+  // QSerialPort applies the settings it keeps in one tcsetattr() as it opens. The C library
+  // reads the terminal back after that call and fails it with EINVAL when it changed nothing
+  // and the parity asked for is not there, which is what a pseudo-terminal does with parity
+  // once a program killed on it has left every other setting as this open wants it. The open
+  // therefore asks for whole bytes without parity, which every terminal takes; the line's
+  // own settings follow on the open device.
+  port_.setDataBits(QSerialPort::Data8);
+  port_.setParity(QSerialPort::NoParity);
   port_.setReadBufferSize(in_buf_size_);
   if (!port_.open(QIODevice::ReadWrite)) {
     RecordOpenFailure();
@@ -151,6 +177,10 @@ bool TCommPortDriver::OpenPort() {
   // every other open of the device but root's.
   if (::ioctl(descriptor, TIOCEXCL) != 0) {
     FailOpen(std::string("cannot be opened exclusively (") + std::strerror(errno) + ")");
+    return false;
+  }
+  if (!ResetToRawLine(descriptor)) {
+    FailOpen(std::string("cannot be set to a raw line (") + std::strerror(errno) + ")");
     return false;
   }
   if (const std::optional<std::string> refused = ApplyLineSettings()) {
@@ -290,9 +320,7 @@ void TCommPortDriver::ApplyLineSettingsWhileOpen() {
   if (const std::optional<std::string> refused = ApplyLineSettings()) LoseConnection(*refused);
 }
 
-// While closed QSerialPort only keeps the settings, and takes every one of them; it applies
-// them itself when it opens. While open it applies each at once and says whether the device
-// took it.
+// Applies each setting to the open device and says which one the device refused.
 std::optional<std::string> TCommPortDriver::SetPortLineSettings() {
   const auto refusal = [this](const std::string& setting) {
     return "the device refused " + setting + " (" + ToStd(port_.errorString()) + ")";

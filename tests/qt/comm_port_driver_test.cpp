@@ -61,7 +61,7 @@ class CommPortDriverTest : public ::testing::Test {
   std::vector<std::string> chunks;
 };
 
-TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsEvenParityAndChosenStopBits) {
+TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsAndChosenStopBits) {
   ASSERT_TRUE(driver.OpenPort());
   termios settings = pty.SlaveSettings();
   EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B1200));
@@ -70,15 +70,69 @@ TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsEvenParityAndChos
   EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
   EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), 0u);
-  // A pty keeps no parity and refuses it; the open goes on, and the driver's own port
-  // settings show the parity asked for.
-  EXPECT_EQ(driver.Port().parity(), QSerialPort::EvenParity);
 
   // One stop bit is applied at once while open.
   driver.SetComPortStopBits(TComPortStopBits::sb1BITS);
   settings = pty.SlaveSettings();
   EXPECT_EQ(settings.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(driver.Port().stopBits(), QSerialPort::OneStop);
+}
+
+// What the device's last user left in its settings, as the held side of the pty sets them:
+// the open takes the line whatever they are, and leaves none of what it does not want. A pty
+// keeps no parity, so the open that asks for it must not depend on its other settings
+// changing: the C library then fails the settings call with EINVAL.
+TEST_F(CommPortDriverTest, OpenTakesTheLineWhateverItsLastUserLeftInIt) {
+  termios left_by_the_driver{};
+  ASSERT_TRUE(driver.OpenPort());
+  left_by_the_driver = pty.SlaveSettings();
+  driver.ClosePort();
+
+  const auto cooked = [] {
+    termios settings{};
+    settings.c_iflag = ICRNL | IXON | IXOFF | IGNPAR | INPCK | ISTRIP | PARMRK | IMAXBEL;
+    settings.c_oflag = OPOST | ONLCR;
+    settings.c_cflag = CS7 | CREAD | PARENB | PARODD | CRTSCTS | CLOCAL;
+    settings.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+    settings.c_cc[VMIN] = 1;
+    cfsetspeed(&settings, B9600);
+    return settings;
+  }();
+  const auto stty_preset = [] {
+    termios settings{};
+    cfmakeraw(&settings);
+    settings.c_cflag |= CSTOPB | CLOCAL | CREAD;
+    settings.c_iflag |= IGNPAR;
+    cfsetspeed(&settings, B9600);
+    return settings;
+  }();
+  const struct {
+    const char* name;
+    termios left;
+  } cases[] = {
+      {"as a driver killed while open left it", left_by_the_driver},
+      {"stty 9600 cstopb clocal ignpar", stty_preset},
+      {"a terminal's cooked mode with flow control", cooked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pty.SetSlaveSettings(c.left);
+    ASSERT_TRUE(driver.OpenPort()) << driver.LastOpenError();
+    const termios settings = pty.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B1200));
+    EXPECT_EQ(settings.c_cflag & (CSIZE | CREAD | CRTSCTS | CSTOPB),
+              static_cast<tcflag_t>(CS8 | CREAD | CSTOPB));
+    // Nothing of the input's processing but IGNPAR, which QSerialPort sets with the parity:
+    // a byte that arrives garbled is dropped rather than turned into a NUL, at which the
+    // dialogue would cut the reply.
+    EXPECT_EQ(settings.c_iflag, static_cast<tcflag_t>(IGNPAR));
+    EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(settings.c_cc[VMIN], 0);
+    EXPECT_TRUE(driver.SendText("T"));
+    EXPECT_EQ(Sent(1), "T");
+    driver.ClosePort();
+  }
 }
 
 // A pty carries whole bytes only and refuses 7 data bits, as an adapter refuses a setting
