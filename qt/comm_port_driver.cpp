@@ -5,23 +5,23 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <cerrno>
 #include <cstring>
 
 #include "core/dialogue/reply_framing.h"
 #include "core/startup/port_diagnosis.h"
-#include "core/startup/send_timeout.h"
 #include "qt/serial_device_facts.h"
 
 namespace tempovik {
 
 namespace {
 
-constexpr std::array<qint32, 13> kBaudRates = {110,   300,   600,   1200,  2400,  4800,  9600,
-                                               14400, 19200, 38400, 56000, 57600, 115200};
+// The logger's line: 1200 baud, even parity, no flow control.
+constexpr qint32 kBaudRate = 1200;
+constexpr QSerialPort::Parity kParity = QSerialPort::EvenParity;
 
 QSerialPort::DataBits ToQt(TComPortDataBits bits) {
   switch (bits) {
@@ -49,36 +49,13 @@ QSerialPort::StopBits ToQt(TComPortStopBits bits) {
   return QSerialPort::TwoStop;
 }
 
-QSerialPort::Parity ToQt(TComPortParity parity) {
-  switch (parity) {
-    case TComPortParity::ptNONE:
-      return QSerialPort::NoParity;
-    case TComPortParity::ptODD:
-      return QSerialPort::OddParity;
-    case TComPortParity::ptEVEN:
-      return QSerialPort::EvenParity;
-    case TComPortParity::ptMARK:
-      return QSerialPort::MarkParity;
-    case TComPortParity::ptSPACE:
-      return QSerialPort::SpaceParity;
-  }
-  return QSerialPort::EvenParity;
-}
-
-// QSerialPort offers one kind of flow control at a time; RTS/CTS wins when both are set.
-QSerialPort::FlowControl ToQt(TComPortHwHandshaking hw, TComPortSwHandshaking sw) {
-  if (hw == TComPortHwHandshaking::hhRTSCTS) return QSerialPort::HardwareControl;
-  if (sw == TComPortSwHandshaking::shXONXOFF) return QSerialPort::SoftwareControl;
-  return QSerialPort::NoFlowControl;
-}
-
 std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Start, data, parity and stop bits: what one character takes on the line.
-double BitsPerCharacter(TComPortDataBits data_bits, TComPortParity parity,
+double BitsPerCharacter(TComPortDataBits data_bits, QSerialPort::Parity parity,
                         TComPortStopBits stop_bits) {
   const double data = static_cast<double>(static_cast<int>(data_bits) + 5);
-  const double parity_bit = parity == TComPortParity::ptNONE ? 0.0 : 1.0;
+  const double parity_bit = parity == QSerialPort::NoParity ? 0.0 : 1.0;
   double stop = 2.0;
   switch (stop_bits) {
     case TComPortStopBits::sb1BITS:
@@ -121,33 +98,6 @@ std::string Describe(TComPortStopBits bits) {
   return "the stop bits";
 }
 
-std::string Describe(TComPortParity parity) {
-  switch (parity) {
-    case TComPortParity::ptNONE:
-      return "no parity";
-    case TComPortParity::ptODD:
-      return "odd parity";
-    case TComPortParity::ptEVEN:
-      return "even parity";
-    case TComPortParity::ptMARK:
-      return "mark parity";
-    case TComPortParity::ptSPACE:
-      return "space parity";
-  }
-  return "the parity";
-}
-
-std::string Describe(QSerialPort::FlowControl flow) {
-  switch (flow) {
-    case QSerialPort::HardwareControl:
-      return "RTS/CTS flow control";
-    case QSerialPort::SoftwareControl:
-      return "XON/XOFF flow control";
-    default:
-      return "no flow control";
-  }
-}
-
 // Linux numbers the slave sides of Unix98 pseudo-terminals with the device majors 136 to
 // 143 (the kernel's devices.txt).
 bool IsPseudoTerminal(int descriptor) {
@@ -157,29 +107,28 @@ bool IsPseudoTerminal(int descriptor) {
   return device_major >= 136 && device_major <= 143;
 }
 
+// Whatever the device's last user left (a program killed on it, stty), down to a known
+// state: raw bytes at the logger's rate, the receiver on, modem lines ignored (the logger has
+// none, and a carrier that drops must not hang the line up), no flow control, no parity
+// checks or marks, no echo, no translation of either direction, and reads that return what
+// has arrived. The line's own settings are applied on top of it (QSerialPort's parity adds
+// IGNPAR: a garbled byte is dropped rather than turned into a NUL that cuts the reply).
+bool ResetToRawLine(int descriptor) {
+  termios raw{};
+  raw.c_cflag = CS8 | CREAD | CLOCAL | HUPCL;
+  raw.c_cc[VSTART] = 0x11;
+  raw.c_cc[VSTOP] = 0x13;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::cfsetispeed(&raw, B1200);
+  ::cfsetospeed(&raw, B1200);
+  return ::tcsetattr(descriptor, TCSANOW, &raw) == 0;
+}
+
 // The diagnosis goes on a line of its own below the system's reason.
 void AppendAdvice(std::string& reason, const std::string& advice) {
   if (!advice.empty()) reason.append("\n").append(advice);
 }
-
-// The open port's output, as SendWithTimeout sees it.
-class PortOutputQueue : public OutputQueue {
- public:
-  explicit PortOutputQueue(QSerialPort& port) : port_(port) {}
-
-  std::int64_t Pending() const override { return port_.bytesToWrite(); }
-  std::int64_t Enqueue(const char* data, std::int64_t count) override {
-    return port_.write(data, count);
-  }
-  WaitResult WaitForBytesWritten(int timeout_ms) override {
-    if (port_.waitForBytesWritten(timeout_ms)) return WaitResult::Progress;
-    return port_.error() == QSerialPort::TimeoutError ? WaitResult::TimedOut : WaitResult::Failed;
-  }
-  void DiscardPending() override { port_.clear(QSerialPort::Output); }
-
- private:
-  QSerialPort& port_;
-};
 
 }  // namespace
 
@@ -192,6 +141,9 @@ TCommPortDriver::TCommPortDriver() {
   quiet_timer_.setSingleShot(true);
   QObject::connect(&quiet_timer_, &QTimer::timeout, &quiet_timer_,
                    [this] { HandOverAfterQuiet(); });
+  output_timer_.setSingleShot(true);
+  QObject::connect(&output_timer_, &QTimer::timeout, &output_timer_, [this] { GiveUpWriting(); });
+  QObject::connect(&port_, &QSerialPort::bytesWritten, &port_, [this] { TakeBytesWritten(); });
   QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { TakeLineEnds(); });
   QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                    [this](QSerialPort::SerialPortError error) { HandlePortError(error); });
@@ -205,7 +157,14 @@ bool TCommPortDriver::OpenPort() {
   last_open_error_kind_ = PortOpenError::None;
 
   port_.setPortName(QString::fromUtf8(DevicePath()));
-  SetPortLineSettings();  // stored while closed; QSerialPort applies them as it opens
+  // QSerialPort applies the settings it keeps in one tcsetattr() as it opens. The C library
+  // reads the terminal back after that call and fails it with EINVAL when it changed nothing
+  // and the parity asked for is not there, which is what a pseudo-terminal does with parity
+  // once a program killed on it has left every other setting as this open wants it. The open
+  // therefore asks for whole bytes without parity, which every terminal takes; the line's
+  // own settings follow on the open device.
+  port_.setDataBits(QSerialPort::Data8);
+  port_.setParity(QSerialPort::NoParity);
   port_.setReadBufferSize(in_buf_size_);
   if (!port_.open(QIODevice::ReadWrite)) {
     RecordOpenFailure();
@@ -218,6 +177,10 @@ bool TCommPortDriver::OpenPort() {
   // every other open of the device but root's.
   if (::ioctl(descriptor, TIOCEXCL) != 0) {
     FailOpen(std::string("cannot be opened exclusively (") + std::strerror(errno) + ")");
+    return false;
+  }
+  if (!ResetToRawLine(descriptor)) {
+    FailOpen(std::string("cannot be set to a raw line (") + std::strerror(errno) + ")");
     return false;
   }
   if (const std::optional<std::string> refused = ApplyLineSettings()) {
@@ -267,6 +230,10 @@ void TCommPortDriver::ClosePort() {
   if (!IsPortOpen()) return;
   poll_timer_.stop();
   quiet_timer_.stop();
+  // Bytes queued a moment ago still go, the kernel takes a command whole; not to a device
+  // that failed, which would only fail again.
+  if (port_.error() == QSerialPort::NoError) port_.flush();
+  ForgetOutput();
   received_size_ = 0;
   port_.close();
 }
@@ -290,11 +257,6 @@ std::string TCommPortDriver::DeviceGroup() const {
   return owner != nullptr ? owner->gr_name : std::string();
 }
 
-void TCommPortDriver::SetComPortSpeed(TComPortBaudRate speed) {
-  speed_ = speed;
-  ApplyLineSettingsWhileOpen();
-}
-
 void TCommPortDriver::SetComPortDataBits(TComPortDataBits data_bits) {
   data_bits_ = data_bits;
   ApplyLineSettingsWhileOpen();
@@ -302,21 +264,6 @@ void TCommPortDriver::SetComPortDataBits(TComPortDataBits data_bits) {
 
 void TCommPortDriver::SetComPortStopBits(TComPortStopBits stop_bits) {
   stop_bits_ = stop_bits;
-  ApplyLineSettingsWhileOpen();
-}
-
-void TCommPortDriver::SetComPortParity(TComPortParity parity) {
-  parity_ = parity;
-  ApplyLineSettingsWhileOpen();
-}
-
-void TCommPortDriver::SetComPortHwHandshaking(TComPortHwHandshaking handshaking) {
-  hw_handshaking_ = handshaking;
-  ApplyLineSettingsWhileOpen();
-}
-
-void TCommPortDriver::SetComPortSwHandshaking(TComPortSwHandshaking handshaking) {
-  sw_handshaking_ = handshaking;
   ApplyLineSettingsWhileOpen();
 }
 
@@ -351,8 +298,7 @@ void TCommPortDriver::SetFraming(ReplyFraming framing) {
 }
 
 int TCommPortDriver::QuietTimeMs() const {
-  return tempovik::QuietTimeMs(kBaudRates[static_cast<std::size_t>(speed_)],
-                               BitsPerCharacter(data_bits_, parity_, stop_bits_));
+  return tempovik::QuietTimeMs(kBaudRate, BitsPerCharacter(data_bits_, kParity, stop_bits_));
 }
 
 // Applies the line settings to the open port and discards both queues; returns the first
@@ -361,8 +307,8 @@ int TCommPortDriver::QuietTimeMs() const {
 std::optional<std::string> TCommPortDriver::ApplyLineSettings() {
   if (!IsPortOpen()) return std::nullopt;
   std::optional<std::string> refused = SetPortLineSettings();
-  port_.setDataTerminalReady(enable_dtr_on_open_);
-  if (hw_handshaking_ == TComPortHwHandshaking::hhNONE) port_.setRequestToSend(false);
+  port_.setDataTerminalReady(true);
+  port_.setRequestToSend(false);
   port_.clearError();
   PurgePort();
   return refused;
@@ -374,26 +320,23 @@ void TCommPortDriver::ApplyLineSettingsWhileOpen() {
   if (const std::optional<std::string> refused = ApplyLineSettings()) LoseConnection(*refused);
 }
 
-// While closed QSerialPort only keeps the settings, and takes every one of them; it applies
-// them itself when it opens. While open it applies each at once and says whether the device
-// took it.
+// Applies each setting to the open device and says which one the device refused.
 std::optional<std::string> TCommPortDriver::SetPortLineSettings() {
   const auto refusal = [this](const std::string& setting) {
     return "the device refused " + setting + " (" + ToStd(port_.errorString()) + ")";
   };
-  const qint32 rate = kBaudRates[static_cast<std::size_t>(speed_)];
-  if (!port_.setBaudRate(rate)) return refusal(std::to_string(rate) + " baud");
+  if (!port_.setBaudRate(kBaudRate)) return refusal(std::to_string(kBaudRate) + " baud");
   if (!port_.setDataBits(ToQt(data_bits_))) return refusal(Describe(data_bits_));
   // A pseudo-terminal keeps no parity bit; the bytes are the same without it.
-  if (!port_.setParity(ToQt(parity_)) && !on_pseudo_terminal_) return refusal(Describe(parity_));
+  if (!port_.setParity(kParity) && !on_pseudo_terminal_) return refusal("even parity");
   if (!port_.setStopBits(ToQt(stop_bits_))) return refusal(Describe(stop_bits_));
-  const QSerialPort::FlowControl flow = ToQt(hw_handshaking_, sw_handshaking_);
-  if (!port_.setFlowControl(flow)) return refusal(Describe(flow));
+  if (!port_.setFlowControl(QSerialPort::NoFlowControl)) return refusal("no flow control");
   return std::nullopt;
 }
 
 void TCommPortDriver::PurgePort() {
   port_.clear(QSerialPort::AllDirections);
+  ForgetOutput();
   received_size_ = 0;
   quiet_timer_.stop();
 }
@@ -476,27 +419,39 @@ void TCommPortDriver::HandOver(std::size_t length) {
 }
 
 std::int32_t TCommPortDriver::SendBytes(const char* data, std::int32_t count) {
-  if (!IsPortOpen()) return 0;
-  PortOutputQueue queue(port_);
-  QElapsedTimer clock;
-  clock.start();
-  sending_ = true;
-  const std::int32_t result = SendWithTimeout(
-      queue, data, count, {.queue_size = out_buf_size_, .timeout_ms = output_timeout_ms_},
-      [&] { return clock.elapsed(); });
-  sending_ = false;
-  // The reply to what just went out gets the whole interval.
-  if (count > 0 && framing_ == ReplyFraming::PollInterval && IsPortOpen())
-    poll_timer_.start(polling_delay_ms_);
-  if (loss_during_send_) {
-    const std::string reason = *loss_during_send_;
-    loss_during_send_.reset();
-    LoseConnection(reason);
-  } else if (count > 0 && result != count && OnSendTimedOut) {
-    // The send gave up and the device did not fail: nothing left for `OutputTimeout` ms.
-    OnSendTimedOut(-result, count);
+  if (!IsPortOpen() || count <= 0) return 0;
+  const qint64 queued = port_.write(data, count);
+  if (queued <= 0) return 0;
+  output_queued_ += queued;
+  if (!output_timer_.isActive()) output_timer_.start(output_timeout_ms_);
+  return static_cast<std::int32_t>(queued);
+}
+
+// QSerialPort tells of bytes gone once the device takes more, or all went.
+void TCommPortDriver::TakeBytesWritten() {
+  if (port_.bytesToWrite() > 0) {
+    output_timer_.start(output_timeout_ms_);
+    return;
   }
-  return result;
+  ForgetOutput();
+  // The reply to what just went out gets the whole interval.
+  if (framing_ == ReplyFraming::PollInterval && IsPortOpen()) poll_timer_.start(polling_delay_ms_);
+}
+
+// Nothing went for `OutputTimeout` ms: what still waits is dropped, so that it never goes
+// out later, in the middle of another exchange.
+void TCommPortDriver::GiveUpWriting() {
+  if (!IsPortOpen() || port_.bytesToWrite() == 0) return;
+  const auto queued = static_cast<std::int32_t>(output_queued_);
+  const auto sent = static_cast<std::int32_t>(output_queued_ - port_.bytesToWrite());
+  port_.clear(QSerialPort::Output);
+  ForgetOutput();
+  if (OnSendTimedOut) OnSendTimedOut(sent, queued);
+}
+
+void TCommPortDriver::ForgetOutput() {
+  output_timer_.stop();
+  output_queued_ = 0;
 }
 
 // Without this the port stays open on a dead device, and QSerialPort reports the failure
@@ -517,10 +472,6 @@ void TCommPortDriver::HandlePortError(QSerialPort::SerialPortError error) {
       return;
   }
   if (!IsPortOpen()) return;
-  if (sending_) {
-    if (!loss_during_send_) loss_during_send_ = reason;
-    return;
-  }
   LoseConnection(reason);
 }
 

@@ -17,28 +17,7 @@
 
 namespace tempovik {
 
-// Index into the rate table: 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400,
-// 56000, 57600 and 115200 baud.
-enum class TComPortBaudRate {
-  br110,
-  br300,
-  br600,
-  br1200,
-  br2400,
-  br4800,
-  br9600,
-  br14400,
-  br19200,
-  br38400,
-  br56000,
-  br57600,
-  br115200,
-};
-
 enum class TComPortDataBits { db5BITS, db6BITS, db7BITS, db8BITS };
-enum class TComPortParity { ptNONE, ptODD, ptEVEN, ptMARK, ptSPACE };
-enum class TComPortHwHandshaking { hhNONE, hhRTSCTS };
-enum class TComPortSwHandshaking { shNONE, shXONXOFF };
 
 // The bytes of one chunk; valid only until the handler returns.
 using TComPortReceiveDataEvent = std::function<void(const char* data, std::int32_t size)>;
@@ -74,11 +53,11 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   void ClosePort() override;
   bool IsPortOpen() const override;
 
-  // Blocks until the bytes have gone out to the device; with `PollInterval` framing the
-  // poll interval then starts again. Gives up when none have gone for
-  // `OutputTimeout` ms (and calls `OnSendTimedOut`), or at once when the device fails (and
-  // calls `OnConnectionLost`), and then returns the number that went, negated; what was
-  // still waiting is discarded.
+  // Queues the bytes and returns their count at once; they go out as the device takes them,
+  // after what was queued before. With `PollInterval` framing the poll interval starts again
+  // once all of them have gone. When none has gone for `OutputTimeout` ms, what still waits
+  // is dropped and `OnSendTimedOut` is called; when the device fails, `OnConnectionLost`.
+  // 0 while the port is closed.
   std::int32_t SendBytes(const char* data, std::int32_t count) override;
 
   void SetComPort(TComPortNumber port) override;  // ignored while open
@@ -87,41 +66,25 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   const DevicePathMap& DevicePaths() const { return device_paths_; }
   std::string DevicePath() const override;  // the path of `ComPort`
 
-  // Line settings: applied at once while open, which also discards both queues. A setting
-  // the open device refuses closes the port and is reported through `OnConnectionLost`.
-  void SetComPortSpeed(TComPortBaudRate speed);
-  TComPortBaudRate ComPortSpeed() const { return speed_; }
+  // Line settings: the speed and parity are the logger's, with no flow control. The others
+  // are applied at once while open, which also discards both queues; a setting the open
+  // device refuses closes the port and is reported through `OnConnectionLost`.
   void SetComPortDataBits(TComPortDataBits data_bits);
-  TComPortDataBits ComPortDataBits() const { return data_bits_; }
   void SetComPortStopBits(TComPortStopBits stop_bits) override;
   TComPortStopBits ComPortStopBits() const override { return stop_bits_; }
-  void SetComPortParity(TComPortParity parity);
-  TComPortParity ComPortParity() const { return parity_; }
-  void SetComPortHwHandshaking(TComPortHwHandshaking handshaking);
-  TComPortHwHandshaking ComPortHwHandshaking() const { return hw_handshaking_; }
-  void SetComPortSwHandshaking(TComPortSwHandshaking handshaking);
-  TComPortSwHandshaking ComPortSwHandshaking() const { return sw_handshaking_; }
 
   // Ignored while open: the receive buffer keeps its size until the port is closed.
   void SetComPortInBufSize(std::uint16_t size);
   std::uint16_t ComPortInBufSize() const { return in_buf_size_; }
-  // The most bytes a send keeps waiting in the driver at a time.
-  void SetComPortOutBufSize(std::uint16_t size) { out_buf_size_ = size; }
-  std::uint16_t ComPortOutBufSize() const { return out_buf_size_; }
   // While open a new value restarts the timer with it.
   void SetComPortPollingDelay(std::uint16_t delay_ms);
-  std::uint16_t ComPortPollingDelay() const { return polling_delay_ms_; }
   // Takes effect at once; bytes not yet handed over go with the next chunk of the new way.
   void SetFraming(ReplyFraming framing) override;
   ReplyFraming Framing() const override { return framing_; }
   // How long the line must be quiet before `LineEnd` framing hands over bytes without a
   // line end, at the current line settings.
   int QuietTimeMs() const;
-  // Taken at the next open.
-  void SetEnableDTROnOpen(bool enable) { enable_dtr_on_open_ = enable; }
-  bool EnableDTROnOpen() const { return enable_dtr_on_open_; }
   void SetOutputTimeout(std::uint16_t timeout_ms) { output_timeout_ms_ = timeout_ms; }
-  std::uint16_t OutputTimeout() const { return output_timeout_ms_; }
 
   std::string LastOpenError() const override { return last_open_error_; }
   PortOpenError LastOpenErrorKind() const override { return last_open_error_kind_; }
@@ -135,8 +98,9 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   // The open device failed (removed, hung up, I/O error) or refused a line setting changed
   // while open. The port is closed already; `reason` says what happened.
   std::function<void(std::string_view reason)> OnConnectionLost;
-  // A send gave up after `OutputTimeout` ms without progress, with `sent` of its `count`
-  // bytes gone out. Called once for each such send; the port stays open.
+  // Bytes waiting to go out were dropped after `OutputTimeout` ms without progress: `sent`
+  // of the `count` bytes queued since the output was last empty had gone. Called once each
+  // time; the port stays open.
   std::function<void(std::int32_t sent, std::int32_t count)> OnSendTimedOut;
 
  private:
@@ -151,13 +115,17 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   bool ReadArrived();
   bool MoreOnTheWay() const;
   void HandOver(std::size_t length);
+  void TakeBytesWritten();
+  void GiveUpWriting();
+  void ForgetOutput();
   void HandlePortError(QSerialPort::SerialPortError error);
   void LoseConnection(const std::string& reason);
   void RecordOpenFailure();
 
   QSerialPort port_;
   QTimer poll_timer_;
-  QTimer quiet_timer_;  // `LineEnd`: runs while bytes without a line end wait
+  QTimer quiet_timer_;   // `LineEnd`: runs while bytes without a line end wait
+  QTimer output_timer_;  // runs while bytes wait to go out, restarted when some go
   // Bytes read and not yet handed over, the first `received_size_` of the buffer; a chunk
   // is copied out before it is handed over, so that the handler may send, and the reply
   // come in, while it runs.
@@ -170,27 +138,19 @@ class TCommPortDriver : public PortDriver, public SerialLine {
 
   TComPortNumber com_port_ = TComPortNumber::pnCOM2;
   DevicePathMap device_paths_ = DefaultPortDevices();
-  TComPortBaudRate speed_ = TComPortBaudRate::br1200;
   TComPortDataBits data_bits_ = TComPortDataBits::db8BITS;
   TComPortStopBits stop_bits_ = TComPortStopBits::sb2BITS;
-  TComPortParity parity_ = TComPortParity::ptEVEN;
-  TComPortHwHandshaking hw_handshaking_ = TComPortHwHandshaking::hhNONE;
-  TComPortSwHandshaking sw_handshaking_ = TComPortSwHandshaking::shNONE;
   std::uint16_t in_buf_size_ = 2048;
-  std::uint16_t out_buf_size_ = 2048;
   std::uint16_t polling_delay_ms_ = 450;
   ReplyFraming framing_ = ReplyFraming::PollInterval;
-  bool enable_dtr_on_open_ = true;
   std::uint16_t output_timeout_ms_ = 4000;
 
   bool on_pseudo_terminal_ = false;  // of the open device
   std::string last_open_error_;
   PortOpenError last_open_error_kind_ = PortOpenError::None;
 
-  // A failure reported while a send waits is acted on when the send returns, so that the
-  // port is not closed under the wait.
-  bool sending_ = false;
-  std::optional<std::string> loss_during_send_;
+  // The bytes queued since the output was last empty.
+  std::int64_t output_queued_ = 0;
 };
 
 }  // namespace tempovik

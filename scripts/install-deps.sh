@@ -26,6 +26,8 @@ packages=(
   openbox wmctrl xdotool x11-utils e2fsprogs
   # a session manager's logout in the tests: X session management (XSMP over ICE)
   libsm-dev libice-dev
+  # a close request sent as a window manager sends it, in the tests (xcb)
+  libxcb1-dev
   # benchmarks/startup.sh computes its medians with python3; the CSV export benchmark
   # measures itself beside sqlite3's own CSV output
   python3 sqlite3

@@ -7,12 +7,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cli/record_outputs.h"
-#include "app/cli/signal_pipe.h"
 #include "app/cli/terminal_console.h"
 #include "core/archive/archive_browsing.h"
 #include "core/archive/archive_settings.h"
@@ -29,6 +29,7 @@
 #include "qt/computer_clock.h"
 #include "qt/serial_device_facts.h"
 #include "qt/serial_port_listing.h"
+#include "qt/signal_pipe.h"
 #include "qt/sql_archive.h"
 
 namespace tempovik {
@@ -94,7 +95,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   // The handlers are in place from here on, so that a signal while the port opens stops
   // the run cleanly once the loop runs, instead of killing the process.
   CommandRun* running = nullptr;
-  SignalPipe stop_signals([&](int signal_number) {
+  SignalPipe stop_signals({SIGINT, SIGTERM}, [&](int signal_number) {
     if (running == nullptr) return;
     running->Interrupt(signal_number);
     if (running->Finished()) loop.quit();

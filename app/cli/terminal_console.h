@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "app/cli/signal_pipe.h"
 #include "core/ports/console.h"
+#include "qt/signal_pipe.h"
 
 namespace tempovik {
 

@@ -13,7 +13,7 @@
 #include "core/cli/silence_timeout.h"
 #include "core/dialogue/dialogue_events.h"
 #include "core/ports/console.h"
-#include "core/ports/output_queue.h"
+#include "core/ports/monotonic_clock.h"
 #include "core/ports/port_choice_window.h"
 #include "core/ports/port_driver.h"
 #include "core/ports/readout_history.h"

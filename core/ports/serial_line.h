@@ -13,14 +13,14 @@ class SerialLine {
  public:
   virtual ~SerialLine() = default;
 
-  // Writes `count` bytes from `data`. Returns the number written, negated when the
-  // output time-out gave up part-way, and 0 when the port is closed.
+  // Sends `count` bytes from `data`, after those sent before. Returns the number taken to
+  // be sent, 0 when the port is closed.
   virtual std::int32_t SendBytes(const char* data, std::int32_t count) = 0;
 
   // The device the line runs on ("/dev/ttyUSB0"), for the record; empty when unknown.
   virtual std::string DevicePath() const { return {}; }
 
-  // Sends every byte of `text`; true when all of them were written. An empty text is
+  // Sends every byte of `text`; true when all of them were taken. An empty text is
   // trivially sent.
   bool SendText(std::string_view text) {
     const auto length = static_cast<std::int32_t>(text.size());

@@ -20,6 +20,7 @@
 #include "app/application.h"
 #include "app/window_driver.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/pty_sent.h"
 
 namespace tempovik {
 namespace {
@@ -66,7 +67,7 @@ class SerialPortsTest : public ::testing::Test {
     EXPECT_EQ(program->Comm1().DevicePath(), pty.SlavePath());
     EXPECT_TRUE(drive::IsEnabled(Window(), "ReadButton"));
     EXPECT_EQ(program->Comm1().SendBytes("T", 1), 1);
-    EXPECT_EQ(pty.Read(1), "T");
+    EXPECT_EQ(testing::SentOn(pty, 1), "T");
     TCommPortDriver other;
     other.SetDevicePaths({left.SlavePath(), "", "", ""});
     other.SetComPort(TComPortNumber::pnCOM1);

@@ -13,6 +13,7 @@
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -21,7 +22,9 @@
 
 #include "tests/support/damaged_settings.h"
 #include "tests/support/session_manager.h"
+#include "tests/support/simulator_process.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/x_close_request.h"
 
 namespace {
 
@@ -449,6 +452,97 @@ INSTANTIATE_TEST_SUITE_P(Folders, LogoutTest,
                          ::testing::Values(Logout{"Writable", true}, Logout{"Immutable", false}),
                          [](const ::testing::TestParamInfo<Logout>& logout) {
                            return std::string(logout.param.name);
+                         });
+
+// A single close request right after a dialog of the window has gone, from a client with no
+// window manager on the display: the window closes and writes its settings, every time. The
+// program runs under `timeout`, in a process group of its own, as CI runs it.
+struct AfterDialog {
+  const char* name;
+  const char* item_key;       // the item's access key in the File menu
+  const char* title_pattern;  // of the dialog
+};
+
+void PrintTo(const AfterDialog& after, std::ostream* out) { *out << after.name; }
+
+class CloseRequestTest : public SettingsCloseTest,
+                         public ::testing::WithParamInterface<AfterDialog> {
+ protected:
+  static constexpr int kRuns = 25;
+  static constexpr int kStepMs = 20'000;
+
+  tempovik::testing::VirtualDisplay display_{
+      tempovik::testing::VirtualDisplay::WindowManager::None};
+};
+
+TEST_P(CloseRequestTest, OneRequestClosesTheWindowEveryTime) {
+  if (!display_.Ready()) GTEST_SKIP() << "no Xvfb here";
+  tempovik::testing::SimulatorProcess logger({"--no-pacing", "--records", "3"});
+  ASSERT_FALSE(logger.DevicePath().empty());
+  tempovik::testing::XCloseRequest x(display_.Name());
+  ASSERT_TRUE(x.Ok());
+
+  for (int run = 1; run <= kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const QTemporaryDir home;
+    const QString settings = home.filePath(".config/tempovik/KVT.INI");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+    {
+      QFile file(settings);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("[Configuration]\nPort=COM2\nFastReadout=1\nDirectory=" + home.path().toUtf8() +
+                 "\n[Ports]\nCOM2=" + QByteArray::fromStdString(logger.DevicePath()) + "\n");
+    }
+    QProcessEnvironment environment = display_.Environment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    environment.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start("timeout", {"60", TEMPOVIK_PROGRAM});
+    ASSERT_TRUE(program.waitForStarted());
+
+    const auto window = display_.WaitForWindow("^Tempovik Interface");
+    ASSERT_TRUE(window);
+    // "&Read/Start" shares its access key with "Clea&r Notepad": a click at its place in the
+    // window's bottom left corner presses it.
+    const auto geometry = display_.Run("xdotool", {"getwindowgeometry", "--shell", *window});
+    ASSERT_TRUE(geometry);
+    const int height = geometry->section("HEIGHT=", 1).section('\n', 0, 0).toInt();
+    ASSERT_TRUE(display_.Run("xdotool", {"mousemove", "--window", *window, "65",
+                                         QString::number(height - 19), "click", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const std::string sent = logger.Received();
+          return std::count(sent.begin(), sent.end(), 'E') >= run;
+        },
+        kStepMs));
+
+    // The File menu has no access key: a click on the menu bar opens it.
+    ASSERT_TRUE(display_.Run("xdotool", {"mousemove", "--window", *window, "20", "10", "click", "1",
+                                         "key", GetParam().item_key}));
+    const auto dialog = display_.WaitForWindow(GetParam().title_pattern);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(x.Watch(*dialog));
+    ASSERT_TRUE(display_.Run("xdotool", {"key", "Return"}));
+    ASSERT_TRUE(x.WaitUntilUnmapped(kStepMs));
+    ASSERT_TRUE(x.RequestClose(*window));
+
+    const Ended ended = Finish(program);
+    EXPECT_EQ(ended.exit_status, QProcess::NormalExit);
+    EXPECT_EQ(ended.exit_code, 0) << ended;
+    // The close wrote the settings: the file that was given had no "Bits".
+    EXPECT_TRUE(ContentOf(settings).contains("\nBits=2\n")) << ContentOf(settings).toStdString();
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CloseRequestTest,
+                         ::testing::Values(AfterDialog{"SaveAs", "a", "^Save As"},
+                                           AfterDialog{"PrintResults", "r", "^Print"}),
+                         [](const ::testing::TestParamInfo<AfterDialog>& after) {
+                           return std::string(after.param.name);
                          });
 
 }  // namespace

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "core/startup/port_choice.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/pty_sent.h"
 #include "tests/support/recording_fakes.h"
 
 namespace tempovik {
@@ -44,6 +48,8 @@ class CommPortDriverTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return chunks.size() >= count; }, kWaitMs);
   }
 
+  std::string Sent(std::size_t count) const { return testing::SentOn(pty, count, kWaitMs); }
+
   std::string Received() const {
     std::string all;
     for (const auto& chunk : chunks) all += chunk;
@@ -55,7 +61,7 @@ class CommPortDriverTest : public ::testing::Test {
   std::vector<std::string> chunks;
 };
 
-TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsEvenParityAndChosenStopBits) {
+TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsAndChosenStopBits) {
   ASSERT_TRUE(driver.OpenPort());
   termios settings = pty.SlaveSettings();
   EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B1200));
@@ -64,15 +70,69 @@ TEST_F(CommPortDriverTest, OpenSetsTheDeviceTo1200Baud8DataBitsEvenParityAndChos
   EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
   EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), 0u);
-  // A pty keeps no parity and refuses it; the open goes on, and the driver's own port
-  // settings show the parity asked for.
-  EXPECT_EQ(driver.Port().parity(), QSerialPort::EvenParity);
 
   // One stop bit is applied at once while open.
   driver.SetComPortStopBits(TComPortStopBits::sb1BITS);
   settings = pty.SlaveSettings();
   EXPECT_EQ(settings.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(driver.Port().stopBits(), QSerialPort::OneStop);
+}
+
+// What the device's last user left in its settings, as the held side of the pty sets them:
+// the open takes the line whatever they are, and leaves none of what it does not want. A pty
+// keeps no parity, so the open that asks for it must not depend on its other settings
+// changing: the C library then fails the settings call with EINVAL.
+TEST_F(CommPortDriverTest, OpenTakesTheLineWhateverItsLastUserLeftInIt) {
+  termios left_by_the_driver{};
+  ASSERT_TRUE(driver.OpenPort());
+  left_by_the_driver = pty.SlaveSettings();
+  driver.ClosePort();
+
+  const auto cooked = [] {
+    termios settings{};
+    settings.c_iflag = ICRNL | IXON | IXOFF | IGNPAR | INPCK | ISTRIP | PARMRK | IMAXBEL;
+    settings.c_oflag = OPOST | ONLCR;
+    settings.c_cflag = CS7 | CREAD | PARENB | PARODD | CRTSCTS | CLOCAL;
+    settings.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+    settings.c_cc[VMIN] = 1;
+    cfsetspeed(&settings, B9600);
+    return settings;
+  }();
+  const auto stty_preset = [] {
+    termios settings{};
+    cfmakeraw(&settings);
+    settings.c_cflag |= CSTOPB | CLOCAL | CREAD;
+    settings.c_iflag |= IGNPAR;
+    cfsetspeed(&settings, B9600);
+    return settings;
+  }();
+  const struct {
+    const char* name;
+    termios left;
+  } cases[] = {
+      {"as a driver killed while open left it", left_by_the_driver},
+      {"stty 9600 cstopb clocal ignpar", stty_preset},
+      {"a terminal's cooked mode with flow control", cooked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pty.SetSlaveSettings(c.left);
+    ASSERT_TRUE(driver.OpenPort()) << driver.LastOpenError();
+    const termios settings = pty.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B1200));
+    EXPECT_EQ(settings.c_cflag & (CSIZE | CREAD | CRTSCTS | CSTOPB),
+              static_cast<tcflag_t>(CS8 | CREAD | CSTOPB));
+    // Nothing of the input's processing but IGNPAR, which QSerialPort sets with the parity:
+    // a byte that arrives garbled is dropped rather than turned into a NUL, at which the
+    // dialogue would cut the reply.
+    EXPECT_EQ(settings.c_iflag, static_cast<tcflag_t>(IGNPAR));
+    EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(settings.c_cc[VMIN], 0);
+    EXPECT_TRUE(driver.SendText("T"));
+    EXPECT_EQ(Sent(1), "T");
+    driver.ClosePort();
+  }
 }
 
 // A pty carries whole bytes only and refuses 7 data bits, as an adapter refuses a setting
@@ -201,18 +261,21 @@ TEST_F(CommPortDriverTest, SendsReachTheDeviceOnlyWhileOpen) {
   EXPECT_TRUE(driver.SendText("#27"));
   EXPECT_EQ(driver.SendBytes("25\r", 3), 3);
   EXPECT_TRUE(driver.SendText(""));
-  EXPECT_EQ(pty.Read(6), "#2725\r");
+  EXPECT_EQ(Sent(6), "#2725\r");
 }
 
-// Nothing reads the pty's other side, so its buffers fill and the send stops going out.
+// Nothing reads the pty's other side, so its buffers fill and the bytes stop going out. The
+// send itself returns at once; the time-out comes from the event loop, once.
 TEST_F(CommPortDriverTest, SendThatStopsGoingOutTimesOutAndIsReportedOnce) {
   struct TimedOut {
     std::int32_t sent;
     std::int32_t count;
   };
   std::vector<TimedOut> timeouts;
+  QEventLoop loop;
   driver.OnSendTimedOut = [&](std::int32_t sent, std::int32_t count) {
     timeouts.push_back({sent, count});
+    loop.quit();
   };
   std::vector<std::string> reasons;
   driver.OnConnectionLost = [&](std::string_view reason) { reasons.emplace_back(reason); };
@@ -220,14 +283,41 @@ TEST_F(CommPortDriverTest, SendThatStopsGoingOutTimesOutAndIsReportedOnce) {
   ASSERT_TRUE(driver.OpenPort());
 
   const std::string flood(1 << 20, 'x');
-  const std::int32_t result =
-      driver.SendBytes(flood.data(), static_cast<std::int32_t>(flood.size()));
-  ASSERT_LT(result, 0);
+  EXPECT_EQ(driver.SendBytes(flood.data(), static_cast<std::int32_t>(flood.size())),
+            static_cast<std::int32_t>(flood.size()));
+  QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+  loop.exec();
   ASSERT_THAT(timeouts, SizeIs(1));
-  EXPECT_EQ(timeouts[0].sent, -result);
+  EXPECT_GT(timeouts[0].sent, 0);
+  EXPECT_LT(timeouts[0].sent, timeouts[0].count);
   EXPECT_EQ(timeouts[0].count, static_cast<std::int32_t>(flood.size()));
   EXPECT_TRUE(driver.IsPortOpen());
   EXPECT_THAT(reasons, SizeIs(0));
+
+  // What waited was dropped: once the line is read, the next command comes after at most
+  // the bytes that had gone, and nothing follows it.
+  EXPECT_TRUE(driver.SendText("T"));
+  std::string line;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        line += pty.Read(1 << 16, std::chrono::milliseconds(10));
+        return !line.empty() && line.back() == 'T';
+      },
+      kWaitMs));
+  EXPECT_LE(line.size(), static_cast<std::size_t>(timeouts[0].sent) + 1);
+  EXPECT_EQ(pty.Read(1, std::chrono::milliseconds(100)), "");
+  QTest::qWait(300);
+  EXPECT_THAT(timeouts, SizeIs(1));
+}
+
+// A send from the window never waits for the line: at 1200 baud "#27" takes 30 ms, and the
+// window goes on at once.
+TEST_F(CommPortDriverTest, SendReturnsBeforeTheBytesHaveGoneAndTheyGoInOrder) {
+  ASSERT_TRUE(driver.OpenPort());
+  EXPECT_EQ(driver.SendBytes("#27", 3), 3);
+  EXPECT_EQ(driver.Port().bytesToWrite(), 3);
+  EXPECT_TRUE(driver.SendText("N"));
+  EXPECT_EQ(Sent(4), "#27N");
 }
 
 TEST_F(CommPortDriverTest, PortChangeWaitsUntilThePortIsClosed) {
@@ -270,7 +360,7 @@ TEST_F(CommPortDriverTest, BusyOrMissingDeviceFailsThroughConnectPort) {
   }
   // The first driver's port still works.
   EXPECT_TRUE(driver.SendText("T"));
-  EXPECT_EQ(pty.Read(1), "T");
+  EXPECT_EQ(Sent(1), "T");
 }
 
 TEST_F(CommPortDriverTest, VanishedDeviceClosesThePortAndReportsOnce) {
@@ -285,7 +375,7 @@ TEST_F(CommPortDriverTest, VanishedDeviceClosesThePortAndReportsOnce) {
   EXPECT_EQ(driver.SendBytes("N", 1), 0);
 }
 
-TEST_F(CommPortDriverTest, DeviceFailingDuringASendIsClosedOnceTheSendHasReturned) {
+TEST_F(CommPortDriverTest, DeviceFailingUnderAWriteIsReportedOnceWithThePortClosed) {
   std::vector<std::string> reasons;
   bool open_when_reported = true;
   driver.OnConnectionLost = [&](std::string_view reason) {
@@ -294,8 +384,9 @@ TEST_F(CommPortDriverTest, DeviceFailingDuringASendIsClosedOnceTheSendHasReturne
   };
   ASSERT_TRUE(driver.OpenPort());
   pty.Hangup();
-  // No turn of the event loop between the hang-up and the send: the send meets the failure.
-  EXPECT_LE(driver.SendBytes("#27", 3), 0);
+  driver.SendBytes("#27", 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reasons.empty(); }, kWaitMs));
+  QTest::qWait(200);
   EXPECT_THAT(reasons, SizeIs(1));
   EXPECT_FALSE(open_when_reported);
   EXPECT_FALSE(driver.IsPortOpen());

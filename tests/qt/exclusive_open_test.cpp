@@ -15,6 +15,7 @@
 
 #include "qt/comm_port_driver.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/pty_sent.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(ExclusiveOpenTest, RefusedExclusiveClaimFailsTheOpenWithTheReason) {
   exclusive_claim_error = 0;
   EXPECT_TRUE(driver.OpenPort());
   EXPECT_TRUE(driver.SendText("N"));
-  EXPECT_EQ(pty.Read(1), "N");
+  EXPECT_EQ(testing::SentOn(pty, 1), "N");
 }
 
 }  // namespace

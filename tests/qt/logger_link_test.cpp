@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <ostream>
 #include <string>
@@ -126,7 +129,8 @@ TEST(LoggerLinkTest, ReadOutOf25RecordsGivesEveryLineAndExactlyTheChainsCommands
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SimulatorProcess simulator(QStringList{"--no-pacing", "--records", "25"} + c.faults);
+    SimulatorProcess simulator(
+        QStringList{"--no-pacing", "--records", "25", "--clock", "2004-06-15 09:41"} + c.faults);
     ASSERT_FALSE(simulator.DevicePath().empty());
     Tool tool(simulator.DevicePath());
     ASSERT_TRUE(tool.driver.IsPortOpen()) << tool.driver.LastOpenError();
@@ -141,6 +145,53 @@ TEST(LoggerLinkTest, ReadOutOf25RecordsGivesEveryLineAndExactlyTheChainsCommands
     EXPECT_EQ(tool.Caption(Label::CapacityLabel), "500");
     EXPECT_EQ(tool.Caption(Label::Label1), "25 Records Found");
     EXPECT_EQ(simulator.Received(), ReadOutCommands(25));
+  }
+}
+
+// A line takes whatever its last user left: a read-out killed with SIGKILL, which restores
+// nothing, or stty. Either way the next read-out opens the line and reads every record.
+TEST(LoggerLinkTest, ReadOutOpensTheLineWhateverItsLastUserLeft) {
+  const struct {
+    const char* name;
+    std::function<void(SimulatorProcess&, const std::string&)> leave;
+  } cases[] = {
+      {"a read-out killed with SIGKILL",
+       [](SimulatorProcess& simulator, const std::string& device) {
+         QTemporaryDir home;
+         QProcess cli;
+         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+         environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+         environment.insert("XDG_DATA_HOME", home.filePath("data"));
+         cli.setProcessEnvironment(environment);
+         cli.start(TEMPOVIK_CLI_PATH, {"read", "--port", QString::fromStdString(device),
+                                       "--no-archive", "-o", home.filePath("records.txt")});
+         ASSERT_TRUE(cli.waitForStarted());
+         ASSERT_TRUE(QTest::qWaitFor(
+             [&] { return simulator.Received().find('O') != std::string::npos; }, kReadOutWaitMs));
+         cli.kill();
+         ASSERT_TRUE(cli.waitForFinished());
+       }},
+      {"stty 9600 cstopb clocal ignpar",
+       [](SimulatorProcess&, const std::string& device) {
+         ASSERT_EQ(QProcess::execute("stty", {"-F", QString::fromStdString(device), "9600",
+                                              "cstopb", "clocal", "ignpar"}),
+                   0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatorProcess simulator({"--no-pacing", "--records", "25"});
+    ASSERT_FALSE(simulator.DevicePath().empty());
+    ASSERT_NO_FATAL_FAILURE(c.leave(simulator, simulator.DevicePath()));
+    const std::string before = simulator.Received();
+
+    Tool tool(simulator.DevicePath());
+    ASSERT_TRUE(tool.driver.IsPortOpen()) << tool.driver.LastOpenError();
+    tool.dialogue.Getdata();
+    ASSERT_TRUE(tool.WaitForCaption(Label::StationsLabel, "3:25"));
+    EXPECT_THAT(tool.Lines(), ElementsAreArray(ExpectedLines(25)));
+    EXPECT_EQ(tool.Caption(Label::Label1), "25 Records Found");
+    EXPECT_EQ(simulator.Received().substr(before.size()), ReadOutCommands(25));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QTest>
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "tests/support/simulator_process.h"
@@ -73,10 +74,30 @@ TEST(SimProgramTest, FaultOptionsShapeTheReplies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SimulatorProcess simulator(QStringList{"--no-pacing"} + c.options);
+    SimulatorProcess simulator(QStringList{"--no-pacing", "--clock", "2004-06-15 09:41"} +
+                               c.options);
     ASSERT_FALSE(simulator.DevicePath().empty());
     EXPECT_EQ(Exchange(simulator.DevicePath(), "#27NTO", c.expected.size()), c.expected);
   }
+}
+
+// Without --clock the logger's clock is this computer's, so that a demonstration shows no
+// clock difference.
+TEST(SimProgramTest, ClockStartsAtTheComputersLocalTime) {
+  const auto local_minute = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%H:%M %d/%m/%y\r\n", &local);
+    return std::string(text);
+  };
+  SimulatorProcess simulator({"--no-pacing"});
+  ASSERT_FALSE(simulator.DevicePath().empty());
+  const std::string before = local_minute();
+  const std::string clock = Exchange(simulator.DevicePath(), "T", before.size());
+  const std::string after = local_minute();
+  EXPECT_TRUE(clock == before || clock == after) << clock << " is not " << before;
 }
 
 TEST(SimProgramTest, LinkPointsAtTheDeviceUntilTheSimulatorStops) {

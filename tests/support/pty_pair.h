@@ -44,6 +44,11 @@ class PtyPair {
     return settings;
   }
 
+  // As the device's last user leaves them.
+  void SetSlaveSettings(const termios& settings) const {
+    ::tcsetattr(held_slave_, TCSANOW, &settings);
+  }
+
   void Write(std::string_view bytes) const {
     if (::write(master_, bytes.data(), bytes.size()) < 0) std::abort();
   }

@@ -9,12 +9,14 @@
 
 namespace tempovik::testing {
 
-// An X server of its own (Xvfb) with a window manager (openbox), so that a program under
-// test gets the close request a user's click on the title bar sends. Tells nothing when one
-// of them is missing or does not start: `Ready()` is then false.
+// An X server of its own (Xvfb), with a window manager (openbox) unless asked for none, so
+// that a program under test gets the close request a user's click on the title bar sends.
+// Tells nothing when one of them is missing or does not start: `Ready()` is then false.
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  enum class WindowManager { Openbox, None };
+
+  explicit VirtualDisplay(WindowManager window_manager = WindowManager::Openbox) {
     // Xvfb picks a free display and writes its number on the descriptor given.
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -22,6 +24,10 @@ class VirtualDisplay {
                    QStringLiteral("tcp")});
     if (!server_.waitForStarted() || !server_.waitForReadyRead(kStartMs)) return;
     display_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine().trimmed());
+    if (window_manager == WindowManager::None) {
+      ready_ = true;
+      return;
+    }
 
     window_manager_.setProcessEnvironment(Environment());
     // Openbox runs the start-up command once it manages the screen.
@@ -38,6 +44,7 @@ class VirtualDisplay {
 
   ~VirtualDisplay() {
     for (QProcess* process : {&window_manager_, &server_}) {
+      if (process->state() == QProcess::NotRunning) continue;
       process->terminate();
       if (!process->waitForFinished(kStartMs)) process->kill();
       process->waitForFinished();
@@ -47,6 +54,7 @@ class VirtualDisplay {
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
   bool Ready() const { return ready_; }
+  const QString& Name() const { return display_; }
 
   // The environment of a program that shows its windows here.
   QProcessEnvironment Environment() const {

@@ -73,7 +73,7 @@ Logger contents:
   --serial WORD        serial number (default 417)
   --clock "YYYY-MM-DD HH:MM"
                        clock at start; it runs on in real time (default
-                       2004-06-15 09:41)
+                       this computer's local time)
   --firmware WORD      firmware version word (default E12:05)
   --memory WORD        memory-size word (default 500)
   --sets N             number of sets, 0 to 9 (default 3)
@@ -132,6 +132,7 @@ struct Options {
   int baud = 1200;
   bool pacing = true;
   LoggerConfig logger;
+  bool clock_given = false;
   int record_count = 25;
   LoggerTime first_record{2004, 3, 21, 14, 5};
   int interval_minutes = 30;
@@ -144,6 +145,14 @@ struct Options {
   std::optional<int> vanish_after;
   std::string log_path;
 };
+
+LoggerTime ComputerLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return LoggerTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                    local.tm_min};
+}
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "tempovik-sim: %s\nTry 'tempovik-sim --help'.\n", message.c_str());
@@ -296,6 +305,7 @@ Options ParseOptions(int argc, char** argv) {
         break;
       case kClock:
         options.logger.clock = ParseTime(value, "--clock");
+        options.clock_given = true;
         break;
       case kFirmware:
         options.logger.version = value;
@@ -372,6 +382,9 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (optind < argc) Fail(std::string("unexpected argument '") + argv[optind] + "'");
+  // A logger whose clock is right, unless told otherwise: the tool then has nothing to say
+  // about it.
+  if (!options.clock_given) options.logger.clock = ComputerLocalTime();
 
   if (options.records_file.empty()) {
     options.logger.records = GenerateRecords(options.record_count, options.first_record,

@@ -74,7 +74,9 @@ class CliProgramTest : public ::testing::Test {
 
   void TearDown() override { QDir::setCurrent(start_directory_); }
 
-  void StartLogger(const QStringList& options = {"--no-pacing", "--records-file", "records.txt"}) {
+  // The logger's clock is fixed, so that what the tool shows of it is known.
+  void StartLogger(const QStringList& options = {"--no-pacing", "--clock", "2004-06-15 09:41",
+                                                 "--records-file", "records.txt"}) {
     sim_ = std::make_unique<testing::SimulatorProcess>(QStringList{"--link", Logger()} + options,
                                                        dir_.path());
     ASSERT_FALSE(sim_->DevicePath().empty()) << "tempovik-sim did not start";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/cli/signal_pipe.h"
+#include "qt/signal_pipe.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,12 +12,10 @@
 namespace tempovik {
 namespace {
 
-constexpr std::array<int, 2> kStopSignals = {SIGINT, SIGTERM};
-
 volatile std::sig_atomic_t g_first_signal = 0;
 int g_write_fd = -1;
 
-extern "C" void OnStopSignal(int signal_number) {
+extern "C" void OnEndSignal(int signal_number) {
   if (g_first_signal != 0) ::_exit(128 + signal_number);
   g_first_signal = signal_number;
   const int saved_errno = errno;
@@ -27,17 +25,11 @@ extern "C" void OnStopSignal(int signal_number) {
   errno = saved_errno;
 }
 
-void SetHandler(void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal_number : kStopSignals) ::sigaction(signal_number, &action, nullptr);
-}
-
 }  // namespace
 
-SignalPipe::SignalPipe(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
+SignalPipe::SignalPipe(std::initializer_list<int> signal_numbers,
+                       std::function<void(int)> on_signal)
+    : on_signal_(std::move(on_signal)) {
   std::array<int, 2> fds{-1, -1};
   if (::pipe2(fds.data(), O_CLOEXEC | O_NONBLOCK) != 0) return;
   read_fd_ = fds[0];
@@ -47,11 +39,24 @@ SignalPipe::SignalPipe(std::function<void(int)> on_signal) : on_signal_(std::mov
   notifier_ = std::make_unique<QSocketNotifier>(read_fd_, QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                    [this] { Drain(); });
-  SetHandler(OnStopSignal);
+
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal_number : signal_numbers) {
+    Handled handled{signal_number, {}};
+    if (::sigaction(signal_number, nullptr, &handled.previous) != 0) continue;
+    // Whoever started the program asked for this signal to be ignored.
+    if (handled.previous.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal_number, &action, nullptr) == 0) handled_.push_back(handled);
+  }
 }
 
 SignalPipe::~SignalPipe() {
-  SetHandler(SIG_DFL);
+  for (const Handled& handled : handled_) {
+    ::sigaction(handled.signal_number, &handled.previous, nullptr);
+  }
   notifier_.reset();
   if (read_fd_ >= 0) ::close(read_fd_);
   if (write_fd_ >= 0) ::close(write_fd_);
