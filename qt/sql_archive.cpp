@@ -174,6 +174,16 @@ QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 std::string FromLatin1(const QVariant& value) { return value.toString().toLatin1().toStdString(); }
+// The same into `out`, which keeps its room: an export reads hundreds of thousands of rows,
+// and two allocations per field were a good part of its time.
+void AssignLatin1(std::string& out, const QVariant& value) {
+  const QString text = value.toString();
+  out.resize(static_cast<std::size_t>(text.size()));
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    const char16_t c = text[at].unicode();
+    out[static_cast<std::size_t>(at)] = c < 0x100 ? static_cast<char>(c) : '?';
+  }
+}
 
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -900,23 +910,21 @@ namespace {
 // Reads a row into `stored`, whose strings keep their room from one row to the next.
 void ReadRecordRow(const QSqlQuery& query, StoredRecord& stored) {
   ArchivedRecord& record = stored.record;
-  record.serial_number = FromLatin1(query.value(kRecordSerial));
+  AssignLatin1(record.serial_number, query.value(kRecordSerial));
+  const QVariant taken_at = query.value(kTakenAt);
   record.timestamp.reset();
-  if (!query.value(kTakenAt).isNull()) {
-    record.timestamp = FromIso(query.value(kTakenAt).toString().toStdString());
-  }
-  record.temperature_text = FromLatin1(query.value(kTemperatureText));
+  if (!taken_at.isNull()) record.timestamp = FromIso(taken_at.toString().toStdString());
+  AssignLatin1(record.temperature_text, query.value(kTemperatureText));
+  const QVariant temperature = query.value(kTemperature);
   record.temperature.reset();
-  if (!query.value(kTemperature).isNull()) {
-    record.temperature = query.value(kTemperature).toDouble();
-  }
-  record.unit = FromLatin1(query.value(kUnit));
-  record.fourth_field = FromLatin1(query.value(kFourthField));
+  if (!temperature.isNull()) record.temperature = temperature.toDouble();
+  AssignLatin1(record.unit, query.value(kUnit));
+  AssignLatin1(record.fourth_field, query.value(kFourthField));
   record.readout_utc_ms = query.value(kReadoutStarted).toLongLong();
-  stored.words.time = FromLatin1(query.value(kTimeWord));
-  stored.words.day = FromLatin1(query.value(kDayWord));
-  stored.words.month = FromLatin1(query.value(kMonthWord));
-  stored.words.year = FromLatin1(query.value(kYearWord));
+  AssignLatin1(stored.words.time, query.value(kTimeWord));
+  AssignLatin1(stored.words.day, query.value(kDayWord));
+  AssignLatin1(stored.words.month, query.value(kMonthWord));
+  AssignLatin1(stored.words.year, query.value(kYearWord));
 }
 
 }  // namespace
