@@ -136,13 +136,23 @@ constexpr char kRecordsOfReadout[] =
     "FROM readout_records rr JOIN records rec ON rec.id = rr.record_id "
     "JOIN readouts ro ON ro.id = rr.readout_id LEFT JOIN loggers l ON l.id = ro.logger_id "
     "WHERE rr.readout_id = ? ORDER BY rr.position";
-constexpr char kLoggerHistory[] =
+// A logger's history comes in two parts: the records with a timestamp in time order, which
+// the index of records by logger and time gives without sorting them all, and then the few
+// without one. Within a timestamp the earliest read-out comes first.
+constexpr char kLoggerHistoryTimed[] =
     "SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.temperature, rec.unit, "
     "rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, rec.year_word, "
     "(SELECT MIN(ro.started_utc_ms) FROM readout_records rr "
     "JOIN readouts ro ON ro.id = rr.readout_id WHERE rr.record_id = rec.id) AS first_read "
-    "FROM records rec JOIN loggers l ON l.id = rec.logger_id WHERE l.serial_number = ? "
-    "ORDER BY rec.taken_at IS NULL, rec.taken_at, first_read, rec.id";
+    "FROM loggers l JOIN records rec ON rec.logger_id = l.id WHERE l.serial_number = ? "
+    "AND rec.taken_at IS NOT NULL ORDER BY rec.taken_at, first_read, rec.id";
+constexpr char kLoggerHistoryUntimed[] =
+    "SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.temperature, rec.unit, "
+    "rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, rec.year_word, "
+    "(SELECT MIN(ro.started_utc_ms) FROM readout_records rr "
+    "JOIN readouts ro ON ro.id = rr.readout_id WHERE rr.record_id = rec.id) AS first_read "
+    "FROM loggers l JOIN records rec ON rec.logger_id = l.id WHERE l.serial_number = ? "
+    "AND rec.taken_at IS NULL ORDER BY first_read, rec.id";
 enum RecordColumn {
   kRecordSerial,
   kTakenAt,
@@ -164,6 +174,16 @@ QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 std::string FromLatin1(const QVariant& value) { return value.toString().toLatin1().toStdString(); }
+// The same into `out`, which keeps its room: an export reads hundreds of thousands of rows,
+// and two allocations per field were a good part of its time.
+void AssignLatin1(std::string& out, const QVariant& value) {
+  const QString text = value.toString();
+  out.resize(static_cast<std::size_t>(text.size()));
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    const char16_t c = text[at].unicode();
+    out[static_cast<std::size_t>(at)] = c < 0x100 ? static_cast<char>(c) : '?';
+  }
+}
 
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -887,50 +907,78 @@ Result<std::vector<ReadoutSummary>> SqlArchive::ListReadouts(const ReadoutFilter
 
 namespace {
 
-StoredRecord RecordFromRow(const QSqlQuery& query) {
-  StoredRecord stored;
+// Reads a row into `stored`, whose strings keep their room from one row to the next.
+void ReadRecordRow(const QSqlQuery& query, StoredRecord& stored) {
   ArchivedRecord& record = stored.record;
-  record.serial_number = FromLatin1(query.value(kRecordSerial));
-  if (!query.value(kTakenAt).isNull()) {
-    record.timestamp = FromIso(query.value(kTakenAt).toString().toStdString());
-  }
-  record.temperature_text = FromLatin1(query.value(kTemperatureText));
-  if (!query.value(kTemperature).isNull())
-    record.temperature = query.value(kTemperature).toDouble();
-  record.unit = FromLatin1(query.value(kUnit));
-  record.fourth_field = FromLatin1(query.value(kFourthField));
+  AssignLatin1(record.serial_number, query.value(kRecordSerial));
+  const QVariant taken_at = query.value(kTakenAt);
+  record.timestamp.reset();
+  if (!taken_at.isNull()) record.timestamp = FromIso(taken_at.toString().toStdString());
+  AssignLatin1(record.temperature_text, query.value(kTemperatureText));
+  const QVariant temperature = query.value(kTemperature);
+  record.temperature.reset();
+  if (!temperature.isNull()) record.temperature = temperature.toDouble();
+  AssignLatin1(record.unit, query.value(kUnit));
+  AssignLatin1(record.fourth_field, query.value(kFourthField));
   record.readout_utc_ms = query.value(kReadoutStarted).toLongLong();
-  stored.words.time = FromLatin1(query.value(kTimeWord));
-  stored.words.day = FromLatin1(query.value(kDayWord));
-  stored.words.month = FromLatin1(query.value(kMonthWord));
-  stored.words.year = FromLatin1(query.value(kYearWord));
-  return stored;
+  AssignLatin1(stored.words.time, query.value(kTimeWord));
+  AssignLatin1(stored.words.day, query.value(kDayWord));
+  AssignLatin1(stored.words.month, query.value(kMonthWord));
+  AssignLatin1(stored.words.year, query.value(kYearWord));
 }
 
 }  // namespace
 
-Result<std::vector<StoredRecord>> SqlArchive::RecordsOf(std::span<const ReadoutId> readouts) {
-  using Records = Result<std::vector<StoredRecord>>;
-  if (!Reconnected()) return Records::Failed(Failure());
-  std::vector<StoredRecord> records;
-  for (ReadoutId readout : readouts) {
-    QSqlQuery* query = Run(kRecordsOfReadout, {Number(readout)});
-    if (query == nullptr) return Records::Failed(Failure());
-    while (query->next()) records.push_back(RecordFromRow(*query));
-    query->finish();
+bool SqlArchive::VisitRecordRows(const char* sql, std::initializer_list<QVariant> values,
+                                 const RecordVisitor& visit) {
+  QSqlQuery* query = Run(sql, values);
+  if (query == nullptr) return false;
+  StoredRecord stored;
+  while (query->next()) {
+    ReadRecordRow(*query, stored);
+    if (!visit(stored)) {
+      query->finish();
+      return true;
+    }
   }
-  return records;
+  // A row that could not be read ends the loop like the last one.
+  const QSqlError failure = query->lastError();
+  query->finish();
+  if (!failure.isValid()) return true;
+  error_ = failure;
+  ForgetLostConnection();
+  return false;
 }
 
-Result<std::vector<StoredRecord>> SqlArchive::LoggerHistory(std::string_view serial_number) {
-  using Records = Result<std::vector<StoredRecord>>;
-  if (!Reconnected()) return Records::Failed(Failure());
-  QSqlQuery* query = Run(kLoggerHistory, {Latin1(serial_number)});
-  if (query == nullptr) return Records::Failed(Failure());
-  std::vector<StoredRecord> records;
-  while (query->next()) records.push_back(RecordFromRow(*query));
-  query->finish();
-  return records;
+Result<Done> SqlArchive::VisitRecordsOf(std::span<const ReadoutId> readouts,
+                                        const RecordVisitor& visit) {
+  if (!Reconnected()) return Result<Done>::Failed(Failure());
+  bool go_on = true;
+  const RecordVisitor until_stopped = [&](const StoredRecord& record) {
+    return go_on = visit(record);
+  };
+  for (std::size_t at = 0; at < readouts.size() && go_on; ++at) {
+    if (!VisitRecordRows(kRecordsOfReadout, {Number(readouts[at])}, until_stopped)) {
+      return Result<Done>::Failed(Failure());
+    }
+  }
+  return Done{};
+}
+
+Result<Done> SqlArchive::VisitLoggerHistory(std::string_view serial_number,
+                                            const RecordVisitor& visit) {
+  if (!Reconnected()) return Result<Done>::Failed(Failure());
+  bool go_on = true;
+  const RecordVisitor until_stopped = [&](const StoredRecord& record) {
+    return go_on = visit(record);
+  };
+  for (const char* part : {kLoggerHistoryTimed, kLoggerHistoryUntimed}) {
+    if (!go_on) break;
+    if (!VisitRecordRows(part, {Latin1(serial_number)}, until_stopped)) {
+      return Result<Done>::Failed(Failure());
+    }
+  }
+  return Done{};
 }
 
 Result<std::optional<ReadoutSummary>> SqlArchive::LastReadoutOf(std::string_view serial_number) {

@@ -59,8 +59,10 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
                                    std::int32_t stations, bool alphabetic_sets) override;
 
   Result<std::vector<ReadoutSummary>> ListReadouts(const ReadoutFilter& filter) override;
-  Result<std::vector<StoredRecord>> RecordsOf(std::span<const ReadoutId> readouts) override;
-  Result<std::vector<StoredRecord>> LoggerHistory(std::string_view serial_number) override;
+  Result<Done> VisitRecordsOf(std::span<const ReadoutId> readouts,
+                              const RecordVisitor& visit) override;
+  Result<Done> VisitLoggerHistory(std::string_view serial_number,
+                                  const RecordVisitor& visit) override;
   Result<std::optional<ReadoutSummary>> LastReadoutOf(std::string_view serial_number) override;
   Result<Done> DeleteReadout(ReadoutId readout) override;
 
@@ -121,6 +123,11 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   Result<std::vector<ReadoutSummary>> ReadSummaries(QSqlQuery& query,
                                                     const std::set<ReadoutId>& in_progress);
   Result<std::set<ReadoutId>> ReadoutsInProgress();
+  // Hands each row of `sql`, run with `values`, to `visit` as a record; false when the
+  // reading failed, with the reason in `error_`. Stops early, and succeeds, when `visit`
+  // says so.
+  bool VisitRecordRows(const char* sql, std::initializer_list<QVariant> values,
+                       const RecordVisitor& visit);
 
   // "the archive file <path>", or the server's database, for messages about opening.
   std::string Described() const;

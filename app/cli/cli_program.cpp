@@ -263,34 +263,33 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     }
     if (!bytes->Write(text)) return failed_output();
   } else {
-    Result<RecordSet> records = Result<RecordSet>::Failed("");
+    // Row by row from the archive into the output: years of records never wait in memory.
+    Result<CsvExportEnd> exported = CsvExportEnd::Written;
     if (request.history) {
-      records = LoggerHistorySet(archive, request.serial_number);
+      exported =
+          ExportHistoryCsv(archive, request.serial_number, ConventionOf(request.format), csv_bytes);
     } else {
       auto listed = archive.ListReadouts({});
       if (!listed.ok()) {
         WriteProblem(listed.error());
         return Exit(RunEnd::ArchiveUnreadable);
       }
-      std::vector<ReadoutSummary> chosen;
       for (const std::int64_t id : request.readouts) {
-        const auto found = std::find_if(listed.value().begin(), listed.value().end(),
-                                        [id](const ReadoutSummary& r) { return r.id == id; });
-        if (found == listed.value().end()) {
+        const bool known = std::any_of(listed.value().begin(), listed.value().end(),
+                                       [id](const ReadoutSummary& r) { return r.id == id; });
+        if (!known) {
           WriteProblem("the archive holds no read-out " + std::to_string(id));
           return Exit(RunEnd::UsageError);
         }
-        chosen.push_back(*found);
       }
-      records = RecordsOfReadouts(archive, chosen);
+      exported =
+          ExportReadoutsCsv(archive, request.readouts, ConventionOf(request.format), csv_bytes);
     }
-    if (!records.ok()) {
-      WriteProblem(records.error());
+    if (!exported.ok()) {
+      WriteProblem(exported.error());
       return Exit(RunEnd::ArchiveUnreadable);
     }
-    if (!WriteCsv(records.value().records, ConventionOf(request.format), csv_bytes)) {
-      return failed_output();
-    }
+    if (exported.value() == CsvExportEnd::OutputRefused) return failed_output();
   }
   if (file != nullptr && !file->Finish(true)) return failed_output();
   return 0;

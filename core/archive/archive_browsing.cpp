@@ -18,6 +18,21 @@ std::string LoggerName(std::string_view serial_number) {
 
 ArchivedRecord WithoutWords(StoredRecord&& stored) { return std::move(stored.record); }
 
+// Runs `visit_records` with a visitor that writes each record as a row.
+template <typename VisitRecords>
+Result<CsvExportEnd> ExportCsv(VisitRecords visit_records, CsvConvention convention,
+                               TextSink& sink) {
+  CsvExport csv(sink, convention);
+  bool refused = false;
+  const Result<Done> read = visit_records([&](const StoredRecord& stored) {
+    refused = !csv.Add(stored.record);
+    return !refused;
+  });
+  if (!read.ok()) return Result<CsvExportEnd>::Failed(read.error());
+  if (refused || !csv.Finish()) return CsvExportEnd::OutputRefused;
+  return CsvExportEnd::Written;
+}
+
 }  // namespace
 
 std::string_view StateName(ReadoutState state) {
@@ -100,6 +115,20 @@ Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view ser
   for (StoredRecord& record : stored.value())
     set.records.push_back(WithoutWords(std::move(record)));
   return set;
+}
+
+Result<CsvExportEnd> ExportReadoutsCsv(ArchiveQueries& archive, std::span<const ReadoutId> readouts,
+                                       CsvConvention convention, TextSink& sink) {
+  return ExportCsv(
+      [&](const RecordVisitor& visit) { return archive.VisitRecordsOf(readouts, visit); },
+      convention, sink);
+}
+
+Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view serial_number,
+                                      CsvConvention convention, TextSink& sink) {
+  return ExportCsv(
+      [&](const RecordVisitor& visit) { return archive.VisitLoggerHistory(serial_number, visit); },
+      convention, sink);
 }
 
 std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts) {

@@ -16,6 +16,8 @@
 #include "core/ports/archive_store.h"
 #include "core/ports/readout_history.h"
 #include "core/ports/result.h"
+#include "core/ports/text_sink.h"
+#include "core/records/csv_export.h"
 #include "core/records/record_set.h"
 
 namespace tempovik {
@@ -40,6 +42,21 @@ Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
 
 // Every record the archive holds of one logger, each once, in time order.
 Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view serial_number);
+
+// How a CSV export from the archive ended when the archive could be read to the end.
+enum class CsvExportEnd {
+  Written,
+  OutputRefused,  // the sink refused a write: its own FailureReason says why
+};
+
+// The records the read-outs read, or every record of a logger each once, as CSV rows into
+// `sink`, each row as the archive reads it: the same rows in the same order as
+// RecordsOfReadouts and LoggerHistorySet give, without ever holding them all. Failed when
+// the archive failed, with its reason; what was written until then stays in the sink.
+Result<CsvExportEnd> ExportReadoutsCsv(ArchiveQueries& archive, std::span<const ReadoutId> readouts,
+                                       CsvConvention convention, TextSink& sink);
+Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view serial_number,
+                                      CsvConvention convention, TextSink& sink);
 
 // Why the chosen read-outs cannot be deleted (one is still being read); none when they can.
 std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts);

@@ -6,6 +6,7 @@
 // comes back as a Result whose error names the archive and the reason.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,6 +90,11 @@ struct ReadoutFilter {
   std::optional<std::int32_t> limit;  // at most this many, the newest
 };
 
+// Takes the records of a query one at a time, as the archive reads them, so that years of
+// records never have to be held at once; false stops the reading. It runs while the archive
+// is reading, and so must not call the archive itself.
+using RecordVisitor = std::function<bool(const StoredRecord&)>;
+
 class ArchiveQueries {
  public:
   virtual ~ArchiveQueries() = default;
@@ -97,15 +103,41 @@ class ArchiveQueries {
   virtual Result<std::vector<ReadoutSummary>> ListReadouts(const ReadoutFilter& filter) = 0;
   // The records each read-out read, in the order given and, within one, in the order read.
   // A record read by several of them comes once per read-out.
-  virtual Result<std::vector<StoredRecord>> RecordsOf(std::span<const ReadoutId> readouts) = 0;
+  virtual Result<Done> VisitRecordsOf(std::span<const ReadoutId> readouts,
+                                      const RecordVisitor& visit) = 0;
   // Every record the archive holds of one logger, each once: in time order, then those
   // without a timestamp in the order they were read. `readout_utc_ms` names the first
   // read-out that gave each one.
-  virtual Result<std::vector<StoredRecord>> LoggerHistory(std::string_view serial_number) = 0;
+  virtual Result<Done> VisitLoggerHistory(std::string_view serial_number,
+                                          const RecordVisitor& visit) = 0;
+  // The same two, collected, for views that need every record at once anyway.
+  Result<std::vector<StoredRecord>> RecordsOf(std::span<const ReadoutId> readouts) {
+    std::vector<StoredRecord> records;
+    const Result<Done> read = VisitRecordsOf(readouts, Collector(records));
+    return Collected(read, std::move(records));
+  }
+  Result<std::vector<StoredRecord>> LoggerHistory(std::string_view serial_number) {
+    std::vector<StoredRecord> records;
+    const Result<Done> read = VisitLoggerHistory(serial_number, Collector(records));
+    return Collected(read, std::move(records));
+  }
   // The newest read-out of one logger, for an estimate of how long a read-out takes.
   virtual Result<std::optional<ReadoutSummary>> LastReadoutOf(std::string_view serial_number) = 0;
   // Removes the read-out and the records that no other read-out read.
   virtual Result<Done> DeleteReadout(ReadoutId readout) = 0;
+
+ private:
+  static RecordVisitor Collector(std::vector<StoredRecord>& records) {
+    return [&records](const StoredRecord& record) {
+      records.push_back(record);
+      return true;
+    };
+  }
+  static Result<std::vector<StoredRecord>> Collected(const Result<Done>& read,
+                                                     std::vector<StoredRecord> records) {
+    if (!read.ok()) return Result<std::vector<StoredRecord>>::Failed(read.error());
+    return records;
+  }
 };
 
 }  // namespace tempovik

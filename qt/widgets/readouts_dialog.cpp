@@ -61,17 +61,20 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   ArchiveProblem->setWordWrap(true);
   ArchiveProblem->hide();
 
-  WholeHistory = new QCheckBox(QStringLiteral("The logger's whole &history"), this);
+  WholeHistory = new QCheckBox(QStringLiteral("The logger's &whole history"), this);
   WholeHistory->setObjectName(QStringLiteral("WholeHistory"));
   WholeHistory->setToolTip(
       QStringLiteral("Export, chart and report every record archived of the chosen logger, "
                      "each once"));
   OpenButton = Button("OpenButton", QStringLiteral("&Open in notepad"), this);
   DeleteButton = Button("DeleteButton", QStringLiteral("&Delete..."), this);
-  ExportButton = Button("ExportButton", QStringLiteral("Export &CSV..."), this);
+  ExportButton = Button("ExportButton", QStringLiteral("&Export CSV..."), this);
   ChartButton = Button("ChartButton", QStringLiteral("C&hart"), this);
   ReportButton = Button("ReportButton", QStringLiteral("&Report..."), this);
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  // GNOME's theme names it "&Close" and others plain "Close": one caption on every desktop,
+  // so that its access letter is known and clashes with no other.
+  close->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Close"));
 
   auto* filter_row = new QHBoxLayout;
   filter_row->addWidget(filter_label);

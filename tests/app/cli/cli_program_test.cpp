@@ -429,6 +429,14 @@ TEST_F(CliProgramTest, ReadOutsAreArchivedListedAndExportedAsCsv) {
   EXPECT_EQ(record_rows({QString::fromLatin1(newest[0])}), 3);
   EXPECT_EQ(record_rows({QString::fromLatin1(newest[0]), QString::fromLatin1(oldest[0])}), 6);
   EXPECT_EQ(record_rows({"--serial", "417", "--history"}), 3);
+  // Streamed from the archive, the first read-out gives the bytes it gave as it was read; the
+  // second read the same memory, so the history is the first one's rows, into a file too.
+  const Finished first = Run({"archive", "--format", "csv", QString::fromLatin1(oldest[0])});
+  EXPECT_EQ(first.out, as_csv.out);
+  EXPECT_EQ(Run({"archive", "--format", "csv", "--serial", "417", "--history", "-o", "h.csv"})
+                .exit_status,
+            0);
+  EXPECT_EQ(ReadFile(Path("h.csv")), as_csv.out);
 
   const Finished unknown = Run({"archive", "--format", "csv", "987654"});
   EXPECT_EQ(unknown.exit_status, 64);

@@ -6,18 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -216,6 +220,38 @@ TEST_F(ReadoutsDialogTest, ExportsChosenReadOutsOrTheLoggersHistoryEachRecordOnc
   ASSERT_NE(chart, nullptr);
   EXPECT_TRUE(chart->windowTitle().contains(QStringLiteral("Logger 417")))
       << chart->windowTitle().toStdString();
+}
+
+// The letter after a single '&' in `caption`, lower case; none for a caption without one
+// ("&&" is a literal ampersand).
+std::optional<QChar> AccessLetter(const QString& caption) {
+  for (qsizetype at = 0; at + 1 < caption.size(); ++at) {
+    if (caption[at] != u'&') continue;
+    if (caption[at + 1] != u'&') return caption[at + 1].toLower();
+    ++at;
+  }
+  return std::nullopt;
+}
+
+TEST_F(ReadoutsDialogTest, EveryAccessLetterIsUnique) {
+  ReadoutsDialog& dialog = OpenDialog();
+  // Buttons and check boxes take their own letter; a label's letter goes to its buddy.
+  QStringList captions;
+  for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+    captions << button->text();
+  }
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->buddy() != nullptr) captions << label->text();
+  }
+  std::map<QChar, QStringList> captions_by_letter;
+  for (const QString& caption : captions) {
+    if (const auto letter = AccessLetter(caption)) captions_by_letter[*letter] << caption;
+  }
+  EXPECT_GE(captions_by_letter.size(), 8U) << captions.join(u'|').toStdString();
+  for (const auto& [letter, sharing] : captions_by_letter) {
+    EXPECT_EQ(sharing.size(), 1) << "Alt+" << QString(letter).toStdString() << ": "
+                                 << sharing.join(QStringLiteral(", ")).toStdString();
+  }
 }
 
 TEST_F(ReadoutsDialogTest, WithoutAnArchiveTheMenuSaysWhy) {
