@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,11 @@ TEST_F(ArchiveEndToEndTest, ReadOutKilledAfterRecord300KeepsThemAndListsAsInterr
     const auto listed = watching->ListReadouts({});
     return listed.ok() && listed.value().size() == 1 ? listed.value().front().records : -1;
   };
+  // A commit shows to a reader only once the writer has synced the log and updated the
+  // log's shared index, after its last write to the log; no file event tells of that, and
+  // after record 300 none comes. So the count is also looked at again every 100 ms.
+  QTimer look_again;
+  look_again.start(100);
   EXPECT_TRUE(drive::WaitUntil([&] { return records_archived() >= kRecordsBeforeTheKill; },
                                kReadOutTimeoutMs))
       << records_archived();
