@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package of what `cmake --install` installs: `cpack -G DEB` in a build folder
-# makes tempovik_<version>_<arch>.deb (scripts/build-deb.sh does it from a clean one).
+# makes tempovik_<version>_<arch>.deb (scripts/build-deb.sh does it, in a fresh folder or in
+# a build that exists, such as the one the tests ran in).
 set(TEMPOVIK_PACKAGE_MAINTAINER "The tempovik developers <maintainers@tempovik.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 

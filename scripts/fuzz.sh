@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the logger dialogue, the print layout and the settings file's reader with libFuzzer
-# under AddressSanitizer and UBSan, each for the given time.
+# under AddressSanitizer and UBSan, all at once, each for the given time.
 #   scripts/fuzz.sh [seconds]     default 60; the corpora are kept in build-fuzz/corpus*
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
+# One line per fuzzer: its target in fuzz/, its corpus folder, its longest input, and how
+# many lines of its closing statistics to show.
+fuzzers=(
+  "dialogue_fuzzer      build-fuzz/corpus           4096  12"
+  "print_layout_fuzzer  build-fuzz/corpus-print     2048  4"
+  "ini_text_fuzzer      build-fuzz/corpus-settings  4096  4"
+)
+
 scripts/install-deps.sh
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTEMPOVIK_GUI=OFF -DTEMPOVIK_FUZZ=ON \
   -DTEMPOVIK_SANITIZE=ON -DTEMPOVIK_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
-  --target dialogue_fuzzer print_layout_fuzzer ini_text_fuzzer
+targets=()
+for fuzzer in "${fuzzers[@]}"; do
+  read -r target _ <<<"$fuzzer"
+  targets+=("$target")
+done
+cmake --build build-fuzz --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-2}" --target "${targets[@]}"
 
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
@@ -44,13 +56,6 @@ chunk() { printf '\000'; printf "\\$(printf '%03o' "${#1}")"; printf '%s' "$1"; 
   done
 } >"$corpus/seed-clock"
 
-build-fuzz/fuzz/dialogue_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-  "$corpus" 2>&1 | tail -n 12
-
-mkdir -p build-fuzz/corpus-print
-build-fuzz/fuzz/print_layout_fuzzer -max_total_time="$seconds" -max_len=2048 \
-  -print_final_stats=1 build-fuzz/corpus-print 2>&1 | tail -n 4
-
 # Seeds: a settings file as the window writes it, and a hand-edited one with a damaged section
 # between sections that read, in the fuzzer's format (the section and the key to write, the
 # value's length and the value, then the file).
@@ -66,5 +71,26 @@ mkdir -p build-fuzz/corpus-settings
   printf '[Ports]\nCOM1=/dev/ttyUSB0\nCOM2=/home/op/donn\351es\n\n'
   printf '[Archive]\n# where\nDriver=QSQLITE\nFile=\\x41\\101\\t"x;y"\n\n[Notes]\n[Unknown\nkey=\\q\n'
 } >build-fuzz/corpus-settings/seed-hand-edited
-build-fuzz/fuzz/ini_text_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-  build-fuzz/corpus-settings 2>&1 | tail -n 4
+
+# Side by side, so that the run takes the given time once rather than once per fuzzer; the
+# output of each is shown when all have finished, all of it when one failed.
+pids=()
+for fuzzer in "${fuzzers[@]}"; do
+  read -r target corpus_dir max_len _ <<<"$fuzzer"
+  mkdir -p "$corpus_dir"
+  "build-fuzz/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" \
+    -print_final_stats=1 "$corpus_dir" >"build-fuzz/$target.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!fuzzers[@]}"; do
+  read -r target _ _ shown <<<"${fuzzers[$i]}"
+  echo "== $target"
+  if wait "${pids[$i]}"; then
+    tail -n "$shown" "build-fuzz/$target.log"
+  else
+    cat "build-fuzz/$target.log"
+    failed=1
+  fi
+done
+exit "$failed"

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -28,10 +29,10 @@ namespace {
 
 namespace drive = window_driver;
 
+// The programs frame replies at their line ends (fast read-out) against a simulator without
+// pacing: the archive, not the pace of the link, is what these tests are about, and with the
+// 450 ms poll 300 records would take over two minutes.
 constexpr int kReadOutTimeoutMs = 60'000;
-// The link is polled every 450 ms and each record takes one poll: 300 records take over two
-// minutes however fast the logger answers.
-constexpr int kLongReadOutTimeoutMs = 300'000;
 constexpr int kFullMemory = 682;
 constexpr int kRecordsBeforeTheKill = 300;
 
@@ -44,7 +45,8 @@ class ArchiveEndToEndTest : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
     WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
-                                             "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
+                                             "\nFastReadout=1\n[Ports]\nCOM2=" + Logger().toUtf8() +
+                                             "\n");
     WriteFile("records.txt",
               "14:05 21/03/04 21.5C\n14:35 21/03/04 -02.0C\n14:40 21/03/04 19.5F \xb0"
               "12 7\n");
@@ -128,8 +130,13 @@ TEST_F(ArchiveEndToEndTest, ReadOutKilledAfterRecord300KeepsThemAndListsAsInterr
     const auto listed = watching->ListReadouts({});
     return listed.ok() && listed.value().size() == 1 ? listed.value().front().records : -1;
   };
+  // A commit shows to a reader only once the writer has synced the log and updated the
+  // log's shared index, after its last write to the log; no file event tells of that, and
+  // after record 300 none comes. So the count is also looked at again every 100 ms.
+  QTimer look_again;
+  look_again.start(100);
   EXPECT_TRUE(drive::WaitUntil([&] { return records_archived() >= kRecordsBeforeTheKill; },
-                               kLongReadOutTimeoutMs))
+                               kReadOutTimeoutMs))
       << records_archived();
   window.kill();
   ASSERT_TRUE(window.waitForFinished(5000));
@@ -169,7 +176,7 @@ TEST_F(ArchiveEndToEndTest, SameLoggerReadByTheWindowAndTheCliKeepsOneSetOfRecor
         [&] { return drive::IsEnabled(program->kvtint(), "StationButton"); }, kReadOutTimeoutMs));
   }
   QProcess cli;
-  cli.start(QStringLiteral(TEMPOVIK_CLI), {"read", "--output", dir_.filePath("cli.txt")});
+  cli.start(QStringLiteral(TEMPOVIK_CLI), {"read", "--fast", "--output", dir_.filePath("cli.txt")});
   ASSERT_TRUE(cli.waitForFinished(kReadOutTimeoutMs));
   ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
 

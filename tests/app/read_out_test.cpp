@@ -52,8 +52,11 @@ class ReadOutTest : public ::testing::Test {
     WriteFile("records.txt", kRecords);
     qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
+    // Fast read-out against a logger without pacing: these tests are about what the window
+    // does with the replies, not about the pace of the line, which tests/qt/ checks.
     WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
-                                             "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
+                                             "\nFastReadout=1\n[Ports]\nCOM2=" + Logger().toUtf8() +
+                                             "\n");
     CloseStrayModals();
   }
 
@@ -66,7 +69,7 @@ class ReadOutTest : public ::testing::Test {
   }
 
   // Starts the simulated logger and the program, and waits for the port to open.
-  void Start(const QStringList& sim_options = {"--records-file", "records.txt"}) {
+  void Start(const QStringList& sim_options = {"--no-pacing", "--records-file", "records.txt"}) {
     // The logger's clock is the computer's, so that the status line keeps the dialogue's own
     // words instead of the archive's notice of a clock that is off.
     // It moves on in whole minutes from the start of the simulator, so a read-out within a
@@ -189,7 +192,8 @@ TEST_F(ReadOutTest, ClearMemoryClearsTheLoggerOnlyAfterYes) {
   drive::Click(Window(), "ResetMemory");
   EXPECT_EQ(question, "Clear Tempovik Memory: Are You Sure?");
   EXPECT_EQ(Caption("Label1"), " ");
-  QTest::qWait(1000);  // time for a command to reach the logger, were one sent
+  // A command sent after "No" but still on its way would show at the start of what the
+  // logger has received once it has cleared, below.
   EXPECT_EQ(ReceivedByLogger(), "");
 
   drive::AnswerNextMessageBox(QMessageBox::Yes);
@@ -234,6 +238,7 @@ TEST_F(ReadOutTest, StationAndSetChoicesAreStoredAndReadBack) {
 }
 
 TEST_F(ReadOutTest, ClickInTheNotepadStopsTheReadOut) {
+  // At the line's pace, so that the read-out is still running when the click comes.
   ASSERT_NO_FATAL_FAILURE(Start({"--records", "25"}));
   drive::Click(Window(), "ReadButton");
   auto& notepad = Control<QPlainTextEdit>("Memo1");
@@ -241,7 +246,7 @@ TEST_F(ReadOutTest, ClickInTheNotepadStopsTheReadOut) {
   QTest::mouseClick(notepad.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
 
   const QByteArray stopped_at = NotepadText();
-  QTest::qWait(2000);  // several polls: any reply still coming is dropped
+  QTest::qWait(1000);  // any reply still on its way (a record takes 220 ms) is dropped
   EXPECT_EQ(NotepadText(), stopped_at);
   EXPECT_FALSE(IsEnabled("StationButton"));
   EXPECT_FALSE(ReceivedByLogger().contains("V")) << ReceivedByLogger().data();

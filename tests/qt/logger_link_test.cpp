@@ -258,7 +258,10 @@ TEST(LoggerLinkTest, NoReplyIsCutWhereverTheClickFallsInThePoll) {
     EXPECT_EQ(tool.Caption(Label::SerialLabel), "417");
     EXPECT_EQ(tool.Caption(Label::Label1), "Tempovik memory is empty !");
   }
-  // Every reply the logger wrote reached the dialogue whole, as a chunk of its own.
+  // Every reply the logger wrote reached the dialogue whole, as a chunk of its own (once the
+  // simulator has logged the last one, which it does after its last byte).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Joined(simulator.Sent()) == Joined(tool.chunks); },
+                              kReadOutWaitMs));
   EXPECT_EQ(tool.chunks, simulator.Sent());
 }
 
@@ -301,7 +304,11 @@ class FastReadoutTest : public ::testing::TestWithParam<LoggerCase> {
     bool ended = false;
     switch (logger.end) {
       case LinkEnd::Complete:
-        ended = tool.WaitForCaption(Label::StationsLabel, "3:25");
+        // The simulator logs a reply once its last byte has gone out, which may be after the
+        // tool has handled it: its log is compared once it holds every byte the tool got.
+        ended = tool.WaitForCaption(Label::StationsLabel, "3:25") &&
+                QTest::qWaitFor([&] { return Joined(simulator.Sent()) == Joined(tool.chunks); },
+                                kReadOutWaitMs);
         break;
       case LinkEnd::Stalled:
         // Every byte the logger wrote has been handed over, and each chunk is handled in

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tempovik-cli end to end: the built program against tempovik-sim on a real pseudo-terminal,
-// beside the window reading the same simulated logger.
+// beside the window reading the same simulated logger. The window and the command line frame
+// replies at their line ends (fast read-out, --fast) except where the poll is what is
+// compared: the poll adds 450 ms a reply and is not what these tests are about.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -69,7 +71,8 @@ class CliProgramTest : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
     WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
-                                             "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
+                                             "\nFastReadout=1\n[Ports]\nCOM2=" + Logger().toUtf8() +
+                                             "\n");
   }
 
   void TearDown() override { QDir::setCurrent(start_directory_); }
@@ -179,20 +182,20 @@ TEST_F(CliProgramTest, ReadOutToAFileAndToStandardOutputIsTheWindowsSaveAs) {
   const QByteArray window_file = WindowSaveAs();
   ASSERT_EQ(window_file, kRecordLines);
 
-  const Finished to_file = Run({"read", "--output", "out.txt"});
+  const Finished to_file = Run({"read", "--fast", "--output", "out.txt"});
   EXPECT_EQ(to_file.exit_status, 0) << to_file.err.data();
   EXPECT_EQ(ReadFile(Path("out.txt")), window_file);
   EXPECT_EQ(to_file.out, "");
   EXPECT_THAT(to_file.err.toStdString(), StartsWith("Logger 417: 3 records read in 0:0"));
 
-  const Finished to_stdout = Run({"read"});
+  const Finished to_stdout = Run({"read", "--fast"});
   EXPECT_EQ(to_stdout.exit_status, 0) << to_stdout.err.data();
   EXPECT_EQ(to_stdout.out, window_file);
 
-  // Fast read-out frames the replies otherwise and changes nothing that is read or sent.
-  const Finished fast = Run({"read", "--fast"});
-  EXPECT_EQ(fast.exit_status, 0) << fast.err.data();
-  EXPECT_EQ(fast.out, window_file);
+  // The poll frames the replies otherwise and changes nothing that is read or sent.
+  const Finished polled = Run({"read"});
+  EXPECT_EQ(polled.exit_status, 0) << polled.err.data();
+  EXPECT_EQ(polled.out, window_file);
 
   // Every byte the logger got from the CLI is what it got from the window.
   EXPECT_EQ(Received(), "#27NTOOOOVE#27NTOOOOVE#27NTOOOOVE#27NTOOOOVE");
@@ -200,8 +203,8 @@ TEST_F(CliProgramTest, ReadOutToAFileAndToStandardOutputIsTheWindowsSaveAs) {
 
 TEST_F(CliProgramTest, OptionsOverrideTheSettingsFile) {
   ASSERT_NO_FATAL_FAILURE(StartLogger());
-  const Finished finished = Run({"read", "--port", Logger(), "--date-order", "MMDD", "--stop-bits",
-                                 "1", "--verbose", "--no-archive", "-o", "-"});
+  const Finished finished = Run({"read", "--fast", "--port", Logger(), "--date-order", "MMDD",
+                                 "--stop-bits", "1", "--verbose", "--no-archive", "-o", "-"});
   EXPECT_EQ(finished.exit_status, 0) << finished.err.data();
   EXPECT_THAT(finished.out.toStdString(), StartsWith("14:05\t03/21/2004\t21.5\r\n"));
   EXPECT_THAT(finished.err.toStdString(),
@@ -212,7 +215,7 @@ TEST_F(CliProgramTest, OptionsOverrideTheSettingsFile) {
 TEST_F(CliProgramTest, SetClockAnswersTheLoggersPromptsWithTheComputersTime) {
   ASSERT_NO_FATAL_FAILURE(StartLogger());
   const QDateTime before = QDateTime::currentDateTime();
-  const Finished finished = Run({"set-clock"});
+  const Finished finished = Run({"set-clock", "--fast"});
   const QDateTime after = QDateTime::currentDateTime();
 
   EXPECT_EQ(finished.exit_status, 0) << finished.err.data();
@@ -235,7 +238,7 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   ASSERT_TRUE(terminal.Ok());
   QProcess cli;
   cli.setStandardInputFile(QString::fromStdString(terminal.SlavePath()));
-  ASSERT_NO_FATAL_FAILURE(Start(cli, {"clear-memory"}));
+  ASSERT_NO_FATAL_FAILURE(Start(cli, {"clear-memory", "--fast"}));
   cli.setReadChannel(QProcess::StandardError);
   QByteArray question;
   while (!question.endsWith("[y/N] ") && cli.waitForReadyRead(10'000)) {
@@ -248,7 +251,7 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   EXPECT_THAT(cleared.err.toStdString(), StartsWith("Logger 417: memory cleared, 0 records read"));
   EXPECT_EQ(Received(), "C#27NTOVE");
 
-  const Finished with_yes = Run({"clear-memory", "--yes", "--quiet"});
+  const Finished with_yes = Run({"clear-memory", "--yes", "--quiet", "--fast"});
   EXPECT_EQ(with_yes.exit_status, 0);
   EXPECT_EQ(with_yes.err, "");
   EXPECT_EQ(Received(), "C#27NTOVEC#27NTOVE");
@@ -277,7 +280,7 @@ TEST_F(CliProgramTest, EachFailureHasItsOwnExitStatusAndKeepsWhatWasRead) {
        "(no file)"},
       {"a logger that vanishes",
        {"--no-pacing", "--records", "6", "--vanish-after", "3"},
-       {"read", "-o", "o.txt"},
+       {"read", "--fast", "-o", "o.txt"},
        74,
        "tempovik-cli: connection to the logger lost (device no longer available)\n"
        "3 records read, kept in o.txt\n",
@@ -394,7 +397,7 @@ TEST_F(CliProgramTest, UdevRuleIsRefusedForADeviceThatIsNoUsbAdapter) {
 
 TEST_F(CliProgramTest, ReadOutsAreArchivedListedAndExportedAsCsv) {
   ASSERT_NO_FATAL_FAILURE(StartLogger());
-  const Finished as_csv = Run({"read", "--format", "csv"});
+  const Finished as_csv = Run({"read", "--fast", "--format", "csv"});
   ASSERT_EQ(as_csv.exit_status, 0) << as_csv.err.data();
   const QList<QByteArray> rows = as_csv.out.split('\n');
   ASSERT_EQ(rows.size(), 5) << as_csv.out.data();  // header, three records, the empty rest
@@ -402,7 +405,7 @@ TEST_F(CliProgramTest, ReadOutsAreArchivedListedAndExportedAsCsv) {
   EXPECT_THAT(rows[1].toStdString(), StartsWith("417,2004-03-21T14:05,21.5,C,,"));
   EXPECT_THAT(rows[3].toStdString(), StartsWith("417,2004-03-21T14:40,19.5,F,\xc2\xb0"
                                                 "12,"));
-  const Finished again = Run({"read", "--output", "again.txt"});
+  const Finished again = Run({"read", "--fast", "--output", "again.txt"});
   ASSERT_EQ(again.exit_status, 0) << again.err.data();
 
   // Newest first; the second read-out of the same memory adds nothing.
@@ -450,12 +453,12 @@ TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouch
   ASSERT_NO_FATAL_FAILURE(StartLogger());
 
   // The records reach the output; the exit status says the archive did not get them.
-  const Finished read = Run({"read", "--output", "out.txt"});
+  const Finished read = Run({"read", "--fast", "--output", "out.txt"});
   EXPECT_EQ(read.exit_status, 73);
   EXPECT_EQ(ReadFile(Path("out.txt")), kRecordLines);
   EXPECT_THAT(read.err.toStdString(),
               HasSubstr(Path("data/tempovik/archive.sqlite").toStdString()));
-  EXPECT_EQ(Run({"read", "--no-archive", "--output", "-"}).exit_status, 0);
+  EXPECT_EQ(Run({"read", "--fast", "--no-archive", "--output", "-"}).exit_status, 0);
 
   const Finished listed = Run({"archive"});
   EXPECT_EQ(listed.exit_status, 66);
