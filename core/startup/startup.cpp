@@ -10,7 +10,6 @@
 namespace tempovik {
 namespace {
 
-
 constexpr std::string_view kGiveBackAdvice =
     "The folder belongs to another user, as after a run with sudo. To give it back, run: ";
 
