@@ -167,7 +167,7 @@ const std::vector<LimitProfile>& PresetProfiles() {
     return LimitRule{kAlarm, direction, threshold, kCelsius, RuleKind::Instant, 0, 0};
   };
   static const std::vector<LimitProfile> presets = {
-      // The WHO's performance specification E006/TR07 for shipping indicators.
+      // The WHO's limits for temperature indicators that travel with vaccine shipments.
       {"WHO E006/TR07",
        {
            {kAlarm, kAbove, 45.0, kCelsius, RuleKind::Consecutive, kSecondsPerHour, 0},
