@@ -29,8 +29,9 @@ packages=(
   # a close request sent as a window manager sends it, in the tests (xcb)
   libxcb1-dev
   # benchmarks/startup.sh computes its medians with python3; the CSV export benchmark
-  # measures itself beside sqlite3's own CSV output
-  python3 sqlite3
+  # measures itself beside sqlite3's own CSV output; benchmarks/export_measure.sh times both
+  # with GNU time
+  python3 sqlite3 time
   # packaging: icon sizes from the SVG, desktop entry and metainfo checks, man page lint,
   # and cpack's Debian package with its dependencies computed by dpkg-shlibdeps
   librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev file
