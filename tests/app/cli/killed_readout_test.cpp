@@ -1,12 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Nothing printed that the archive lacks: tempovik-cli reading tempovik-sim without pacing on
-// a real pseudo-terminal is killed with SIGKILL at random moments, archiving into an SQLite
-// file and into the PostgreSQL server of the archive's tests; every line it printed before
-// it died must be in the archive.
+// Nothing printed that the archive lacks, and no archive that holds back the logger:
+// tempovik-cli reading tempovik-sim without pacing on a real pseudo-terminal,
+//  - killed with SIGKILL at random moments, archiving into an SQLite file and into the
+//    PostgreSQL server of the archive's tests: every line it printed before it died must be
+//    in the archive;
+//  - archiving to a server that takes the connection and never answers: the logger is read
+//    meanwhile, and the records come out once the archive is given up.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QThread>
 #include <iostream>
@@ -14,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_driver.h"
 #include "tests/qt/archive_fixture.h"
 #include "tests/support/simulator_process.h"
 
@@ -44,6 +54,35 @@ std::string LineOf(const StoredRecord& stored) {
   if (!stored.record.fourth_field.empty()) line += "\t" + stored.record.fourth_field;
   return line;
 }
+
+// A TCP port on 127.0.0.1 whose connections the kernel completes and nothing ever answers.
+class SilentServer {
+ public:
+  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    if (socket_ < 0 || ::bind(socket_, generic, size) != 0 || ::listen(socket_, 4) != 0 ||
+        ::getsockname(socket_, generic, &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  // 0 when no port could be had.
+  int Port() const { return port_; }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
 
 class KilledReadoutTest : public ArchiveTest {
  protected:
@@ -124,6 +163,48 @@ TEST_P(KilledReadoutTest, EveryLinePrintedBeforeAKillIsInTheArchive) {
   }
   // Kills that all came after the end would test nothing.
   EXPECT_GE(killed_midway, kKills / 2);
+}
+
+TEST(SilentArchiveServerTest, TheLoggerIsReadAtOnceAndTheRecordsComeOutOnceTheArchiveIsGivenUp) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(QDir(directory.path()).mkpath("config/tempovik"));
+  const SilentServer server;
+  ASSERT_NE(server.Port(), 0);
+  {
+    QFile ini(directory.filePath("config/tempovik/KVT.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Archive]\nDriver=QPSQL\nHost=127.0.0.1\nPort=" + QByteArray::number(server.Port()) +
+              "\nDatabase=tempovik\nUser=tech\n");
+  }
+  const QString logger_path = directory.filePath("logger");
+  testing::SimulatorProcess logger({"--link", logger_path, "--no-pacing", "--records", "3"},
+                                   directory.path());
+  ASSERT_FALSE(logger.DevicePath().empty()) << "tempovik-sim did not start";
+  QFileSystemWatcher log_written({logger.LogPath()});
+
+  QProcess cli;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CONFIG_HOME", directory.filePath("config"));
+  environment.insert("XDG_DATA_HOME", directory.filePath("data"));
+  cli.setProcessEnvironment(environment);
+  cli.start(QStringLiteral(TEMPOVIK_CLI), {"read", "--fast", "--port", logger_path});
+  ASSERT_TRUE(cli.waitForStarted());
+
+  // The whole read-out, up to the sets and stations ("E"), while the archive still waits.
+  ASSERT_TRUE(window_driver::WaitUntil(
+      [&] { return logger.Received().find('E') != std::string::npos; }, kRunTimeoutMs))
+      << logger.Received();
+  EXPECT_EQ(cli.state(), QProcess::Running);
+  std::string said = cli.readAllStandardError().toStdString();
+  EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("cannot be reached")))
+      << "the logger waited for the archive to be given up";
+  EXPECT_EQ(cli.readAllStandardOutput(), "") << "records printed before the archive had them";
+
+  ASSERT_TRUE(cli.waitForFinished(kRunTimeoutMs));
+  said += cli.readAllStandardError().toStdString();
+  EXPECT_THAT(said, ::testing::HasSubstr("cannot be reached"));
+  EXPECT_THAT(said, ::testing::HasSubstr("but not all in the archive"));
+  EXPECT_EQ(LinesOf(cli.readAllStandardOutput()).size(), 3U) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, KilledReadoutTest,
