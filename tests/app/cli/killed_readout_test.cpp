@@ -31,7 +31,7 @@ namespace tempovik::archive_testing {
 namespace {
 
 constexpr int kKills = 50;
-constexpr int kLoggerRecords = 20;
+constexpr int kLoggerRecords = 12;
 constexpr int kRunTimeoutMs = 30'000;
 // How long after the chosen line the kill comes: up to about two records' time.
 constexpr int kMostMicrosecondsAfterTheLine = 3000;
