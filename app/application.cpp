@@ -81,8 +81,10 @@ void Application::OpenArchive() {
   }
   archiver_ = std::make_unique<ReadoutArchiver>(archive_.get(), program_.archive_notices(),
                                                 [] { return QDateTime::currentMSecsSinceEpoch(); });
-  // The archive hears each event before the window does.
+  // The archive hears each event before the window does, and the window shows a record
+  // only once the archive has kept it.
   program_.ahead_of_window().Add(*archiver_);
+  program_.HoldRecordsUntilKept(*archiver_);
   program_.archive_browser().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get(),
                                         archive_problem_);
   if (archive_ == nullptr) {

@@ -9,6 +9,7 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
     : window_(parts.default_directory),
       presenter_(window_),
       printer_(&window_),
+      kept_first_(ahead_of_window_, window_faces_),
       dialogue_(parts.line, presenter_, std::move(parts.clock)),
       port_choice_(presenter_, parts.driver),
       startup_(StartupParts{
@@ -30,10 +31,9 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
       serial_ports_(startup_, port_choice_, parts.driver, std::move(parts.list_serial_ports)),
       archive_browser_(window_, window_.NotepadControl(), record_views_,
                        [this] { return dialogue_.DateMode(); }) {
-  events_.Add(ahead_of_window_);
-  events_.Add(presenter_);
-  events_.Add(current_readout_);
-  dialogue_.Listen(events_);
+  window_faces_.Add(presenter_);
+  window_faces_.Add(current_readout_);
+  dialogue_.Listen(kept_first_);
   window_.Attach(KvtintHandlers{.dialogue = dialogue_,
                                 .port_choice = port_choice_,
                                 .startup = startup_,

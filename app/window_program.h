@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/archive/kept_record_gate.h"
 #include "core/dialogue/dialogue.h"
 #include "core/dialogue/dialogue_events.h"
 #include "core/ports/port_driver.h"
@@ -53,8 +54,9 @@ struct WindowProgramParts {
 // serial link's chunks to `dialogue()` and its failures to `port_choice()`.
 //
 // Each of the dialogue's events goes first to the listeners added to `ahead_of_window()`
-// (the archive), then to the window's presenter, then to the read-out's views. Needs a
-// QApplication.
+// (the archive), then to the window's presenter, then to the read-out's views. Once
+// `HoldRecordsUntilKept` names the archive, a record reaches the window only after the
+// archive has kept it. Needs a QApplication.
 class WindowProgram {
  public:
   explicit WindowProgram(WindowProgramParts parts);
@@ -67,6 +69,8 @@ class WindowProgram {
   Startup& startup() { return startup_; }
   const Startup& startup() const { return startup_; }
   DialogueFanOut& ahead_of_window() { return ahead_of_window_; }
+  // `archive` must outlive the program.
+  void HoldRecordsUntilKept(const RecordKeeping& archive) { kept_first_.HoldRecordsWhile(archive); }
   // The archive's notices, on the status line and the bar above the notepad.
   ArchiveNotices& archive_notices() { return presenter_; }
   const CurrentReadout& current_readout() const { return current_readout_; }
@@ -83,7 +87,8 @@ class WindowProgram {
   QtPrinter printer_;
   CurrentReadout current_readout_;
   DialogueFanOut ahead_of_window_;
-  DialogueFanOut events_;
+  DialogueFanOut window_faces_;
+  KeptRecordGate kept_first_;
   Dialogue dialogue_;
   PortChoice port_choice_;
   Startup startup_;

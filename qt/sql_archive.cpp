@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
@@ -399,6 +400,10 @@ std::string SqlArchive::DefaultFile() {
 SqlArchive::SqlArchive(ArchiveSettings settings, SqlDialect dialect, Access access,
                        const QSqlDatabase& database)
     : settings_(std::move(settings)), dialect_(dialect), access_(access), database_(database) {}
+
+void SqlArchive::MoveToThread(QThread* thread) {
+  if (QSqlDriver* driver = database_.driver()) driver->moveToThread(thread);
+}
 
 SqlArchive::~SqlArchive() {
   ForgetLostConnection();

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QThread>
 #include <QVariant>
 #include <initializer_list>
 #include <map>
@@ -41,6 +42,10 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
 
   // $XDG_DATA_HOME/tempovik/archive.sqlite, by default ~/.local/share/tempovik/.
   static std::string DefaultFile();
+
+  // Hands the archive to `thread`, called from the thread that has it: a Qt SQL connection
+  // belongs to one thread at a time. (Qt 6.8 does the same as QSqlDatabase::moveToThread.)
+  void MoveToThread(QThread* thread);
 
   ~SqlArchive() override;
   SqlArchive(const SqlArchive&) = delete;

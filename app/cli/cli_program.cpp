@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "app/cli/terminal_console.h"
 #include "core/archive/archive_browsing.h"
 #include "core/archive/archive_settings.h"
+#include "core/archive/history_before_readout.h"
+#include "core/archive/kept_record_gate.h"
 #include "core/archive/readout_archiver.h"
 #include "core/cli/command_run.h"
 #include "core/cli/console_text.h"
@@ -25,6 +29,7 @@
 #include "core/cli/udev_rule.h"
 #include "core/dialogue/dialogue.h"
 #include "core/startup/port_choice.h"
+#include "qt/archive_opening.h"
 #include "qt/comm_port_driver.h"
 #include "qt/computer_clock.h"
 #include "qt/serial_device_facts.h"
@@ -95,10 +100,23 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   // The handlers are in place from here on, so that a signal while the port opens stops
   // the run cleanly once the loop runs, instead of killing the process.
   CommandRun* running = nullptr;
+  // While the archive is being opened, what ends the run waits behind what the dialogue has
+  // told meanwhile, so that the run hears every record read before it ends.
+  bool archive_pending = false;
+  std::vector<std::function<void()>> after_archive_settles;
+  const auto after_held_events = [&](std::function<void()> step) {
+    if (archive_pending) {
+      after_archive_settles.push_back(std::move(step));
+    } else {
+      step();
+    }
+  };
   SignalPipe stop_signals({SIGINT, SIGTERM}, [&](int signal_number) {
-    if (running == nullptr) return;
-    running->Interrupt(signal_number);
-    if (running->Finished()) loop.quit();
+    after_held_events([&, signal_number] {
+      if (running == nullptr) return;
+      running->Interrupt(signal_number);
+      if (running->Finished() && !archive_pending) loop.quit();
+    });
   });
   TerminalConsole console(stop_signals);
 
@@ -133,23 +151,29 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   }
   RecordSink& records = csv ? static_cast<RecordSink&>(*csv) : lines;
 
-  // Only what reads records has a read-out to archive.
+  // Only what reads records has a read-out to archive. It is opened aside, so that the
+  // dialogue with the logger starts at once; what the dialogue tells waits in the gate below
+  // until the archive is open or has been given up.
+  std::optional<ArchiveSettings> archive_settings;
   std::unique_ptr<SqlArchive> archive;
   std::string archive_problem;
+  const auto go_on_without_archive = [&](std::string problem) {
+    archive_problem = std::move(problem);
+    WriteProblem(archive_problem);
+    WriteToStandardError("The read-out goes on without the archive.");
+  };
   if (request.archive && ReadsRecords(request.subcommand)) {
-    auto opened = OpenArchive(settings, ArchiveUse::Writing);
-    if (opened.ok()) {
-      archive = std::move(opened).value();
+    auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
+    if (where.ok()) {
+      archive_settings = where.value();
     } else {
-      archive_problem = opened.error();
-      WriteProblem(archive_problem);
-      WriteToStandardError("The read-out goes on without the archive.");
+      go_on_without_archive(where.error());
     }
   }
   CollectedNotices notices;
-  ReadoutArchiver archiver(archive.get(), notices, [] { return ReadComputerClock().utc_ms; });
-  std::unique_ptr<ArchivedReadoutHistory> history;
-  if (archive) history = std::make_unique<ArchivedReadoutHistory>(*archive);
+  ReadoutArchiver archiver(nullptr, notices, [] { return ReadComputerClock().utc_ms; });
+  std::unique_ptr<ArchivedReadoutHistory> archived_history;
+  HistoryBeforeReadout history;
 
   TCommPortDriver driver;
   driver.SetDevicePaths(
@@ -160,30 +184,60 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
                                           .console = console,
                                           .records = records,
                                           .clock = [&clock] { return clock.elapsed(); },
-                                          .history = history.get(),
+                                          .history = archive_settings ? &history : nullptr,
                                           .terminal_columns = TerminalConsole::Columns()});
   Dialogue dialogue(driver, run, ReadComputerClock);
-  // The CSV rows before the run, which hands over the lines; the run before the archive, so
-  // that the estimate asks for the logger's last read-out before this one is under its name.
-  DialogueFanOut events;
-  if (csv) events.Add(*csv);
-  events.Add(run);
-  events.Add(archiver);
-  dialogue.Listen(events);
+  // The history ahead of the archive, so that the estimate asks for the logger's last
+  // read-out before this one is under its name; then the archive, and only what it has kept
+  // reaches the CSV rows and the run, which hands over the lines.
+  DialogueFanOut outputs;
+  if (csv) outputs.Add(*csv);
+  outputs.Add(run);
+  DialogueFanOut archive_side;
+  archive_side.Add(history);
+  archive_side.Add(archiver);
+  KeptRecordGate kept_first(archive_side, outputs);
+  kept_first.HoldRecordsWhile(archiver);
+  dialogue.Listen(kept_first);
   PortChoice port_choice(run, driver);
   run.Attach(dialogue, port_choice);
   running = &run;
 
+  // A run that ends while the archive is being opened waits for it, so that what was read
+  // is archived and printed.
   const auto quit_when_finished = [&] {
-    if (run.Finished()) loop.quit();
+    if (run.Finished() && !archive_pending) loop.quit();
   };
+  std::unique_ptr<ArchiveOpening> opening;
+  if (archive_settings) {
+    archive_pending = true;
+    kept_first.AwaitArchive();
+    opening = std::make_unique<ArchiveOpening>(
+        *archive_settings, [&](Result<std::unique_ptr<SqlArchive>> opened) {
+          if (opened.ok()) {
+            archive = std::move(opened).value();
+            archived_history = std::make_unique<ArchivedReadoutHistory>(*archive);
+            history.UseArchived(archived_history.get());
+            archiver.UseStore(archive.get());
+          } else {
+            go_on_without_archive(opened.error());
+          }
+          archive_pending = false;
+          kept_first.ArchiveSettled();
+          for (const auto& step : after_archive_settles) step();
+          after_archive_settles.clear();
+          quit_when_finished();
+        });
+  }
   driver.OnReceiveData = [&](const char* data, std::int32_t size) {
     run.Comm1Rx(data, size);
     quit_when_finished();
   };
   driver.OnConnectionLost = [&](std::string_view reason) {
-    run.ConnectionLost(reason);
-    quit_when_finished();
+    after_held_events([&, lost = std::string(reason)] {
+      run.ConnectionLost(lost);
+      quit_when_finished();
+    });
   };
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
@@ -192,7 +246,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   });
 
   run.Start();
-  if (!run.Finished()) {
+  if (!run.Finished() || archive_pending) {
     tick.start(kTickMs);
     loop.exec();
   }

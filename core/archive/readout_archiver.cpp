@@ -67,6 +67,7 @@ void ReadoutArchiver::OnEvent(const DialogueEvent& event) {
 
 void ReadoutArchiver::Begin(const ReadoutStart& start) {
   readout_.reset();
+  readout_open_ = true;
   clock_difference_seconds_.reset();
   if (store_ == nullptr) return;
   const Result<ReadoutId> begun = store_->BeginReadout(start);
@@ -87,6 +88,7 @@ void ReadoutArchiver::AddRecord(const RecordRead& record) {
 }
 
 void ReadoutArchiver::End(ReadoutEnd how) {
+  readout_open_ = false;
   // The store counts the records it took; the dialogue's count includes any it missed.
   if (readout_) Kept(store_->EndReadout(*readout_, how, utc_now_ms_()));
   if (clock_difference_seconds_) {

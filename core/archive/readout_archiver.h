@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/archive/kept_record_gate.h"
 #include "core/dialogue/dialogue_events.h"
 #include "core/ports/archive_notices.h"
 #include "core/ports/archive_store.h"
@@ -18,7 +19,7 @@ namespace tempovik {
 // rest of that read-out goes unarchived and what was archived stays; the next read-out
 // tries again. After each read-out it says whether the logger's clock is off. It listens to
 // the dialogue and takes what belongs to a read-out.
-class ReadoutArchiver : public DialogueListener {
+class ReadoutArchiver : public DialogueListener, public RecordKeeping {
  public:
   // The computer's clock: milliseconds since 1970, UTC.
   using UtcClock = std::function<std::int64_t()>;
@@ -27,7 +28,13 @@ class ReadoutArchiver : public DialogueListener {
   // logger's clock is still checked.
   ReadoutArchiver(ArchiveWriter* store, ArchiveNotices& notices, UtcClock utc_now_ms);
 
+  // The archive, once it is open after the archiver was made; null when it could not be.
+  void UseStore(ArchiveWriter* store) { store_ = store; }
+
   void OnEvent(const DialogueEvent& event) override;
+
+  // True from the start of a read-out that the archive took until its end or a failure.
+  bool KeepingRecords() const override { return readout_.has_value() && readout_open_; }
 
  private:
   void Begin(const ReadoutStart& start);
@@ -47,6 +54,8 @@ class ReadoutArchiver : public DialogueListener {
   UtcClock utc_now_ms_;
   // The read-out being written: none before the first one and after a failure.
   std::optional<ReadoutId> readout_;
+  // Whether `readout_` still takes records: its header may follow its end.
+  bool readout_open_ = false;
   std::optional<std::int64_t> clock_difference_seconds_;
 };
 
