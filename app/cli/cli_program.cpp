@@ -66,15 +66,12 @@ bool WriteToStandardOutput(std::string_view text) {
 
 int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
 
-enum class ArchiveUse { Writing, Reading };
-
-// The archive that the settings name, for writing read-outs or for reading only; the error names it
-// and says why it cannot be opened.
-Result<std::unique_ptr<SqlArchive>> OpenArchive(SettingsFile& settings, ArchiveUse use) {
+// The archive that the settings name, for reading only; the error names it and says why it
+// cannot be opened.
+Result<std::unique_ptr<SqlArchive>> OpenArchiveForReading(SettingsFile& settings) {
   auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
   if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
-  return use == ArchiveUse::Reading ? SqlArchive::OpenForReading(where.value())
-                                    : SqlArchive::Open(where.value());
+  return SqlArchive::OpenForReading(where.value());
 }
 
 // What archiving tells: kept to be said after the summary, so that the summary stays the
@@ -267,7 +264,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
 }
 
 int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
-  auto opened = OpenArchive(settings, ArchiveUse::Reading);
+  auto opened = OpenArchiveForReading(settings);
   if (!opened.ok()) {
     WriteProblem(opened.error());
     return Exit(RunEnd::ArchiveUnreadable);
