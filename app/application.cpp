@@ -33,11 +33,12 @@ Application::Application()
               },
           .first_start = !QFileInfo::exists(IniSettingsFile::DefaultPath()),
           .list_serial_ports = ListSerialPorts,
-          // The archive opened below; when it could not be opened, why.
+          // The archive opened below; while it is being opened, or when it could not be, so.
           .archive_location =
               [this] {
-                if (archive_ != nullptr) return archive_location_;
                 std::string location = archive_location_;
+                if (archive_connecting_) return location.append(" (connecting)");
+                if (archive_ != nullptr) return location;
                 return location.append(" (not in use: ").append(archive_problem_).append(")");
               },
       }),
@@ -55,36 +56,60 @@ Application::Application()
   };
 }
 
-// A store that cannot be opened (damaged, of a newer version, a wrong driver, a server out of
-// reach) is left as it is, and the program goes on without it. The operator hears of it once,
-// in a box after start-up, before any read-out: a status line would be overwritten by the
-// port's own status at once, and the box is the one place that cannot be missed.
+// The archive is opened aside, so that the window shows at once and a read-out started at
+// once runs: what the dialogue tells waits until the archive is open or given up (a server
+// that never answers, after the connect timeout), and then goes to it and on, in order.
 void Application::OpenArchive() {
-  auto settings = ReadArchiveSettings(settings_, SqlArchive::DefaultFile());
-  if (settings.ok()) {
-    archive_location_ = ArchiveName(settings.value());
-    auto opened = SqlArchive::Open(settings.value());
-    if (opened.ok()) {
-      archive_ = std::move(opened).value();
-    } else {
-      archive_problem_ = opened.error();
-      // A file this user cannot write can still be browsed. A server is not asked twice:
-      // one out of reach would hold the start-up back again.
-      if (settings.value().driver == ArchiveDriver::Sqlite) {
-        auto readable = SqlArchive::OpenForReading(settings.value());
-        if (readable.ok()) archive_for_reading_ = std::move(readable).value();
-      }
-    }
-  } else {
-    archive_location_ = settings_.FileName();
-    archive_problem_ = settings.error();
-  }
-  archiver_ = std::make_unique<ReadoutArchiver>(archive_.get(), program_.archive_notices(),
+  archiver_ = std::make_unique<ReadoutArchiver>(nullptr, program_.archive_notices(),
                                                 [] { return QDateTime::currentMSecsSinceEpoch(); });
   // The archive hears each event before the window does, and the window shows a record
   // only once the archive has kept it.
   program_.ahead_of_window().Add(*archiver_);
   program_.HoldRecordsUntilKept(*archiver_);
+  auto settings = ReadArchiveSettings(settings_, SqlArchive::DefaultFile());
+  if (!settings.ok()) {
+    archive_location_ = settings_.FileName();
+    archive_problem_ = settings.error();
+    ArchiveSettled();
+    return;
+  }
+  archive_location_ = ArchiveName(settings.value());
+  archive_connecting_ = true;
+  program_.AwaitArchive();
+  program_.archive_browser().AwaitArchive("Connecting to the archive, " + archive_location_ +
+                                          ": the read-outs open once it answers.");
+  opening_ = std::make_unique<ArchiveOpening>(
+      settings.value(),
+      [this, where = settings.value()](Result<std::unique_ptr<SqlArchive>> opened) {
+        ArchiveOpened(where, std::move(opened));
+      });
+}
+
+void Application::ArchiveOpened(const ArchiveSettings& settings,
+                                Result<std::unique_ptr<SqlArchive>> opened) {
+  archive_connecting_ = false;
+  if (opened.ok()) {
+    archive_ = std::move(opened).value();
+    archiver_->UseStore(archive_.get());
+  } else {
+    archive_problem_ = opened.error();
+    // A file this user cannot write can still be browsed. A server is not asked twice:
+    // one out of reach would keep the operator waiting again.
+    if (settings.driver == ArchiveDriver::Sqlite) {
+      auto readable = SqlArchive::OpenForReading(settings);
+      if (readable.ok()) archive_for_reading_ = std::move(readable).value();
+    }
+  }
+  ArchiveSettled();
+}
+
+// A store that cannot be opened (damaged, of a newer version, a wrong driver, a server out of
+// reach) is left as it is, and the program goes on without it. The operator hears of it once,
+// in a box: a status line would be overwritten by the port's own status at once, and the box
+// is the one place that cannot be missed.
+void Application::ArchiveSettled() {
+  // The records read meanwhile go to the archive, or past it, and to the notepad.
+  program_.ArchiveSettled();
   program_.archive_browser().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get(),
                                         archive_problem_);
   if (archive_ == nullptr) {
@@ -96,7 +121,12 @@ void Application::OpenArchive() {
   }
 }
 
-Application::~Application() { program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed); }
+// A read-out the closing window ends is still archived when the archive is being opened:
+// the close waits for it, at most the connect timeout.
+Application::~Application() {
+  program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed);
+  if (archive_connecting_) opening_->Finish();
+}
 
 int Application::ExitStatus(int loop_status) const {
   if (loop_status != 0) return loop_status;

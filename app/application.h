@@ -7,6 +7,7 @@
 #include "app/program_end.h"
 #include "app/window_program.h"
 #include "core/archive/readout_archiver.h"
+#include "qt/archive_opening.h"
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"
@@ -15,8 +16,9 @@ namespace tempovik {
 
 // Everything one run of the windowed program owns: the serial driver `Comm1`, the settings
 // file, the working directory, the archive and the window with the core behind it, wired
-// together. Needs a QApplication. Members are destroyed in reverse order: the archiving
-// first, then the window and the core, the archive, and last the driver closes the port.
+// together. The archive is opened on a thread of its own while the window shows. Needs a
+// QApplication. Members are destroyed in reverse order: the archiving first, then the window and
+// the core, the archive, and last the driver closes the port.
 class Application {
  public:
   Application();
@@ -32,7 +34,7 @@ class Application {
   // `PostgreSQL database "tempovik" on lab-pc port 5432`. Known also when the archive could
   // not be opened.
   const std::string& ArchiveLocation() const { return archive_location_; }
-  // Why nothing is archived in this run; empty while the archive is open.
+  // Why nothing is archived in this run; empty while the archive is open or being opened.
   const std::string& ArchiveProblem() const { return archive_problem_; }
 
   // The program's exit status once its event loop returned `loop_status`: 1 when the
@@ -40,8 +42,12 @@ class Application {
   int ExitStatus(int loop_status) const;
 
  private:
-  // Opens the archive that the settings name, or notes why it cannot be.
+  // Starts opening the archive that the settings name, or notes why it cannot be.
   void OpenArchive();
+  void ArchiveOpened(const ArchiveSettings& settings, Result<std::unique_ptr<SqlArchive>> opened);
+  // The archive is open or given up: the records read meanwhile go on, and the operator
+  // hears when there is none.
+  void ArchiveSettled();
 
   TCommPortDriver comm1_;
   IniSettingsFile settings_;
@@ -55,6 +61,9 @@ class Application {
   std::string archive_problem_;
   WindowProgram program_;
   std::unique_ptr<ReadoutArchiver> archiver_;
+  bool archive_connecting_ = false;
+  // Made last and taken down first: its result is handed to the parts above.
+  std::unique_ptr<ArchiveOpening> opening_;
   ProgramEnd program_end_;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/window_program.h"
 
+#include <string_view>
 #include <utility>
 
 namespace tempovik {
@@ -29,8 +30,9 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
       record_views_(window_, parts.settings, printer_,
                     [this]() -> const RecordSet& { return current_readout_.Records(); }),
       serial_ports_(startup_, port_choice_, parts.driver, std::move(parts.list_serial_ports)),
-      archive_browser_(window_, window_.NotepadControl(), record_views_,
-                       [this] { return dialogue_.DateMode(); }) {
+      archive_browser_(
+          window_, window_.NotepadControl(), record_views_, [this] { return dialogue_.DateMode(); },
+          [this](std::string_view status) { window_.ShowStatus(status); }) {
   window_faces_.Add(presenter_);
   window_faces_.Add(current_readout_);
   dialogue_.Listen(kept_first_);

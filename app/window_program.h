@@ -71,6 +71,10 @@ class WindowProgram {
   DialogueFanOut& ahead_of_window() { return ahead_of_window_; }
   // `archive` must outlive the program.
   void HoldRecordsUntilKept(const RecordKeeping& archive) { kept_first_.HoldRecordsWhile(archive); }
+  // While the archive is being opened, the dialogue with the logger goes on and its events
+  // wait, for the archive too, until `ArchiveSettled` (the archive open or given up).
+  void AwaitArchive() { kept_first_.AwaitArchive(); }
+  void ArchiveSettled() { kept_first_.ArchiveSettled(); }
   // The archive's notices, on the status line and the bar above the notepad.
   ArchiveNotices& archive_notices() { return presenter_; }
   const CurrentReadout& current_readout() const { return current_readout_; }

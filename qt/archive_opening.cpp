@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/archive_opening.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <utility>
 
 namespace tempovik {
@@ -17,6 +19,11 @@ ArchiveOpening::ArchiveOpening(ArchiveSettings settings, Opened opened)
         this, [this, archive] { opened_(std::move(*archive)); }, Qt::QueuedConnection);
   }));
   thread_->start();
+}
+
+void ArchiveOpening::Finish() {
+  thread_->wait();
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 ArchiveOpening::~ArchiveOpening() { thread_->wait(); }

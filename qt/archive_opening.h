@@ -20,6 +20,10 @@ class ArchiveOpening : public QObject {
   using Opened = std::function<void(Result<std::unique_ptr<SqlArchive>>)>;
 
   ArchiveOpening(ArchiveSettings settings, Opened opened);
+  // Waits for the opening to end and hands its result to `opened` now, if it has not been:
+  // for a program that ends while the archive is still being opened, and must not lose
+  // what waits for it.
+  void Finish();
   // Waits for the opening to end: a connection attempt is bounded by the connect timeout.
   ~ArchiveOpening() override;
   ArchiveOpening(const ArchiveOpening&) = delete;

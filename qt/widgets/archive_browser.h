@@ -3,7 +3,9 @@
 
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/dialogue/record_reply.h"
 #include "core/ports/archive_store.h"
@@ -18,10 +20,15 @@ class RecordViews;
 // or says why there is none.
 class ArchiveBrowser {
  public:
-  // Everything given must outlive this; the dialog and its boxes open over `window`.
+  // Everything given must outlive this; the dialog and its boxes open over `window`, and
+  // `show_status` puts a line on its status line.
   ArchiveBrowser(QWidget& window, Notepad& notepad, RecordViews& views,
-                 std::function<DateOrder()> date_order);
+                 std::function<DateOrder()> date_order,
+                 std::function<void(std::string_view)> show_status);
 
+  // The archive is being opened: "Read-outs..." says so with `waiting_status` and opens
+  // once `UseArchive` names the archive, or says then why there is none.
+  void AwaitArchive(std::string waiting_status);
   // The archive to browse; null with `problem` saying why none could be opened.
   void UseArchive(ArchiveQueries* archive, std::string problem);
 
@@ -36,6 +43,11 @@ class ArchiveBrowser {
   Notepad& notepad_;
   RecordViews& views_;
   std::function<DateOrder()> date_order_;
+  std::function<void(std::string_view)> show_status_;
+  // Set while the archive is being opened.
+  std::optional<std::string> waiting_status_;
+  // "Read-outs..." was chosen while the archive was being opened.
+  bool open_when_settled_ = false;
   ArchiveQueries* archive_ = nullptr;
   std::string problem_ = "No archive is open.";
   QPointer<ReadoutsDialog> dialog_;

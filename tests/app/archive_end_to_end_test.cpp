@@ -22,6 +22,7 @@
 #include "app/window_driver.h"
 #include "qt/sql_archive.h"
 #include "tests/support/immutable_file.h"
+#include "tests/support/silent_server.h"
 #include "tests/support/simulator_process.h"
 
 namespace tempovik {
@@ -88,10 +89,12 @@ class ArchiveEndToEndTest : public ::testing::Test {
     return program;
   }
 
-  // Archive → "Read-outs...", and the rows of its table.
+  // Archive → "Read-outs...", and the rows of its table once the archive is open.
   static QTableView& ReadoutTable(Application& program) {
     drive::Choose(program.kvtint(), "Readouts1");
-    return *program.program().archive_browser().Dialog()->findChild<QTableView*>("ReadoutTable");
+    ArchiveBrowser& browser = program.program().archive_browser();
+    EXPECT_TRUE(drive::WaitUntil([&] { return browser.Dialog() != nullptr; }, 10'000));
+    return *browser.Dialog()->findChild<QTableView*>("ReadoutTable");
   }
 
   QTemporaryDir dir_;
@@ -264,6 +267,62 @@ TEST_F(ArchiveEndToEndTest, AnArchiveThatCannotBeWrittenIsNamedWithItsFixAndStil
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), before);
   EXPECT_FALSE(QFile::exists(ArchiveFile() + "-wal"));
+}
+
+// The archive a PostgreSQL server that takes the connection and never answers: the window
+// shows and reads the logger meanwhile, and the records reach the notepad, in order, once the
+// archive is given up after the connect timeout. The read-outs asked for meanwhile wait too.
+TEST_F(ArchiveEndToEndTest, ASilentArchiveServerHoldsBackNeitherTheWindowNorTheReadOut) {
+  const testing::SilentServer server;
+  ASSERT_NE(server.Port(), 0);
+  WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
+                                           "\nFastReadout=1\n[Ports]\nCOM2=" + Logger().toUtf8() +
+                                           "\n[Archive]\nDriver=QPSQL\nHost=127.0.0.1\nPort=" +
+                                           QByteArray::number(server.Port()) +
+                                           "\nDatabase=tempovik\nUser=tech\n");
+  ASSERT_NO_FATAL_FAILURE(StartLogger({"--no-pacing", "--records-file", "records.txt"}));
+  // The box that gives the archive up, and the one that answers "Read-outs..." then.
+  QStringList boxes;
+  const auto note_box = [&](QWidget& modal) {
+    auto& box = static_cast<QMessageBox&>(modal);
+    boxes << box.text() + " | " + box.informativeText();
+    box.accept();
+  };
+  drive::WhenModalOpens([&](QWidget& modal) {
+    note_box(modal);
+    drive::WhenModalOpens(note_box);
+  });
+
+  std::unique_ptr<Application> program = StartWindow();
+  Tkvtint& window = program->kvtint();
+  EXPECT_EQ(program->ArchiveProblem(), "") << "the window waited for the archive to be given up";
+  drive::Choose(window, "Readouts1");
+  EXPECT_TRUE(drive::Caption(window, "Label1").startsWith("Connecting to the archive, "))
+      << drive::Caption(window, "Label1").toStdString();
+
+  // The whole read-out, up to the sets and stations ("E"), while the archive still waits.
+  drive::Click(window, "ReadButton");
+  ASSERT_TRUE(drive::WaitUntil([&] { return sim_->Received().find('E') != std::string::npos; },
+                               kReadOutTimeoutMs))
+      << sim_->Received();
+  EXPECT_EQ(program->ArchiveProblem(), "") << "the logger waited for the archive to be given up";
+  EXPECT_EQ(window.Memo1Text(), "") << "records shown before the archive was settled";
+
+  ASSERT_TRUE(drive::WaitUntil([&] { return boxes.size() == 2; }, kReadOutTimeoutMs))
+      << boxes.join('\n').toStdString();
+  EXPECT_NE(program->ArchiveProblem().find("cannot be reached"), std::string::npos)
+      << program->ArchiveProblem();
+  const QString given_up = "Read-outs will not be archived in this session. | " +
+                           QString::fromStdString(program->ArchiveProblem());
+  const QString not_open =
+      "The archive is not open. | " + QString::fromStdString(program->ArchiveProblem());
+  EXPECT_TRUE(boxes.contains(given_up)) << boxes.join('\n').toStdString();
+  EXPECT_TRUE(boxes.contains(not_open)) << boxes.join('\n').toStdString();
+  ASSERT_TRUE(drive::WaitUntil([&] { return drive::IsEnabled(window, "StationButton"); },
+                               kReadOutTimeoutMs));
+  const std::string records =
+      "14:05\t21/03/2004\t21.5\r\n14:35\t21/03/2004\t-02.0\r\n14:40\t21/03/2004\t19.5";
+  EXPECT_EQ(window.Memo1Text().substr(0, records.size()), records);
 }
 
 }  // namespace

@@ -6,12 +6,8 @@
 //    in the archive;
 //  - archiving to a server that takes the connection and never answers: the logger is read
 //    meanwhile, and the records come out once the archive is given up.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +21,7 @@
 
 #include "app/window_driver.h"
 #include "tests/qt/archive_fixture.h"
+#include "tests/support/silent_server.h"
 #include "tests/support/simulator_process.h"
 
 namespace tempovik::archive_testing {
@@ -54,35 +51,6 @@ std::string LineOf(const StoredRecord& stored) {
   if (!stored.record.fourth_field.empty()) line += "\t" + stored.record.fourth_field;
   return line;
 }
-
-// A TCP port on 127.0.0.1 whose connections the kernel completes and nothing ever answers.
-class SilentServer {
- public:
-  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    auto* generic = reinterpret_cast<sockaddr*>(&address);
-    if (socket_ < 0 || ::bind(socket_, generic, size) != 0 || ::listen(socket_, 4) != 0 ||
-        ::getsockname(socket_, generic, &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() {
-    if (socket_ >= 0) ::close(socket_);
-  }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-
-  // 0 when no port could be had.
-  int Port() const { return port_; }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
 
 class KilledReadoutTest : public ArchiveTest {
  protected:
@@ -168,7 +136,7 @@ TEST_P(KilledReadoutTest, EveryLinePrintedBeforeAKillIsInTheArchive) {
 TEST(SilentArchiveServerTest, TheLoggerIsReadAtOnceAndTheRecordsComeOutOnceTheArchiveIsGivenUp) {
   QTemporaryDir directory;
   ASSERT_TRUE(QDir(directory.path()).mkpath("config/tempovik"));
-  const SilentServer server;
+  const testing::SilentServer server;
   ASSERT_NE(server.Port(), 0);
   {
     QFile ini(directory.filePath("config/tempovik/KVT.INI"));
