@@ -17,8 +17,9 @@ namespace tempovik {
 // Everything one run of the windowed program owns: the serial driver `Comm1`, the settings
 // file, the working directory, the archive and the window with the core behind it, wired
 // together. The archive is opened on a thread of its own while the window shows. Needs a
-// QApplication. Members are destroyed in reverse order: the archiving first, then the window and
-// the core, the archive, and last the driver closes the port.
+// QApplication. Members are destroyed in reverse order: the archive's opening and the
+// archiving first, then the window and the core, the archive, and last the driver closes
+// the port.
 class Application {
  public:
   Application();
@@ -44,6 +45,7 @@ class Application {
  private:
   // Starts opening the archive that the settings name, or notes why it cannot be.
   void OpenArchive();
+  // Keeps the archive opened, or why it could not be and, for a file, a copy for browsing.
   void ArchiveOpened(const ArchiveSettings& settings, Result<std::unique_ptr<SqlArchive>> opened);
   // The archive is open or given up: the records read meanwhile go on, and the operator
   // hears when there is none.
