@@ -13,9 +13,8 @@ namespace tempovik {
 namespace {
 
 void WriteLine(int descriptor, const std::string& text) {
-  std::string_view rest = text + "\n";
-  const std::string line(rest);
-  rest = line;
+  const std::string line = text + "\n";
+  std::string_view rest = line;
   while (!rest.empty()) {
     const ssize_t written = ::write(descriptor, rest.data(), rest.size());
     if (written <= 0) return;
