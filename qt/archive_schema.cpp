@@ -76,6 +76,41 @@ const char* const kVersion1[] = {
     "CREATE INDEX readout_records_by_record ON readout_records (record_id)",
 };
 
+// Version 2: the evidence. Each read-out keeps the logger's replies as received (raw_replies),
+// the computer's time zone, the program's version and the line's settings; an ended
+// read-out is sealed (readout_seals, one row per seal in the order of sealing, each naming
+// the seal before it); a purged read-out leaves its tombstone. A seal and a tombstone name
+// their read-out by number only: both outlive the read-out's rows.
+const char* const kVersion2[] = {
+    "ALTER TABLE readouts ADD COLUMN utc_offset_s BIGINT",
+    "ALTER TABLE readouts ADD COLUMN time_zone TEXT",
+    "ALTER TABLE readouts ADD COLUMN program_version TEXT",
+    "ALTER TABLE readouts ADD COLUMN line_settings TEXT",
+    R"(CREATE TABLE raw_replies (
+  readout_id BIGINT NOT NULL REFERENCES readouts (id),
+  position INTEGER NOT NULL,
+  ms_since_start BIGINT NOT NULL,
+  bytes %BYTES% NOT NULL,
+  PRIMARY KEY (readout_id, position)
+)%CLUSTERED%)",
+    R"(CREATE TABLE readout_seals (
+  chain_position BIGINT PRIMARY KEY,
+  readout_id BIGINT NOT NULL UNIQUE,
+  previous_seal TEXT NOT NULL,
+  seal TEXT NOT NULL,
+  sealed_how TEXT NOT NULL CHECK (sealed_how IN ('at-end', 'at-upgrade', 'at-purge')),
+  sealed_utc_ms BIGINT NOT NULL
+))",
+    R"(CREATE TABLE readout_tombstones (
+  readout_id BIGINT PRIMARY KEY,
+  seal TEXT NOT NULL,
+  purged_by TEXT NOT NULL,
+  workstation TEXT NOT NULL,
+  purged_utc_ms BIGINT NOT NULL,
+  reason TEXT NOT NULL
+))",
+};
+
 QString Clustered(SqlDialect dialect) {
   return dialect == SqlDialect::Sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
 }
@@ -90,18 +125,27 @@ QString AutoNumberedKey(SqlDialect dialect) {
   return {};
 }
 
+QString Bytes(SqlDialect dialect) {
+  return dialect == SqlDialect::Sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+}
+
+QStringList Statements(const auto& texts, SqlDialect dialect) {
+  QStringList statements;
+  for (const char* statement : texts) {
+    statements << QString::fromUtf8(statement)
+                      .replace(QStringLiteral("%ID%"), AutoNumberedKey(dialect))
+                      .replace(QStringLiteral("%CLUSTERED%"), Clustered(dialect))
+                      .replace(QStringLiteral("%BYTES%"), Bytes(dialect));
+  }
+  return statements;
+}
+
 }  // namespace
 
 QStringList ArchiveMigration(int version, SqlDialect dialect) {
-  QStringList statements;
-  if (version == 0) {
-    for (const char* statement : kVersion1) {
-      statements << QString::fromUtf8(statement)
-                        .replace(QStringLiteral("%ID%"), AutoNumberedKey(dialect))
-                        .replace(QStringLiteral("%CLUSTERED%"), Clustered(dialect));
-    }
-  }
-  return statements;
+  if (version == 0) return Statements(kVersion1, dialect);
+  if (version == 1) return Statements(kVersion2, dialect);
+  return {};
 }
 
 }  // namespace tempovik

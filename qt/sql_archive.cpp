@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTimeZone>
 #include <QUrl>
 #include <atomic>
 #include <filesystem>
@@ -40,8 +42,9 @@ constexpr char kCommit[] = "COMMIT";
 constexpr char kRollback[] = "ROLLBACK";
 
 constexpr char kInsertReadout[] =
-    "INSERT INTO readouts (started_by, started_utc_ms, started_local, device_path, workstation) "
-    "VALUES (?, ?, ?, ?, ?) RETURNING id";
+    "INSERT INTO readouts (started_by, started_utc_ms, started_local, device_path, workstation, "
+    "utc_offset_s, time_zone, program_version, line_settings) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id";
 constexpr char kLockReadout[] = "SELECT pg_advisory_lock(?, ?)";
 constexpr char kUnlockReadout[] = "SELECT pg_advisory_unlock(?, ?)";
 constexpr char kLockSchema[] = "SELECT pg_advisory_xact_lock(?, ?)";
@@ -81,13 +84,6 @@ constexpr char kSetVersion[] = "UPDATE readouts SET version = ?, memory_size = ?
 constexpr char kSetSets[] =
     "UPDATE readouts SET sets_shown = ?, sets = ?, stations = ?, alphabetic_sets = ? "
     "WHERE id = ?";
-constexpr char kRecordsOfReadoutIds[] =
-    "SELECT record_id FROM readout_records WHERE readout_id = ?";
-constexpr char kDeleteReadoutRecords[] = "DELETE FROM readout_records WHERE readout_id = ?";
-constexpr char kDeleteUnreadRecord[] =
-    "DELETE FROM records WHERE id = ? AND NOT EXISTS "
-    "(SELECT 1 FROM readout_records WHERE record_id = ?)";
-constexpr char kDeleteReadout[] = "DELETE FROM readouts WHERE id = ?";
 constexpr char kReadoutsInProgress[] =
     "SELECT objid FROM pg_locks WHERE locktype = 'advisory' AND classid = ? AND objsubid = 2 "
     "AND granted";
@@ -192,6 +188,13 @@ QString Utf8(std::string_view text) {
 std::string FromUtf8(const QVariant& value) { return value.toString().toUtf8().toStdString(); }
 
 QString Iso(const LocalDateTime& time) { return QString::fromStdString(ToIsoSeconds(time)); }
+
+constexpr std::int64_t kMsPerSecond = 1000;
+
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
+  const std::int64_t quotient = value / divisor;
+  return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
 
 QVariant NoText() { return QVariant(QMetaType::fromType<QString>()); }
 QVariant NoNumber() { return QVariant(QMetaType::fromType<qlonglong>()); }
@@ -538,9 +541,17 @@ std::optional<std::string> SqlArchive::Migrate() {
   version = SchemaVersion();
   if (!version) return failed();
   if (*version > kArchiveSchemaVersion) return newer(*version);
+  const int from_version = *version;
+  std::int64_t sealed_at_upgrade = 0;
   for (int step = *version; step < kArchiveSchemaVersion; ++step) {
     for (const QString& statement : ArchiveMigration(step, dialect_)) {
       if (!ExecDirect(statement)) return failed();
+    }
+    // The read-outs archived before their replies were kept are sealed as they are.
+    if (step == 1) {
+      const Result<std::int64_t> sealed = SealReadoutsFromBefore();
+      if (!sealed.ok()) return name + " cannot be upgraded: " + sealed.error() + ".";
+      sealed_at_upgrade = sealed.value();
     }
   }
   const bool versioned =
@@ -549,6 +560,11 @@ std::optional<std::string> SqlArchive::Migrate() {
           : ExecDirect(QStringLiteral("DELETE FROM schema_version")) &&
                 Exec(kSetSchemaVersion, {kArchiveSchemaVersion});
   if (!versioned || !transaction.Commit()) return failed();
+  if (from_version > 0) {
+    upgrade_ = Upgrade{.from_version = from_version,
+                       .to_version = kArchiveSchemaVersion,
+                       .readouts_sealed = sealed_at_upgrade};
+  }
   return std::nullopt;
 }
 
@@ -677,9 +693,16 @@ Result<ReadoutId> SqlArchive::BeginReadout(const ReadoutStart& start) {
   if (writing_) StopWriting(*writing_);
   if (access_ != Access::ReadWrite) return Result<ReadoutId>::Failed(OpenedForReading());
   if (!Reconnected()) return Result<ReadoutId>::Failed(Failure());
-  const auto inserted =
-      FirstValue(kInsertReadout, {Key(start.trigger), Number(start.at.utc_ms), Iso(start.at.local),
-                                  Utf8(start.device_path), QSysInfo::machineHostName()});
+  // The computer's offset from UTC at the start: its local time minus the same instant in UTC.
+  const QVariant utc_offset_s =
+      IsValid(start.at.local)
+          ? Number(SecondsSinceEpoch(start.at.local) - FloorDiv(start.at.utc_ms, kMsPerSecond))
+          : NoNumber();
+  const auto inserted = FirstValue(
+      kInsertReadout,
+      {Key(start.trigger), Number(start.at.utc_ms), Iso(start.at.local), Utf8(start.device_path),
+       QSysInfo::machineHostName(), utc_offset_s, QString::fromUtf8(QTimeZone::systemTimeZoneId()),
+       QCoreApplication::applicationVersion(), Utf8(start.line_settings)});
   if (!inserted.ok()) return Result<ReadoutId>::Failed(inserted.error());
   if (!inserted.value()) {
     return Result<ReadoutId>::Failed(Failure(QStringLiteral("the new read-out got no number")));
@@ -692,6 +715,8 @@ Result<ReadoutId> SqlArchive::BeginReadout(const ReadoutStart& start) {
   writing_ = readout;
   writing_logger_.reset();
   writing_records_ = 0;
+  pending_replies_.clear();
+  writing_replies_ = 0;
   return readout;
 }
 
@@ -739,7 +764,7 @@ Result<bool> SqlArchive::KeepRecord(ReadoutId readout, const RecordRead& record,
   const QString fourth_field = Latin1(record.fourth_field);
 
   Transaction transaction(*this);
-  if (!transaction.Begun()) return Added::Failed(Failure());
+  if (!transaction.Begun() || !KeepPendingReplies(readout)) return Added::Failed(Failure());
   std::optional<std::int64_t> record_id;
   bool is_new = false;
   // A second round only when another workstation deleted the matching record in between.
@@ -773,17 +798,44 @@ Result<bool> SqlArchive::KeepRecord(ReadoutId readout, const RecordRead& record,
   return is_new;
 }
 
+// The end, the last replies and the seal in one transaction: an ended read-out is sealed.
 Result<Done> SqlArchive::EndReadout(ReadoutId readout, ReadoutEnd how, std::int64_t at_utc_ms) {
-  const Result<Done> ended =
-      UpdateReadout(kEndReadout, readout, {Key(how), Number(at_utc_ms), Number(readout)});
+  const auto end = [&]() -> Result<Done> {
+    if (writing_ != readout) {
+      return Result<Done>::Failed(
+          Failure(QStringLiteral("read-out %1 is not being written").arg(readout)));
+    }
+    Transaction transaction(*this);
+    if (!transaction.Begun() || !KeepPendingReplies(readout)) {
+      return Result<Done>::Failed(Failure());
+    }
+    const Result<Done> ended =
+        UpdateReadout(kEndReadout, readout, {Key(how), Number(at_utc_ms), Number(readout)});
+    if (!ended.ok()) return ended;
+    const Result<std::string> sealed = SealReadout(readout, SealKind::AtEnd, at_utc_ms);
+    if (!sealed.ok()) return Result<Done>::Failed(sealed.error());
+    if (!transaction.Commit()) return Result<Done>::Failed(Failure());
+    return Done{};
+  };
+  const Result<Done> ended = end();
   StopWriting(readout);
   return ended;
+}
+
+Result<Done> SqlArchive::NoteReply(ReadoutId readout, const RawReply& reply) {
+  if (writing_ != readout) {
+    return Result<Done>::Failed(
+        Failure(QStringLiteral("read-out %1 is not being written").arg(readout)));
+  }
+  pending_replies_.push_back(reply);
+  return Done{};
 }
 
 void SqlArchive::StopWriting(ReadoutId readout) {
   if (writing_ != readout) return;
   writing_.reset();
   writing_logger_.reset();
+  pending_replies_.clear();
   // Closing the session would release the lock as well: a failure here changes nothing.
   if (dialect_ == SqlDialect::Postgres && database_.isOpen()) {
     Exec(kUnlockReadout, {kAdvisoryLockSpace, Number(readout)});
@@ -996,39 +1048,30 @@ Result<std::optional<ReadoutSummary>> SqlArchive::LastReadoutOf(std::string_view
 }
 
 Result<Done> SqlArchive::DeleteReadout(ReadoutId readout) {
-  if (access_ != Access::ReadWrite) return Result<Done>::Failed(OpenedForReading());
-  if (!Reconnected()) return Result<Done>::Failed(Failure());
-  const auto in_progress = ReadoutsInProgress();
-  if (!in_progress.ok()) return Result<Done>::Failed(in_progress.error());
-  if (in_progress.value().count(readout) > 0) {
-    return Result<Done>::Failed(
-        Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
-  }
-
-  Transaction transaction(*this);
-  if (!transaction.Begun()) return Result<Done>::Failed(Failure());
-  std::vector<std::int64_t> records;
-  QSqlQuery* read = Run(kRecordsOfReadoutIds, {Number(readout)});
-  if (read == nullptr) return Result<Done>::Failed(Failure());
-  while (read->next()) records.push_back(read->value(0).toLongLong());
-  read->finish();
-  if (!Exec(kDeleteReadoutRecords, {Number(readout)})) return Result<Done>::Failed(Failure());
-  // A record stays as long as any other read-out read it.
-  for (std::int64_t record : records) {
-    if (!Exec(kDeleteUnreadRecord, {Number(record), Number(record)})) {
-      return Result<Done>::Failed(Failure());
-    }
-  }
-  QSqlQuery* deleted = Run(kDeleteReadout, {Number(readout)});
-  if (deleted == nullptr) return Result<Done>::Failed(Failure());
-  const int count = deleted->numRowsAffected();
-  deleted->finish();
-  if (count != 1) {
-    return Result<Done>::Failed(
-        Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
-  }
-  if (!transaction.Commit()) return Result<Done>::Failed(Failure());
+  const Result<PurgedReadout> purged = PurgeReadout(readout, "deleted in the Read-outs dialog");
+  if (!purged.ok()) return Result<Done>::Failed(purged.error());
   return Done{};
+}
+
+// A purge erases in one transaction, after the read-out has been sealed if it never was.
+Result<PurgedReadout> SqlArchive::PurgeReadout(ReadoutId readout, std::string_view reason) {
+  using Purged = Result<PurgedReadout>;
+  if (!GivesAReason(reason)) {
+    return Purged::Failed("a purge needs a reason: give --reason with words, not blanks");
+  }
+  if (access_ != Access::ReadWrite) return Purged::Failed(OpenedForReading());
+  if (!Reconnected()) return Purged::Failed(Failure());
+  const auto in_progress = ReadoutsInProgress();
+  if (!in_progress.ok()) return Purged::Failed(in_progress.error());
+  if (in_progress.value().count(readout) > 0) {
+    return Purged::Failed(Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
+  }
+  Transaction transaction(*this);
+  if (!transaction.Begun()) return Purged::Failed(Failure());
+  Purged purged = Purge(readout, reason);
+  if (!purged.ok()) return purged;
+  if (!transaction.Commit()) return Purged::Failed(Failure());
+  return purged;
 }
 
 }  // namespace tempovik

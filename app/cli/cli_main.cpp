@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/cli/cli_program.h"
+#include "app/cli/evidence_commands.h"
 #include "core/cli/command_line.h"
 #include "core/cli/run_result.h"
 #include "core/cli/saved_line_settings.h"
@@ -42,6 +43,13 @@ constexpr const char* kDescription =
     "  archive [ID...] list the archived read-outs (--serial S: one logger's);\n"
     "                  with --format csv, export read-outs ID..., or with\n"
     "                  --serial S --history every record of logger S, each once\n"
+    "  archive verify  check every read-out's seal, the chain of seals, and the\n"
+    "                  records against the logger's replies as received; exit 0\n"
+    "                  when all hold, 3 when content changed or the chain is\n"
+    "                  broken, 4 when read-outs were never sealed\n"
+    "  archive purge ID --reason TEXT\n"
+    "                  erase read-out ID for good, leaving a tombstone with its\n"
+    "                  seal, who, when and why, so that the chain still holds\n"
     "\n"
     "Defaults for the port, stop bits and date order come from the window's\n"
     "settings file; this program never writes it. Exit statuses: see tempovik-cli(1).";
@@ -66,6 +74,7 @@ struct Options {
   QCommandLineOption serial{"serial", "archive: only the read-outs of the logger <serial>.",
                             "serial"};
   QCommandLineOption history{"history", "archive: every record of the --serial logger, each once."};
+  QCommandLineOption reason{"reason", "archive purge: why the read-out is erased.", "text"};
   QCommandLineOption udev_rule{"udev-rule",
                                "ports: print a udev rule for the USB serial adapter <device> "
                                "(COM1 to COM4 or a device, as --port) instead of the list.",
@@ -108,9 +117,9 @@ int Main() {
   const QCommandLineOption version = parser.addVersionOption();
   const Options options;
   parser.addOptions({options.port, options.stop_bits, options.date_order, options.output,
-                     options.format, options.serial, options.history, options.udev_rule,
-                     options.archive, options.no_archive, options.yes, options.quiet,
-                     options.verbose, options.fast, options.timeout});
+                     options.format, options.serial, options.history, options.reason,
+                     options.udev_rule, options.archive, options.no_archive, options.yes,
+                     options.quiet, options.verbose, options.fast, options.timeout});
   parser.addPositionalArgument("command",
                                "read, set-clock, clear-memory, recover-memory, ports or archive.");
 
@@ -146,9 +155,17 @@ int Main() {
   values.archive = parser.isSet(options.archive);
   values.no_archive = parser.isSet(options.no_archive);
   values.fast = parser.isSet(options.fast);
+  values.reason = ValueOf(parser, options.reason);
 
   IniSettingsFile settings(IniSettingsFile::DefaultPath());
   const SavedLineSettings saved = ReadSavedLineSettings(settings);
+  if (IsEvidenceCommand(values)) {
+    const auto evidence = InterpretEvidenceCommand(values);
+    if (const auto* error = std::get_if<UsageError>(&evidence)) return UsageFailure(error->message);
+    const auto& request = std::get<EvidenceRequest>(evidence);
+    return request.action == EvidenceRequest::Action::Verify ? RunArchiveVerify(request, settings)
+                                                             : RunArchivePurge(request, settings);
+  }
   const auto interpreted = InterpretCommandLine(
       values, saved,
       Terminals{.input = ::isatty(STDIN_FILENO) == 1, .messages = ::isatty(STDERR_FILENO) == 1});

@@ -75,7 +75,8 @@ std::vector<std::string> NotepadLines(std::span<const StoredRecord> records, Dat
 }
 
 Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
-                                    std::span<const ReadoutSummary> readouts) {
+                                    std::span<const ReadoutSummary> readouts,
+                                    ArchiveEvidence* evidence) {
   std::vector<ReadoutId> ids;
   for (const ReadoutSummary& readout : readouts) ids.push_back(readout.id);
   auto stored = archive.RecordsOf(ids);
@@ -90,6 +91,16 @@ Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
     set.title =
         LoggerName(readout.serial_number) + ", read out " + StartedText(readout).substr(0, 16);
     set.clock_difference_seconds = readout.clock_difference_seconds;
+    // Checked now, so that the printout says what held when it was printed.
+    if (evidence != nullptr) {
+      const Result<ReadoutEvidence> checked = evidence->CheckReadout(readout.id);
+      if (checked.ok() && !checked.value().seal.empty()) {
+        set.seal =
+            ReadoutSealMark{.readout = readout.id,
+                            .seal = checked.value().seal,
+                            .unchanged = checked.value().state == ReadoutEvidence::State::Verified};
+      }
+    }
     return set;
   }
   std::set<std::string> loggers;

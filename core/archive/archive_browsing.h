@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/dialogue/record_reply.h"
+#include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/readout_history.h"
 #include "core/ports/result.h"
@@ -37,8 +38,10 @@ std::vector<std::string> NotepadLines(std::span<const StoredRecord> records, Dat
 
 // The records the chosen read-outs read, each read-out's in the order read. The title names
 // the logger and the start; one read-out also gives its clock difference.
+// With `evidence`, one read-out's set carries its seal and whether it still holds.
 Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
-                                    std::span<const ReadoutSummary> readouts);
+                                    std::span<const ReadoutSummary> readouts,
+                                    ArchiveEvidence* evidence = nullptr);
 
 // Every record the archive holds of one logger, each once, in time order.
 Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view serial_number);

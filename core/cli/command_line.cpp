@@ -130,6 +130,7 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
   request.subcommand = known->subcommand;
 
   if (values.quiet && values.verbose) return UsageError{"--quiet and --verbose exclude each other"};
+  if (values.reason) return UsageError{"--reason applies to archive purge only"};
   request.verbosity = values.quiet     ? Verbosity::Quiet
                       : values.verbose ? Verbosity::Verbose
                                        : Verbosity::Normal;

@@ -51,6 +51,7 @@ struct CommandLineValues {
   std::optional<std::string> format;
   std::optional<std::string> serial;     // archive: one logger's read-outs
   std::optional<std::string> udev_rule;  // ports: the device to print a udev rule for
+  std::optional<std::string> reason;     // archive purge: why the read-out is erased
   bool history = false;                  // archive: the logger's whole history
   bool quiet = false;
   bool verbose = false;

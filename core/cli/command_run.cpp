@@ -166,6 +166,7 @@ void CommandRun::OnEvent(const DialogueEvent& event) {
                  [](const SetChoiceOffered&) {},
                  [](const SetCountChosen&) {},
                  [](const StationsStored&) {},
+                 [](const ReplyReceived&) {},
              },
              event);
 }

@@ -9,6 +9,9 @@ namespace {
 // Shells report a process ended by signal N as 128 + N; a run that stops itself cleanly
 // on that signal says the same.
 constexpr int kSignalExitBase = 128;
+// Outside sysexits.h's range: what verify found, not a failure to run.
+constexpr int kArchiveAlteredStatus = 3;
+constexpr int kArchiveUnsealedStatus = 4;
 
 }  // namespace
 
@@ -38,6 +41,10 @@ int ExitCode(const RunResult& result) {
       return EX_TEMPFAIL;
     case RunEnd::PermissionDenied:
       return EX_NOPERM;
+    case RunEnd::ArchiveAltered:
+      return kArchiveAlteredStatus;
+    case RunEnd::ArchiveUnsealed:
+      return kArchiveUnsealedStatus;
     case RunEnd::Interrupted:
       return kSignalExitBase + result.signal_number;
   }

@@ -27,6 +27,10 @@ enum class RunEnd {
   PortBusy,           // EX_TEMPFAIL (75): another program has the port open
   PermissionDenied,   // EX_NOPERM (77): the user may not open the device
   Interrupted,        // 128 + the signal's number (130 for Ctrl-C, 143 for SIGTERM)
+  // 3: archive verify found a read-out whose content changed, or a break in the chain
+  ArchiveAltered,
+  // 4: archive verify found everything sealed intact, but read-outs never sealed
+  ArchiveUnsealed,
 };
 
 struct RunResult {

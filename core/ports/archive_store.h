@@ -33,6 +33,9 @@ class ArchiveWriter {
   // logger's clock named a time.
   virtual Result<Done> NoteLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
                                        std::optional<std::int64_t> difference_seconds) = 0;
+  // A chunk of the logger's reply, kept in order with the read-out's next write (a record
+  // or its end) in the same transaction: one transaction per chunk would slow the read-out.
+  virtual Result<Done> NoteReply(ReadoutId readout, const RawReply& reply) = 0;
   // True when the archive did not hold the record yet. `at_utc_ms`: when it arrived.
   virtual Result<bool> AddRecord(ReadoutId readout, const RecordRead& record,
                                  std::int64_t at_utc_ms) = 0;

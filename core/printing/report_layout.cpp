@@ -194,7 +194,15 @@ std::vector<ReportPage> LayOutReport(const RecordSet& set, const StatisticsOptio
   AddChart(flow, split);
   AddTable(flow, set, page);
   const std::optional<std::string> serial = CommonSerialNumber(set.records);
-  return flow.Finish(serial ? "Logger " + Latin1ToUtf8(*serial) + ", " : std::string());
+  std::string footer = serial ? "Logger " + Latin1ToUtf8(*serial) + ", " : std::string();
+  // Whoever holds the printout can compare the seal with the archive's.
+  if (set.seal) {
+    footer += "read-out " + std::to_string(set.seal->readout) + ", seal " +
+              set.seal->seal.substr(0, 16) +
+              (set.seal->unchanged ? ", data unchanged since read out, "
+                                   : ", DATA CHANGED SINCE READ OUT, ");
+  }
+  return flow.Finish(footer);
 }
 
 }  // namespace tempovik

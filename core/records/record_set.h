@@ -11,6 +11,13 @@
 
 namespace tempovik {
 
+// The seal of the one archived read-out that records come from, as a printout shows it.
+struct ReadoutSealMark {
+  std::int64_t readout = 0;
+  std::string seal;        // hex
+  bool unchanged = false;  // the read-out still gives its seal at the time of printing
+};
+
 // Records that the window's views chart, export and print: the read-out just made, or one
 // or several read-outs or a logger's history from the archive.
 struct RecordSet {
@@ -19,6 +26,8 @@ struct RecordSet {
   // The logger's clock minus the computer's local time at the clock reply, in seconds; known
   // for a single read-out only.
   std::optional<std::int64_t> clock_difference_seconds;
+  // Known for a single archived read-out that was sealed.
+  std::optional<ReadoutSealMark> seal = {};
 };
 
 // The serial number every record has; nullopt for no records or records of several loggers.

@@ -27,7 +27,12 @@ void ArchiveBrowser::Readouts1Click() {
   if (dialog_ == nullptr) {
     dialog_ = new ReadoutsDialog(
         ReadoutsDialog::Parts{
-            .archive = *archive_, .views = views_, .notepad = notepad_, .date_order = date_order_},
+            .archive = *archive_,
+            // The archive adapters check seals as well; a plain listing leaves the column empty.
+            .evidence = dynamic_cast<ArchiveEvidence*>(archive_),
+            .views = views_,
+            .notepad = notepad_,
+            .date_order = date_order_},
         &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

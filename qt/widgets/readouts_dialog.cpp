@@ -44,7 +44,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   auto* filter_label = new QLabel(QStringLiteral("Logger &serial number:"), this);
   filter_label->setBuddy(SerialFilter);
 
-  model_ = new ReadoutsModel(parts_.archive, this);
+  model_ = new ReadoutsModel(parts_.archive, parts_.evidence, this);
   ReadoutTable = new QTableView(this);
   ReadoutTable->setObjectName(QStringLiteral("ReadoutTable"));
   ReadoutTable->setModel(model_);
@@ -183,7 +183,7 @@ std::optional<RecordSet> ReadoutsDialog::ChosenRecords() {
   if (chosen.empty()) return std::nullopt;
   auto records = WholeHistory->isChecked()
                      ? LoggerHistorySet(parts_.archive, chosen.front().serial_number)
-                     : RecordsOfReadouts(parts_.archive, chosen);
+                     : RecordsOfReadouts(parts_.archive, chosen, parts_.evidence);
   if (!records.ok()) {
     ShowProblem(records.error());
     return std::nullopt;

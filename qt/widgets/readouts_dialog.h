@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dialogue/record_reply.h"
+#include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/result.h"
 #include "core/records/record_set.h"
@@ -31,6 +32,8 @@ class ReadoutsDialog : public QDialog {
  public:
   struct Parts {
     ArchiveQueries& archive;
+    // Checks each read-out's seal for the table's seal column; none leaves it empty.
+    ArchiveEvidence* evidence;
     RecordViews& views;
     // The window's notepad, whose lines are Latin-1.
     Notepad& notepad;

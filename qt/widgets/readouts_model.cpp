@@ -16,14 +16,40 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 }  // namespace
 
-ReadoutsModel::ReadoutsModel(ArchiveQueries& archive, QObject* parent)
-    : QAbstractTableModel(parent), archive_(archive) {}
+ReadoutsModel::ReadoutsModel(ArchiveQueries& archive, ArchiveEvidence* evidence, QObject* parent)
+    : QAbstractTableModel(parent), archive_(archive), evidence_(evidence) {}
+
+QString ReadoutsModel::SealCell(const ReadoutSummary& readout) const {
+  if (evidence_ == nullptr) return {};
+  // A read-out still being written gets its seal at its end: asked again then.
+  if (readout.state == ReadoutState::InProgress) return QStringLiteral("not sealed yet");
+  const auto known = seal_cells_.find(readout.id);
+  if (known != seal_cells_.end()) return known->second;
+  const Result<ReadoutEvidence> checked = evidence_->CheckReadout(readout.id);
+  QString cell = QStringLiteral("cannot be checked");
+  if (checked.ok()) {
+    switch (checked.value().state) {
+      case ReadoutEvidence::State::Verified:
+        cell = QStringLiteral("verified");
+        break;
+      case ReadoutEvidence::State::Altered:
+        cell = QStringLiteral("altered");
+        break;
+      case ReadoutEvidence::State::Unsealed:
+        cell = QStringLiteral("not sealed");
+        break;
+    }
+  }
+  seal_cells_.emplace(readout.id, cell);
+  return cell;
+}
 
 bool ReadoutsModel::Load(std::string serial_number) {
   beginResetModel();
   serial_number_ = std::move(serial_number);
   rows_.clear();
   listed_.clear();
+  seal_cells_.clear();
   asked_ = 0;
   all_listed_ = false;
   endResetModel();
@@ -87,6 +113,8 @@ QVariant ReadoutsModel::data(const QModelIndex& index, int role) const {
       return FromUtf8(ClockDifferenceCell(readout.clock_difference_seconds));
     case State:
       return FromUtf8(std::string(StateName(readout.state)));
+    case Seal:
+      return SealCell(readout);
     case ColumnCount:
       break;
   }
@@ -108,6 +136,8 @@ QVariant ReadoutsModel::headerData(int section, Qt::Orientation orientation, int
       return QStringLiteral("Logger clock");
     case State:
       return QStringLiteral("Ended");
+    case Seal:
+      return QStringLiteral("Seal");
     case ColumnCount:
       break;
   }

@@ -40,6 +40,7 @@ void WindowPresenter::OnEvent(const DialogueEvent& event) {
                  [](const ReadoutStarted&) {},
                  [](const RecordFinal&) {},
                  [](const ReadoutEnded&) {},
+                 [](const ReplyReceived&) {},
              },
              event);
 }

@@ -88,6 +88,19 @@ TEST(ReportLayoutTest, FirstPageSumsUpThenTheTableFillsDownEachColumn) {
   EXPECT_GE(first.items[first.items.size() - 2].rows, kReportChartMinRows);
   EXPECT_EQ(first.items.back().text, "Logger 417, Page 1 of 3");
 
+  // An archived read-out's seal, on every page, and whether it held when printed.
+  for (const bool unchanged : {true, false}) {
+    RecordSet sealed = set;
+    sealed.seal = ReadoutSealMark{
+        .readout = 12, .seal = "0123456789abcdef0123456789abcdef", .unchanged = unchanged};
+    const auto sealed_pages = LayOutReport(sealed, {.limits = Limits(2, 8)}, size);
+    ASSERT_FALSE(sealed_pages.empty());
+    EXPECT_EQ(sealed_pages.back().items.back().text,
+              std::string("Logger 417, read-out 12, seal 0123456789abcdef, ") +
+                  (unchanged ? "data unchanged since read out" : "DATA CHANGED SINCE READ OUT") +
+                  ", Page 3 of 3");
+  }
+
   // Down the first column, then the next; the last page's columns balanced: 59 in 20 rows.
   std::vector<std::string> cells_in_reading_order;
   for (std::size_t p = 1; p < pages.size(); ++p) {

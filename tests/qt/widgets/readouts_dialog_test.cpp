@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <initializer_list>
@@ -135,6 +137,30 @@ TEST_F(ReadoutsDialogTest, ListsNewestFirstAndFiltersBySerialNumber) {
   EXPECT_EQ(Table(dialog).model()->rowCount(), 2);
   dialog.findChild<QLineEdit*>(QStringLiteral("SerialFilter"))->setText(QStringLiteral("41"));
   EXPECT_EQ(Table(dialog).model()->rowCount(), 0);
+}
+
+TEST_F(ReadoutsDialogTest, ShowsEachReadoutAsVerifiedOrAlteredBySeal) {
+  ReadOut("417", {kLogger417[0]});
+  ReadOut("512", {"08:00 02/01/05 04.0C\r\n"});
+  ReadOut("600", {"08:00 02/01/05 05.0C\r\n"}, false);
+  {
+    // Logger 512's temperature changed behind the program's back, as with sqlite3.
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "tempovik-test-tamper");
+    database.setDatabaseName(ArchiveFile());
+    ASSERT_TRUE(database.open());
+    QSqlQuery update(database);
+    ASSERT_TRUE(update.exec(
+        "UPDATE records SET temperature_text = '14.0' WHERE temperature_text = '04.0'"));
+    ASSERT_EQ(update.numRowsAffected(), 1);
+  }
+  QSqlDatabase::removeDatabase("tempovik-test-tamper");
+
+  ReadoutsDialog& dialog = OpenDialog();
+  ASSERT_EQ(Table(dialog).model()->rowCount(), 3);
+  EXPECT_EQ(Table(dialog).model()->headerData(6, Qt::Horizontal).toString(), "Seal");
+  EXPECT_EQ(Cell(dialog, 0, 6), "not sealed yet");
+  EXPECT_EQ(Cell(dialog, 1, 6), "altered");
+  EXPECT_EQ(Cell(dialog, 2, 6), "verified");
 }
 
 TEST_F(ReadoutsDialogTest, OpensAReadOutIntoTheNotepadInTheCurrentDateOrder) {
