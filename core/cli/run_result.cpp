@@ -9,6 +9,8 @@ namespace {
 // Shells report a process ended by signal N as 128 + N; a run that stops itself cleanly
 // on that signal says the same.
 constexpr int kSignalExitBase = 128;
+// Below the range of sysexits.h, which has no status for goods found out of their limits.
+constexpr int kLimitsAlarmExit = 2;
 
 }  // namespace
 
@@ -18,6 +20,8 @@ int ExitCode(const RunResult& result) {
       return EX_OK;
     case RunEnd::Declined:
       return 1;
+    case RunEnd::LimitsAlarm:
+      return kLimitsAlarmExit;
     case RunEnd::UsageError:
       return EX_USAGE;
     case RunEnd::AdapterNotIdentifiable:
@@ -38,6 +42,8 @@ int ExitCode(const RunResult& result) {
       return EX_TEMPFAIL;
     case RunEnd::PermissionDenied:
       return EX_NOPERM;
+    case RunEnd::NoLimitsSet:
+      return EX_CONFIG;
     case RunEnd::Interrupted:
       return kSignalExitBase + result.signal_number;
   }
@@ -60,7 +66,7 @@ RunEnd PortOpenFailureEnd(PortOpenError kind) {
 }
 
 bool KeepsOutput(const RunResult& result) {
-  return result.end == RunEnd::Done || result.records > 0;
+  return result.end == RunEnd::Done || result.end == RunEnd::LimitsAlarm || result.records > 0;
 }
 
 }  // namespace tempovik
