@@ -57,6 +57,29 @@ ExcursionCells ExcursionRowCells(const LimitProfile& profile, const ExcursionEnt
   };
 }
 
+std::vector<ShadedSpan> ShadedSpans(const LimitProfile& profile, const ProfileOutcome& outcome,
+                                    RuleLevel level) {
+  std::vector<ShadedSpan> spans;
+  for (std::size_t rule = 0; rule < outcome.rules.size() && rule < profile.rules.size(); ++rule) {
+    if (profile.rules[rule].level != level) continue;
+    for (const RuleExcursion& excursion : outcome.rules[rule].excursions) {
+      spans.push_back({SecondsSinceEpoch(excursion.start), SecondsSinceEpoch(excursion.end)});
+    }
+  }
+  std::sort(spans.begin(), spans.end(), [](const ShadedSpan& a, const ShadedSpan& b) {
+    return a.start_seconds < b.start_seconds;
+  });
+  std::vector<ShadedSpan> joined;
+  for (const ShadedSpan& span : spans) {
+    if (!joined.empty() && span.start_seconds <= joined.back().end_seconds) {
+      joined.back().end_seconds = std::max(joined.back().end_seconds, span.end_seconds);
+    } else {
+      joined.push_back(span);
+    }
+  }
+  return joined;
+}
+
 std::string CheckLeftOutText(const ProfileOutcome& outcome) {
   std::vector<std::string> parts;
   const auto add = [&parts](std::int64_t count, std::string_view why) {

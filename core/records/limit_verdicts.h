@@ -47,6 +47,15 @@ struct ExcursionCells {
 };
 ExcursionCells ExcursionRowCells(const LimitProfile& profile, const ExcursionEntry& entry);
 
+// The time a chart shades for excursions of one level: each rule's excursions of that
+// level, overlapping ones joined, in time order, in seconds of the logger's wall clock.
+struct ShadedSpan {
+  std::int64_t start_seconds = 0;
+  std::int64_t end_seconds = 0;
+};
+std::vector<ShadedSpan> ShadedSpans(const LimitProfile& profile, const ProfileOutcome& outcome,
+                                    RuleLevel level);
+
 // What the check left out, or "" when it took every record: "3 records left out of the
 // limit check: 3 without a unit".
 std::string CheckLeftOutText(const ProfileOutcome& outcome);
