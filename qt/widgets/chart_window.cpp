@@ -119,7 +119,7 @@ ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidg
   auto* columns = new QHBoxLayout(this);
   columns->addLayout(main_column, 1);
   columns->addWidget(side, 0);
-  CheckProfile();
+  CheckProfile(records.records);
   Rebuild();
   resize(1100, 650);
 }
@@ -179,30 +179,44 @@ QWidget* ChartWindow::BuildVerdicts() {
   return box;
 }
 
-// The profile's rules against the readings charted, in time order: the window keeps the
-// readings, not the records, and records the charts leave out cannot be checked either.
-void ChartWindow::CheckProfile() {
+void ChartWindow::CheckProfile(std::span<const ArchivedRecord> records) {
   options_.profile.reset();
   outcome_ = {};
   if (!serial_number_) return;
   options_.profile = LoadLoggerProfile(settings_, *serial_number_).profile;
-  if (!options_.profile) return;
-  std::vector<ArchivedRecord> readings;
+  if (options_.profile) outcome_ = tempovik::CheckProfile(records, *options_.profile);
+}
+
+// The readings charted as records again, for a check after the window was opened: it keeps
+// the readings, not the records. Each series keeps the records' order; series of two units
+// are merged by time, compared as plain seconds.
+std::vector<ArchivedRecord> ChartWindow::ChartedReadings() const {
+  struct Reading {
+    std::int64_t seconds;
+    double value;
+    const std::string* unit;
+  };
+  std::vector<Reading> merged;
   for (const UnitSeries& series : split_.series) {
     for (const Sample& sample : series.samples) {
-      ArchivedRecord reading;
-      reading.serial_number = *serial_number_;
-      reading.timestamp = FromSecondsSinceEpoch(sample.seconds);
-      reading.temperature = sample.value;
-      reading.unit = series.unit;
-      readings.push_back(std::move(reading));
+      merged.push_back({sample.seconds, sample.value, &series.unit});
     }
   }
-  std::stable_sort(readings.begin(), readings.end(),
-                   [](const ArchivedRecord& a, const ArchivedRecord& b) {
-                     return SecondsSinceEpoch(*a.timestamp) < SecondsSinceEpoch(*b.timestamp);
-                   });
-  outcome_ = tempovik::CheckProfile(readings, *options_.profile);
+  if (split_.series.size() > 1) {
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const Reading& a, const Reading& b) { return a.seconds < b.seconds; });
+  }
+  std::vector<ArchivedRecord> readings;
+  readings.reserve(merged.size());
+  for (const Reading& reading : merged) {
+    ArchivedRecord record;
+    record.serial_number = serial_number_.value_or(std::string());
+    record.timestamp = FromSecondsSinceEpoch(reading.seconds);
+    record.temperature = reading.value;
+    record.unit = *reading.unit;
+    readings.push_back(std::move(record));
+  }
+  return readings;
 }
 
 void ChartWindow::FillVerdicts() {
@@ -292,7 +306,7 @@ void ChartWindow::SetLimitsClick() {
   }
   options_.limits = *limits;
   // Without a profile of its own the logger's limits are its profile, which has now changed.
-  CheckProfile();
+  CheckProfile(ChartedReadings());
   Rebuild();
 }
 

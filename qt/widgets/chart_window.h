@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/ports/settings_file.h"
@@ -55,7 +56,9 @@ class ChartWindow : public QWidget {
  private:
   QWidget* BuildLimitsEditor();
   QWidget* BuildVerdicts();
-  void CheckProfile();
+  // The logger's profile, loaded again, against `records`.
+  void CheckProfile(std::span<const ArchivedRecord> records);
+  std::vector<ArchivedRecord> ChartedReadings() const;
   void FillVerdicts();
   void Rebuild();
   void SetLimitsClick();
