@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "qt/widgets/limits_dialog.h"
+
 namespace tempovik {
 
 WindowProgram::WindowProgram(WindowProgramParts parts)
@@ -41,7 +43,11 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
                                 .record_views = record_views_,
                                 .serial_ports = serial_ports_,
                                 .archive_location = std::move(parts.archive_location),
-                                .archive = archive_browser_});
+                                .archive = archive_browser_,
+                                .edit_limits = [this, &settings = parts.settings] {
+                                  LimitsDialog dialog(settings, &window_);
+                                  dialog.exec();
+                                }});
 }
 
 }  // namespace tempovik

@@ -75,6 +75,13 @@ struct Options {
                             "serial"};
   QCommandLineOption history{"history", "archive: every record of the --serial logger, each once."};
   QCommandLineOption reason{"reason", "archive purge: why the read-out is erased.", "text"};
+  QCommandLineOption with_verdicts{"with-verdicts",
+                                   "CSV: a last column naming the rules of the logger's limit "
+                                   "profile that each record is beyond."};
+  QCommandLineOption check_limits{"check-limits",
+                                  "Check the records against their logger's limit profile: the "
+                                  "verdict of each rule after the summary, and exit status 2 "
+                                  "for an alarm."};
   QCommandLineOption udev_rule{"udev-rule",
                                "ports: print a udev rule for the USB serial adapter <device> "
                                "(COM1 to COM4 or a device, as --port) instead of the list.",
@@ -117,9 +124,10 @@ int Main() {
   const QCommandLineOption version = parser.addVersionOption();
   const Options options;
   parser.addOptions({options.port, options.stop_bits, options.date_order, options.output,
-                     options.format, options.serial, options.history, options.reason,
-                     options.udev_rule, options.archive, options.no_archive, options.yes,
-                     options.quiet, options.verbose, options.fast, options.timeout});
+                     options.format, options.with_verdicts, options.check_limits, options.serial,
+                     options.history, options.reason, options.udev_rule, options.archive,
+                     options.no_archive, options.yes, options.quiet, options.verbose, options.fast,
+                     options.timeout});
   parser.addPositionalArgument("command",
                                "read, set-clock, clear-memory, recover-memory, ports or archive.");
 
@@ -148,6 +156,8 @@ int Main() {
   values.format = ValueOf(parser, options.format);
   values.serial = ValueOf(parser, options.serial);
   values.history = parser.isSet(options.history);
+  values.with_verdicts = parser.isSet(options.with_verdicts);
+  values.check_limits = parser.isSet(options.check_limits);
   values.udev_rule = ValueOf(parser, options.udev_rule);
   values.quiet = parser.isSet(options.quiet);
   values.verbose = parser.isSet(options.verbose);

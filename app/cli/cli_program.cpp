@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,14 @@
 #include "core/archive/readout_archiver.h"
 #include "core/cli/command_run.h"
 #include "core/cli/console_text.h"
+#include "core/cli/limit_check.h"
 #include "core/cli/readout_listing.h"
 #include "core/cli/serial_port_table.h"
 #include "core/cli/terminal_output.h"
 #include "core/cli/udev_rule.h"
 #include "core/dialogue/dialogue.h"
+#include "core/records/current_readout.h"
+#include "core/records/limit_profile_settings.h"
 #include "core/startup/port_choice.h"
 #include "qt/archive_opening.h"
 #include "qt/comm_port_driver.h"
@@ -93,6 +98,35 @@ CsvConvention ConventionOf(RecordFormat format) {
                                               : CsvConvention::CommaAndDecimalPoint;
 }
 
+// Each logger's profile from the settings; a profile assigned but unusable is said once
+// on standard error, and the logger is checked against nothing.
+class SettingsProfiles {
+ public:
+  explicit SettingsProfiles(SettingsFile& settings) : settings_(settings) {}
+
+  ProfileOfLogger Lookup() {
+    return [this](std::string_view serial_number) {
+      LoggerProfile loaded = LoadLoggerProfile(settings_, serial_number);
+      if (!loaded.problems.empty() && said_.insert(std::string(serial_number)).second) {
+        for (const std::string& problem : loaded.problems) WriteProblem(problem);
+      }
+      return loaded.profile;
+    };
+  }
+
+ private:
+  SettingsFile& settings_;
+  std::set<std::string> said_;
+};
+
+// Says the limit check after the summary, and returns the end it gives a run that was
+// otherwise done.
+RunEnd SayLimitCheck(std::span<const ArchivedRecord> records, SettingsProfiles& profiles) {
+  const LimitCheckOutcome outcome = CheckLimits(records, profiles.Lookup());
+  for (const std::string& line : outcome.lines) WriteToStandardError(PrintableText(line));
+  return outcome.end;
+}
+
 }  // namespace
 
 int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
@@ -145,9 +179,12 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
     output_bytes = terminal_csv.get();
   }
   RecordSink& lines = terminal_lines ? static_cast<RecordSink&>(*terminal_lines) : *output;
+  SettingsProfiles profiles(settings);
   std::unique_ptr<CsvRecordSink> csv;
   if (request.format != RecordFormat::Text) {
-    csv = std::make_unique<CsvRecordSink>(lines, *output_bytes, ConventionOf(request.format));
+    csv = std::make_unique<CsvRecordSink>(
+        lines, *output_bytes, ConventionOf(request.format),
+        request.with_verdicts ? profiles.Lookup() : ProfileOfLogger{});
   }
   RecordSink& records = csv ? static_cast<RecordSink&>(*csv) : lines;
 
@@ -193,6 +230,8 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   DialogueFanOut outputs;
   if (csv) outputs.Add(*csv);
   outputs.Add(run);
+  CurrentReadout checked;
+  if (request.check_limits) outputs.Add(checked);
   DialogueFanOut archive_side;
   archive_side.Add(history);
   archive_side.Add(archiver);
@@ -263,6 +302,12 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
                          " but not all in the archive.");
     if (result.end == RunEnd::Done) result.end = RunEnd::ArchiveFailed;
   }
+  // An interrupted or failed read-out is checked all the same: its records may already
+  // show an alarm, though its own failure decides the exit status.
+  if (request.check_limits && ReadsRecords(request.subcommand)) {
+    const RunEnd checked_end = SayLimitCheck(checked.Records().records, profiles);
+    if (result.end == RunEnd::Done) result.end = checked_end;
+  }
   return ExitCode(result);
 }
 
@@ -273,6 +318,8 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     return Exit(RunEnd::ArchiveUnreadable);
   }
   SqlArchive& archive = *opened.value();
+  SettingsProfiles profiles(settings);
+  const ProfileOfLogger verdicts = request.with_verdicts ? profiles.Lookup() : ProfileOfLogger{};
 
   std::unique_ptr<TextSink> bytes;
   FileRecordSink* file = nullptr;
@@ -303,6 +350,7 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
   TextSink& csv_bytes = terminal_csv ? static_cast<TextSink&>(*terminal_csv) : *bytes;
 
   const bool exports = request.history || !request.readouts.empty();
+  std::vector<ReadoutSummary> chosen;  // the read-outs exported, for the limit check
   if (!exports) {
     auto listed = archive.ListReadouts(
         ReadoutFilter{.serial_number = request.serial_number, .limit = std::nullopt});
@@ -320,8 +368,8 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     // Row by row from the archive into the output: years of records never wait in memory.
     Result<CsvExportEnd> exported = CsvExportEnd::Written;
     if (request.history) {
-      exported =
-          ExportHistoryCsv(archive, request.serial_number, ConventionOf(request.format), csv_bytes);
+      exported = ExportHistoryCsv(archive, request.serial_number, ConventionOf(request.format),
+                                  csv_bytes, verdicts);
     } else {
       auto listed = archive.ListReadouts({});
       if (!listed.ok()) {
@@ -329,15 +377,16 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
         return Exit(RunEnd::ArchiveUnreadable);
       }
       for (const std::int64_t id : request.readouts) {
-        const bool known = std::any_of(listed.value().begin(), listed.value().end(),
-                                       [id](const ReadoutSummary& r) { return r.id == id; });
-        if (!known) {
+        const auto known = std::find_if(listed.value().begin(), listed.value().end(),
+                                        [id](const ReadoutSummary& r) { return r.id == id; });
+        if (known == listed.value().end()) {
           WriteProblem("the archive holds no read-out " + std::to_string(id));
           return Exit(RunEnd::UsageError);
         }
+        chosen.push_back(*known);
       }
-      exported =
-          ExportReadoutsCsv(archive, request.readouts, ConventionOf(request.format), csv_bytes);
+      exported = ExportReadoutsCsv(archive, request.readouts, ConventionOf(request.format),
+                                   csv_bytes, verdicts);
     }
     if (!exported.ok()) {
       WriteProblem(exported.error());
@@ -346,6 +395,16 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     if (exported.value() == CsvExportEnd::OutputRefused) return failed_output();
   }
   if (file != nullptr && !file->Finish(true)) return failed_output();
+  if (request.check_limits && exports) {
+    // The records again, now whole in memory: a cumulative rule needs them all.
+    auto records = request.history ? LoggerHistorySet(archive, request.serial_number)
+                                   : RecordsOfReadouts(archive, chosen);
+    if (!records.ok()) {
+      WriteProblem(records.error());
+      return Exit(RunEnd::ArchiveUnreadable);
+    }
+    return Exit(SayLimitCheck(records.value().records, profiles));
+  }
   return 0;
 }
 

@@ -20,9 +20,9 @@ ArchivedRecord WithoutWords(StoredRecord&& stored) { return std::move(stored.rec
 
 // Runs `visit_records` with a visitor that writes each record as a row.
 template <typename VisitRecords>
-Result<CsvExportEnd> ExportCsv(VisitRecords visit_records, CsvConvention convention,
-                               TextSink& sink) {
-  CsvExport csv(sink, convention);
+Result<CsvExportEnd> ExportCsv(VisitRecords visit_records, CsvConvention convention, TextSink& sink,
+                               const ProfileOfLogger& profile_of) {
+  CsvExport csv(sink, convention, profile_of);
   bool refused = false;
   const Result<Done> read = visit_records([&](const StoredRecord& stored) {
     refused = !csv.Add(stored.record);
@@ -129,17 +129,19 @@ Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view ser
 }
 
 Result<CsvExportEnd> ExportReadoutsCsv(ArchiveQueries& archive, std::span<const ReadoutId> readouts,
-                                       CsvConvention convention, TextSink& sink) {
+                                       CsvConvention convention, TextSink& sink,
+                                       const ProfileOfLogger& profile_of) {
   return ExportCsv(
       [&](const RecordVisitor& visit) { return archive.VisitRecordsOf(readouts, visit); },
-      convention, sink);
+      convention, sink, profile_of);
 }
 
 Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view serial_number,
-                                      CsvConvention convention, TextSink& sink) {
+                                      CsvConvention convention, TextSink& sink,
+                                      const ProfileOfLogger& profile_of) {
   return ExportCsv(
       [&](const RecordVisitor& visit) { return archive.VisitLoggerHistory(serial_number, visit); },
-      convention, sink);
+      convention, sink, profile_of);
 }
 
 std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts) {

@@ -56,10 +56,13 @@ enum class CsvExportEnd {
 // `sink`, each row as the archive reads it: the same rows in the same order as
 // RecordsOfReadouts and LoggerHistorySet give, without ever holding them all. Failed when
 // the archive failed, with its reason; what was written until then stays in the sink.
+// With `profile_of`, the rows have the verdict column (see CsvExport).
 Result<CsvExportEnd> ExportReadoutsCsv(ArchiveQueries& archive, std::span<const ReadoutId> readouts,
-                                       CsvConvention convention, TextSink& sink);
+                                       CsvConvention convention, TextSink& sink,
+                                       const ProfileOfLogger& profile_of = {});
 Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view serial_number,
-                                      CsvConvention convention, TextSink& sink);
+                                      CsvConvention convention, TextSink& sink,
+                                      const ProfileOfLogger& profile_of = {});
 
 // Why the chosen read-outs cannot be deleted (one is still being read); none when they can.
 std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts);

@@ -196,6 +196,15 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
   }
 
   const bool archive = request.subcommand == Subcommand::Archive;
+  if (values.with_verdicts && request.format == RecordFormat::Text) {
+    return UsageError{"--with-verdicts adds a column to CSV: give --format csv"};
+  }
+  request.with_verdicts = values.with_verdicts;
+  if (values.check_limits && !ReadsRecords(request.subcommand) && !archive) {
+    return UsageError{
+        "--check-limits applies to read, clear-memory, recover-memory and archive only"};
+  }
+  request.check_limits = values.check_limits;
   if (archive) {
     for (auto id = values.positional.begin() + 1; id != values.positional.end(); ++id) {
       const auto number = WholeNumber(*id);

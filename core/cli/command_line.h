@@ -53,6 +53,8 @@ struct CommandLineValues {
   std::optional<std::string> udev_rule;  // ports: the device to print a udev rule for
   std::optional<std::string> reason;     // archive purge: why the read-out is erased
   bool history = false;                  // archive: the logger's whole history
+  bool with_verdicts = false;            // CSV: the column of the rules each record is beyond
+  bool check_limits = false;             // the records against their logger's limit profile
   bool quiet = false;
   bool verbose = false;
   bool yes = false;
@@ -79,6 +81,12 @@ struct CliRequest {
   ReplyFraming framing = ReplyFraming::PollInterval;
   std::string output = "-";  // a file, or "-" for standard output
   RecordFormat format = RecordFormat::Text;
+  // --with-verdicts: the CSV rows name the rules of the logger's profile each record is
+  // beyond.
+  bool with_verdicts = false;
+  // --check-limits: the records read or exported checked against their logger's profile,
+  // the verdicts said after the summary and an alarm in the exit status.
+  bool check_limits = false;
   bool archive = true;
   Verbosity verbosity = Verbosity::Normal;
   bool progress_line = false;  // one line on the terminal that updates as records come

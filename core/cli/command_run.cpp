@@ -357,7 +357,7 @@ std::string CommandRun::Summary(const RunResult& result) const {
   std::string summary = "Logger " + serial_number_ + ": ";
   if (request_.subcommand == Subcommand::ClearMemory) summary += "memory cleared, ";
   summary += RecordsRead(result.records) + " in " +
-             FormatDuration(Now() - exchange_started_ms_.value_or(Now()));
+             ClockDuration(Now() - exchange_started_ms_.value_or(Now()));
   return summary;
 }
 

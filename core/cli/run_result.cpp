@@ -12,6 +12,8 @@ constexpr int kSignalExitBase = 128;
 // Outside sysexits.h's range: what verify found, not a failure to run.
 constexpr int kArchiveAlteredStatus = 3;
 constexpr int kArchiveUnsealedStatus = 4;
+// Below the range of sysexits.h, which has no status for goods found out of their limits.
+constexpr int kLimitsAlarmExit = 2;
 
 }  // namespace
 
@@ -21,6 +23,8 @@ int ExitCode(const RunResult& result) {
       return EX_OK;
     case RunEnd::Declined:
       return 1;
+    case RunEnd::LimitsAlarm:
+      return kLimitsAlarmExit;
     case RunEnd::UsageError:
       return EX_USAGE;
     case RunEnd::AdapterNotIdentifiable:
@@ -45,6 +49,8 @@ int ExitCode(const RunResult& result) {
       return kArchiveAlteredStatus;
     case RunEnd::ArchiveUnsealed:
       return kArchiveUnsealedStatus;
+    case RunEnd::NoLimitsSet:
+      return EX_CONFIG;
     case RunEnd::Interrupted:
       return kSignalExitBase + result.signal_number;
   }
@@ -67,7 +73,7 @@ RunEnd PortOpenFailureEnd(PortOpenError kind) {
 }
 
 bool KeepsOutput(const RunResult& result) {
-  return result.end == RunEnd::Done || result.records > 0;
+  return result.end == RunEnd::Done || result.end == RunEnd::LimitsAlarm || result.records > 0;
 }
 
 }  // namespace tempovik

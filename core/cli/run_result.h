@@ -11,8 +11,10 @@ namespace tempovik {
 // How a run of the command-line program ended. Each end has its own exit status, after
 // the convention of sysexits.h; the manual page lists them.
 enum class RunEnd {
-  Done,        // 0
-  Declined,    // 1: the question on the terminal was answered "no"; nothing sent
+  Done,      // 0
+  Declined,  // 1: the question on the terminal was answered "no"; nothing sent
+  // 2: --check-limits found a rule of alarm level broken; the run itself was done
+  LimitsAlarm,
   UsageError,  // EX_USAGE (64): the command line asks for something it cannot do
   // EX_DATAERR (65): ports --udev-rule's device is no USB adapter, or its serial number
   // cannot tell it from others of its kind
@@ -26,6 +28,7 @@ enum class RunEnd {
   ConnectionLost,     // EX_IOERR (74): the device failed during the exchange
   PortBusy,           // EX_TEMPFAIL (75): another program has the port open
   PermissionDenied,   // EX_NOPERM (77): the user may not open the device
+  NoLimitsSet,        // EX_CONFIG (78): --check-limits, and a logger has no limits to check
   Interrupted,        // 128 + the signal's number (130 for Ctrl-C, 143 for SIGTERM)
   // 3: archive verify found a read-out whose content changed, or a break in the chain
   ArchiveAltered,

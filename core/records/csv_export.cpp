@@ -151,8 +151,8 @@ void AppendIsoMinutes(std::string& out, const LocalDateTime& time) {
 
 }  // namespace
 
-CsvExport::CsvExport(TextSink& sink, CsvConvention convention)
-    : sink_(sink), convention_(convention) {
+CsvExport::CsvExport(TextSink& sink, CsvConvention convention, ProfileOfLogger profile_of)
+    : sink_(sink), convention_(convention), profile_of_(std::move(profile_of)) {
   buffer_.reserve(kFlushAt + 1024);
 }
 
@@ -164,7 +164,12 @@ void CsvExport::AddHeaderOnce() {
        {"Serial number", "Timestamp", "Temperature", "Unit", "Fourth field"}) {
     buffer_.append(name).push_back(separator);
   }
-  buffer_.append("Read-out (UTC)\r\n");
+  buffer_.append("Read-out (UTC)");
+  if (profile_of_) {
+    buffer_.push_back(separator);
+    buffer_.append("Beyond rules");
+  }
+  buffer_.append("\r\n");
 }
 
 bool CsvExport::Add(const ArchivedRecord& record) {
@@ -190,8 +195,33 @@ bool CsvExport::Add(const ArchivedRecord& record) {
     readout_utc_text_ = ToIsoSeconds(FromSecondsSinceEpoch(seconds)) + "Z";
   }
   buffer_.append(readout_utc_text_);
+  if (profile_of_) {
+    buffer_.push_back(separator);
+    AppendRulesBeyond(record);
+  }
   buffer_.append("\r\n");
   return FlushIfFull();
+}
+
+void CsvExport::AppendRulesBeyond(const ArchivedRecord& record) {
+  if (profile_serial_number_ != record.serial_number) {
+    profile_serial_number_ = record.serial_number;
+    profile_ = profile_of_(record.serial_number);
+    rule_texts_.clear();
+    if (profile_) {
+      for (const LimitRule& rule : profile_->rules) rule_texts_.push_back(RuleText(rule));
+    }
+  }
+  if (!profile_) return;
+  std::string beyond;
+  for (std::size_t i = 0; i < profile_->rules.size(); ++i) {
+    if (!IsBeyond(record, profile_->rules[i])) continue;
+    if (!beyond.empty()) beyond.append("; ");
+    beyond.append(rule_texts_[i]);
+  }
+  // The rules' words are ASCII, so the logger's field writer quotes them as the convention
+  // needs and changes nothing else.
+  AppendLoggerText(buffer_, beyond, PunctuationOf(convention_).separator);
 }
 
 bool CsvExport::FlushIfFull() {
@@ -209,8 +239,9 @@ bool CsvExport::Finish() {
   return !failed_;
 }
 
-bool WriteCsv(std::span<const ArchivedRecord> records, CsvConvention convention, TextSink& sink) {
-  CsvExport csv(sink, convention);
+bool WriteCsv(std::span<const ArchivedRecord> records, CsvConvention convention, TextSink& sink,
+              const ProfileOfLogger& profile_of) {
+  CsvExport csv(sink, convention, profile_of);
   for (const ArchivedRecord& record : records) {
     if (!csv.Add(record)) return false;
   }

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/ports/settings_file.h"
+#include "core/records/limit_profile.h"
 #include "core/records/record_set.h"
+#include "core/records/rule_excursions.h"
 #include "core/records/statistics.h"
 #include "core/records/temperature_series.h"
 
@@ -15,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 class QVBoxLayout;
 
 namespace tempovik {
@@ -25,6 +29,10 @@ class ZoomableChartView;
 // with the statistics of each beside it, how many records were left out, the logger's
 // limits to set, and the chart saved as PNG or PDF. "Nothing to chart" when no record has
 // both a time and a temperature.
+//
+// The logger's limit profile is checked against the records: the charts draw its thresholds
+// and shade its excursions, and below them each rule's verdict and a table of the excursions
+// (rule, start, duration, extreme) are shown.
 //
 // Limits are the logger's: they are read from and written to `settings` under its serial
 // number, and can be set only when all the records come from one logger.
@@ -39,6 +47,7 @@ class ChartWindow : public QWidget {
 
   const SeriesByUnit& Series() const { return split_; }
   const TemperatureLimits& Limits() const { return options_.limits; }
+  const std::optional<LimitProfile>& Profile() const { return options_.profile; }
 
   // Saves the charts as they are shown; returns why that failed, or nothing.
   std::optional<QString> SavePng(const QString& path);
@@ -46,6 +55,11 @@ class ChartWindow : public QWidget {
 
  private:
   QWidget* BuildLimitsEditor();
+  QWidget* BuildVerdicts();
+  // The logger's profile, loaded again, against `records`.
+  void CheckProfile(std::span<const ArchivedRecord> records);
+  std::vector<ArchivedRecord> ChartedReadings() const;
+  void FillVerdicts();
   void Rebuild();
   void SetLimitsClick();
   void SaveAsClick(const QString& suffix);
@@ -57,12 +71,15 @@ class ChartWindow : public QWidget {
   std::string file_stem_;  // for the names offered when saving
   SeriesByUnit split_;
   StatisticsOptions options_;
+  ProfileOutcome outcome_;
 
   QWidget* charts_ = nullptr;
   QVBoxLayout* charts_layout_ = nullptr;
   QWidget* statistics_ = nullptr;
   QVBoxLayout* statistics_layout_ = nullptr;
   QLabel* left_out_ = nullptr;
+  QLabel* verdict_lines_ = nullptr;
+  QTableWidget* excursions_ = nullptr;
   QLineEdit* low_limit_ = nullptr;
   QLineEdit* high_limit_ = nullptr;
   QComboBox* limits_unit_ = nullptr;

@@ -408,6 +408,8 @@ void Tkvtint::BuildMenu() {
   SerialPorts1 =
       add_item(Options1, "SerialPorts1", QStringLiteral("&Serial ports..."),
                QStringLiteral("Chooses the serial device of each COM port, such as a USB adapter"));
+  Limits1 = add_item(Options1, "Limits1", QStringLiteral("&Limits..."),
+                     QStringLiteral("Edits the limit profiles and which logger each one checks"));
 
   QMenu* Help1 = add_menu("Help1", QStringLiteral("&Help"));
   About1 = add_item(Help1, "About1", QStringLiteral("&About tempovik"), QString());
@@ -513,6 +515,9 @@ void Tkvtint::BindEvents() {
   connect(Recovermemory1, &QAction::triggered, context,
           [&dialogue] { dialogue.Recovermemory1Click(); });
   connect(SerialPorts1, &QAction::triggered, context, [this] { SerialPorts1Click(); });
+  connect(Limits1, &QAction::triggered, context, [this] {
+    if (handlers_->edit_limits) handlers_->edit_limits();
+  });
   connect(About1, &QAction::triggered, context, [this] { About1Click(); });
 
   // A click on an option item does not move its check mark; its handler does.

@@ -49,6 +49,8 @@ struct KvtintHandlers {
   // Where read-outs are archived, as the About box names it.
   std::function<std::string()> archive_location;
   ArchiveBrowser& archive;
+  // Options → "Limits...": the limit profiles and their loggers.
+  std::function<void()> edit_limits = {};
 };
 
 // The main window `kvtint`. It lays out the controls, carries out the window operations
@@ -226,6 +228,7 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   QAction* N2stopbits1 = nullptr;
   QAction* FastReadout1 = nullptr;
   QAction* SerialPorts1 = nullptr;
+  QAction* Limits1 = nullptr;
   QAction* About1 = nullptr;
   // Dialogs, null until first used; each is kept for the rest of the run once built.
   QFileDialog* SaveDialog1 = nullptr;

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include "core/records/limit_profile_settings.h"
 #include "core/records/limits_settings.h"
 #include "qt/csv_file.h"
 #include "qt/widgets/message_box.h"
@@ -18,6 +19,11 @@ namespace {
 // The file types of the export dialog name the two conventions.
 const QString kCommaFilter = QStringLiteral("CSV, comma and decimal point (*.csv)");
 const QString kSemicolonFilter = QStringLiteral("CSV, semicolon and decimal comma (*.csv)");
+// The same with a last column naming the rules of the logger's profile each record is beyond.
+const QString kCommaVerdictsFilter =
+    QStringLiteral("CSV with verdicts, comma and decimal point (*.csv)");
+const QString kSemicolonVerdictsFilter =
+    QStringLiteral("CSV with verdicts, semicolon and decimal comma (*.csv)");
 
 }  // namespace
 
@@ -39,7 +45,8 @@ void RecordViews::ExportCsv(const RecordSet& set) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("csv"));
-  dialog.setNameFilters({kCommaFilter, kSemicolonFilter});
+  dialog.setNameFilters(
+      {kCommaFilter, kSemicolonFilter, kCommaVerdictsFilter, kSemicolonVerdictsFilter});
   dialog.selectNameFilter(CsvConventionFor(QLocale()) == CsvConvention::SemicolonAndDecimalComma
                               ? kSemicolonFilter
                               : kCommaFilter);
@@ -49,10 +56,17 @@ void RecordViews::ExportCsv(const RecordSet& set) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
 
   const QString path = dialog.selectedFiles().constFirst();
-  const CsvConvention convention = dialog.selectedNameFilter() == kSemicolonFilter
+  const QString filter = dialog.selectedNameFilter();
+  const CsvConvention convention = filter == kSemicolonFilter || filter == kSemicolonVerdictsFilter
                                        ? CsvConvention::SemicolonAndDecimalComma
                                        : CsvConvention::CommaAndDecimalPoint;
-  if (const auto failure = ExportCsvFile(set.records, convention, path)) {
+  ProfileOfLogger profile_of;
+  if (filter == kCommaVerdictsFilter || filter == kSemicolonVerdictsFilter) {
+    profile_of = [this](std::string_view serial_number) {
+      return LoadLoggerProfile(settings_, serial_number).profile;
+    };
+  }
+  if (const auto failure = ExportCsvFile(set.records, convention, path, profile_of)) {
     ShowMessage(true, QStringLiteral("Cannot export to %1: %2.").arg(path, *failure));
   }
 }
@@ -74,6 +88,7 @@ void RecordViews::PrintReport(const RecordSet& set) {
   options.activation_energy_kj_per_mol = LoadActivationEnergy(settings_);
   if (const auto serial = CommonSerialNumber(set.records)) {
     options.limits = LoadLimits(settings_, *serial);
+    options.profile = LoadLoggerProfile(settings_, *serial).profile;
   }
   if (const auto failure = PaintReport(printer_.printer(), set, options)) {
     ShowMessage(true, *failure + u'.');

@@ -28,6 +28,9 @@ constexpr qreal kKeyPanShare = 0.1;
 const QColor kReadingColour(0x1f, 0x5f, 0xa8);
 const QColor kLimitColour(0xc0, 0x30, 0x30);
 const QColor kBandColour(0x3c, 0xb0, 0x4c, 0x38);
+const QColor kWarningColour(0xd0, 0x8a, 0x00);
+const QColor kAlarmShade(0xc0, 0x30, 0x30, 0x30);
+const QColor kWarningShade(0xd0, 0x8a, 0x00, 0x30);
 
 QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen& pen) {
   auto* line = new QLineSeries;
@@ -39,7 +42,8 @@ QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen&
 
 }  // namespace
 
-UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) {
+UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
+                     const ChartVerdicts& verdicts) {
   legend()->hide();
   // Room on the right for half of a time label at the axis' end.
   setMargins(QMargins(4, 4, 48, 4));
@@ -71,6 +75,17 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
       if (!limit) continue;
       lowest_ = std::min(lowest_, *limit);
       highest_ = std::max(highest_, *limit);
+    }
+  }
+  // A rule's threshold is drawn in the series' unit; a unit it does not convert to has none.
+  std::vector<std::pair<double, RuleLevel>> thresholds;
+  if (const std::optional<TemperatureUnit> unit = UnitFromLetter(series.unit);
+      unit && verdicts.profile != nullptr) {
+    for (const LimitRule& rule : verdicts.profile->rules) {
+      const double threshold = ThresholdIn(rule, *unit);
+      thresholds.emplace_back(threshold, rule.level);
+      lowest_ = std::min(lowest_, threshold);
+      highest_ = std::max(highest_, threshold);
     }
   }
   const qreal margin = std::max((highest_ - lowest_) * 0.05, 0.5);
@@ -107,6 +122,37 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
       attach(
           Line(QStringLiteral("High limit"), {{first_ms_, *high}, {last_ms_, *high}}, limit_pen));
     }
+  }
+
+  // Each level's excursions as one area whose top steps up to the chart's top over them:
+  // one series however many excursions there are.
+  const auto shade = [&](const std::vector<ShadedSpan>& spans, const QString& name,
+                         const QColor& colour) {
+    if (spans.empty() || thresholds.empty()) return;
+    QList<QPointF> top;
+    top.reserve(static_cast<qsizetype>(spans.size() * 4));
+    for (const ShadedSpan& span : spans) {
+      const qreal start = static_cast<qreal>(span.start_seconds) * kMsPerSecond;
+      const qreal end = static_cast<qreal>(span.end_seconds) * kMsPerSecond;
+      top.append({{start, lowest_}, {start, highest_}, {end, highest_}, {end, lowest_}});
+    }
+    QLineSeries* upper = Line({}, top, {});
+    QLineSeries* lower = Line({}, {{top.front().x(), lowest_}, {top.back().x(), lowest_}}, {});
+    auto* area = new QAreaSeries(upper, lower);
+    upper->setParent(area);
+    lower->setParent(area);
+    area->setName(name);
+    area->setBrush(colour);
+    area->setPen(Qt::NoPen);
+    attach(area);
+  };
+  shade(verdicts.warning_spans, QStringLiteral("Warning excursions"), kWarningShade);
+  shade(verdicts.alarm_spans, QStringLiteral("Alarm excursions"), kAlarmShade);
+  for (std::size_t i = 0; i < thresholds.size(); ++i) {
+    const auto [threshold, level] = thresholds[i];
+    const QPen pen(level == RuleLevel::Alarm ? kLimitColour : kWarningColour, 1.5, Qt::DotLine);
+    attach(Line(QStringLiteral("Rule %1 threshold").arg(i + 1),
+                {{first_ms_, threshold}, {last_ms_, threshold}}, pen));
   }
 
   const QPen reading_pen(kReadingColour, 1.5);

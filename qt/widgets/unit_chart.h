@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QString>
 
+#include "core/records/limit_verdicts.h"
 #include "core/records/temperature_limits.h"
 #include "core/records/temperature_series.h"
 
@@ -12,6 +13,13 @@ class QCategoryAxis;
 class QValueAxis;
 
 namespace tempovik {
+
+// What the chart shows of a limit profile checked against the records.
+struct ChartVerdicts {
+  const LimitProfile* profile = nullptr;  // none: no thresholds and no shading
+  std::vector<ShadedSpan> warning_spans;
+  std::vector<ShadedSpan> alarm_spans;
+};
 
 // The chart of one unit's readings: a line for each run without a gap, so that missing
 // records show as a break rather than a line across; the band between the limits when any
@@ -21,9 +29,13 @@ namespace tempovik {
 // moment. QDateTimeAxis would label them in the computer's time zone, shifting them by its
 // offset and by an hour across a change to or from summer time; the time axis is a
 // category axis whose marks TimeAxisTicks places and names, renewed on every zoom and pan.
+//
+// With a limit profile, each rule's threshold is a dotted line (red for an alarm, amber for a
+// warning) and the time of each excursion is shaded behind the readings in its level's colour.
 class UnitChart : public QChart {
  public:
-  UnitChart(const UnitSeries& series, const TemperatureLimits& limits);
+  UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
+            const ChartVerdicts& verdicts = {});
 
   // The axes as first shown, and the time marks for them.
   void ResetZoom();

@@ -34,6 +34,7 @@ namespace tempovik {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -444,6 +445,52 @@ TEST_F(CliProgramTest, ReadOutsAreArchivedListedAndExportedAsCsv) {
   const Finished unknown = Run({"archive", "--format", "csv", "987654"});
   EXPECT_EQ(unknown.exit_status, 64);
   EXPECT_THAT(unknown.err.toStdString(), HasSubstr("no read-out 987654"));
+}
+
+// The logger's own profile: its 22.0 °C breaks the alarm above 21.8 °C, and its 19.5 °F
+// (-6.9 °C) lies below the warning's 0 °C once converted.
+TEST_F(CliProgramTest, CheckLimitsSaysTheVerdictsAndAnAlarmInTheExitStatus) {
+  WriteFile("config/tempovik/KVT.INI",
+            "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
+                "\n[Ports]\nCOM2=" + Logger().toUtf8() +
+                "\n[Profiles]\n417=Warm room\n[Profile list]\nProfile1=Warm room\n"
+                "[Profile Warm room]\nRule1=alarm above 21.8 C instant\n"
+                "Rule2=warning below 0 C instant\n");
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  const Finished read =
+      Run({"read", "--fast", "--format", "csv", "--with-verdicts", "--check-limits"});
+  EXPECT_EQ(read.exit_status, 2) << read.err.data();
+  const QList<QByteArray> rows = read.out.split('\n');
+  ASSERT_EQ(rows.size(), 5) << read.out.data();
+  EXPECT_THAT(rows[0].toStdString(), EndsWith(",Read-out (UTC),Beyond rules\r"));
+  EXPECT_THAT(rows[1].toStdString(), EndsWith("Z,\r"));
+  EXPECT_THAT(rows[2].toStdString(), EndsWith("Z,alarm above 21.8 C instant\r"));
+  EXPECT_THAT(rows[3].toStdString(), EndsWith("Z,warning below 0 C instant\r"));
+  EXPECT_THAT(read.err.toStdString(),
+              AllOf(HasSubstr("Logger 417: 3 records read"),
+                    HasSubstr("Logger 417, profile Warm room: alarm\n"),
+                    HasSubstr("Rule 1 (alarm above 21.8 C instant): alarm, broken at "
+                              "2004-03-21 14:35, 5 min counted\n"),
+                    HasSubstr("Rule 2 (warning below 0 C instant): warning")));
+
+  // The archive's records checked again give the same verdict; the CSV is what it was.
+  const Finished history = Run({"archive", "--format", "csv", "--with-verdicts", "--serial", "417",
+                                "--history", "--check-limits"});
+  EXPECT_EQ(history.exit_status, 2) << history.err.data();
+  EXPECT_EQ(history.out, read.out);
+  EXPECT_THAT(history.err.toStdString(), HasSubstr("Logger 417, profile Warm room: alarm"));
+
+  // Without limits for the logger there is nothing to check against, which a script learns.
+  WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
+                                           "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
+  const Finished unchecked =
+      Run({"archive", "--format", "csv", "--serial", "417", "--history", "--check-limits"});
+  EXPECT_EQ(unchecked.exit_status, 78) << unchecked.err.data();
+  EXPECT_THAT(unchecked.err.toStdString(), HasSubstr("Logger 417: no limits set, nothing checked"));
+
+  const Finished text_with_verdicts = Run({"read", "--with-verdicts"});
+  EXPECT_EQ(text_with_verdicts.exit_status, 64);
+  EXPECT_THAT(text_with_verdicts.err.toStdString(), HasSubstr("give --format csv"));
 }
 
 TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouched) {
