@@ -29,6 +29,10 @@ class ReadoutArchiver : public DialogueListener {
 
   void OnEvent(const DialogueEvent& event) override;
 
+  // The number of the read-out being archived or last archived; none before the first and
+  // after a failure.
+  std::optional<ReadoutId> ArchivedReadout() const { return readout_; }
+
  private:
   void Begin(const ReadoutStart& start);
   void NoteSerialNumber(std::string_view serial_number);
