@@ -76,6 +76,21 @@ const char* const kVersion1[] = {
     "CREATE INDEX readout_records_by_record ON readout_records (record_id)",
 };
 
+// Version 4: what each read-out warned of (memory, clock, its end, the limits), in the
+// order found. Like the records, a warning is evidence: written once with its read-out and
+// never changed.
+const char* const kVersion4[] = {
+    R"(CREATE TABLE readout_warnings (
+  readout_id BIGINT NOT NULL REFERENCES readouts (id),
+  position INTEGER NOT NULL,
+  kind TEXT NOT NULL
+    CHECK (kind IN ('memory-filling', 'memory-nearly-full', 'clock-offset', 'clock-drift',
+                    'readout-interrupted', 'logger-silent', 'limit-warning', 'limit-alarm')),
+  message TEXT NOT NULL,
+  PRIMARY KEY (readout_id, position)
+)%CLUSTERED%)",
+};
+
 QString Clustered(SqlDialect dialect) {
   return dialect == SqlDialect::Sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
 }
@@ -99,6 +114,12 @@ QStringList ArchiveMigration(int version, SqlDialect dialect) {
       statements << QString::fromUtf8(statement)
                         .replace(QStringLiteral("%ID%"), AutoNumberedKey(dialect))
                         .replace(QStringLiteral("%CLUSTERED%"), Clustered(dialect));
+    }
+  }
+  if (version == 3) {
+    for (const char* statement : kVersion4) {
+      statements << QString::fromUtf8(statement).replace(QStringLiteral("%CLUSTERED%"),
+                                                         Clustered(dialect));
     }
   }
   return statements;

@@ -87,6 +87,11 @@ constexpr char kDeleteUnreadRecord[] =
     "DELETE FROM records WHERE id = ? AND NOT EXISTS "
     "(SELECT 1 FROM readout_records WHERE record_id = ?)";
 constexpr char kDeleteReadout[] = "DELETE FROM readouts WHERE id = ?";
+constexpr char kInsertWarning[] =
+    "INSERT INTO readout_warnings (readout_id, position, kind, message) VALUES (?, ?, ?, ?)";
+constexpr char kWarningsOfReadout[] =
+    "SELECT kind, message FROM readout_warnings WHERE readout_id = ? ORDER BY position";
+constexpr char kDeleteReadoutWarnings[] = "DELETE FROM readout_warnings WHERE readout_id = ?";
 constexpr char kReadoutsInProgress[] =
     "SELECT objid FROM pg_locks WHERE locktype = 'advisory' AND classid = ? AND objsubid = 2 "
     "AND granted";
@@ -1007,7 +1012,10 @@ Result<Done> SqlArchive::DeleteReadout(ReadoutId readout) {
   if (read == nullptr) return Result<Done>::Failed(Failure());
   while (read->next()) records.push_back(read->value(0).toLongLong());
   read->finish();
-  if (!Exec(kDeleteReadoutRecords, {Number(readout)})) return Result<Done>::Failed(Failure());
+  if (!Exec(kDeleteReadoutRecords, {Number(readout)}) ||
+      !Exec(kDeleteReadoutWarnings, {Number(readout)})) {
+    return Result<Done>::Failed(Failure());
+  }
   // A record stays as long as any other read-out read it.
   for (std::int64_t record : records) {
     if (!Exec(kDeleteUnreadRecord, {Number(record), Number(record)})) {
@@ -1024,6 +1032,41 @@ Result<Done> SqlArchive::DeleteReadout(ReadoutId readout) {
   }
   if (!transaction.Commit()) return Result<Done>::Failed(Failure());
   return Done{};
+}
+
+// ---- Warnings -----------------------------------------------------------------------------
+
+Result<Done> SqlArchive::AddReadoutWarnings(ReadoutId readout,
+                                            std::span<const ReadoutWarning> warnings) {
+  if (access_ != Access::ReadWrite) return Result<Done>::Failed(OpenedForReading());
+  if (!Reconnected()) return Result<Done>::Failed(Failure());
+  // All of a read-out's warnings or none, so that a list is never half kept.
+  Transaction transaction(*this);
+  if (!transaction.Begun()) return Result<Done>::Failed(Failure());
+  std::int64_t position = 0;
+  for (const ReadoutWarning& warning : warnings) {
+    if (!Exec(kInsertWarning, {Number(readout), Number(++position),
+                               Utf8(WarningKindName(warning.kind)), Utf8(warning.message)})) {
+      return Result<Done>::Failed(Failure());
+    }
+  }
+  if (!transaction.Commit()) return Result<Done>::Failed(Failure());
+  return Done{};
+}
+
+Result<std::vector<ReadoutWarning>> SqlArchive::WarningsOf(ReadoutId readout) {
+  using Warnings = Result<std::vector<ReadoutWarning>>;
+  if (!Reconnected()) return Warnings::Failed(Failure());
+  QSqlQuery* query = Run(kWarningsOfReadout, {Number(readout)});
+  if (query == nullptr) return Warnings::Failed(Failure());
+  std::vector<ReadoutWarning> warnings;
+  while (query->next()) {
+    const auto kind = WarningKindNamed(FromUtf8(query->value(0)));
+    // The table's CHECK admits only known kinds; a newer program's would be left out.
+    if (kind) warnings.push_back(ReadoutWarning{*kind, FromUtf8(query->value(1))});
+  }
+  query->finish();
+  return warnings;
 }
 
 }  // namespace tempovik

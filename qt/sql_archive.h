@@ -15,6 +15,7 @@
 
 #include "core/archive/archive_settings.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/readout_warning_ports.h"
 #include "qt/archive_schema.h"
 
 namespace tempovik {
@@ -27,7 +28,7 @@ namespace tempovik {
 // A read-out whose end was never written lists as interrupted, unless it is still being
 // written: by this object, or on PostgreSQL by any workstation, which holds an advisory
 // lock on the read-out for as long as its connection lives.
-class SqlArchive : public ArchiveWriter, public ArchiveQueries {
+class SqlArchive : public ArchiveWriter, public ArchiveQueries, public WarningStore {
  public:
   // Opens the archive and makes what is missing: the SQLite file and its folder, the
   // tables. A file that is damaged, not an archive, or of a newer schema is refused and left
@@ -65,6 +66,11 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
                                   const RecordVisitor& visit) override;
   Result<std::optional<ReadoutSummary>> LastReadoutOf(std::string_view serial_number) override;
   Result<Done> DeleteReadout(ReadoutId readout) override;
+
+  Result<Done> AddReadoutWarnings(ReadoutId readout,
+                                  std::span<const ReadoutWarning> warnings) override;
+  // The warnings kept with the read-out, in the order found.
+  Result<std::vector<ReadoutWarning>> WarningsOf(ReadoutId readout);
 
  private:
   class Transaction;
