@@ -278,9 +278,14 @@ std::vector<ReadoutWarning> LimitWarnings(std::span<const ArchivedRecord> record
 }
 
 std::string WarningLine(const ReadoutWarnings& warnings, const ReadoutWarning& warning) {
-  const std::string logger = warnings.serial_number.empty()
-                                 ? "Logger on " + warnings.device_path
-                                 : "Logger " + Latin1ToUtf8(warnings.serial_number);
+  // The logger's control bytes never reach a terminal or the journal.
+  std::string serial = warnings.serial_number;
+  for (char& c : serial) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) c = '?';
+  }
+  const std::string logger =
+      serial.empty() ? "Logger on " + warnings.device_path : "Logger " + Latin1ToUtf8(serial);
   std::string line = logger + ": " + warning.message;
   if (warnings.readout_id) line += " (read-out " + std::to_string(*warnings.readout_id) + ")";
   return line;
