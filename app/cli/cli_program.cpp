@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/cli/record_outputs.h"
+#include "app/cli/templated_output.h"
 #include "app/cli/terminal_console.h"
 #include "core/archive/archive_browsing.h"
 #include "core/archive/archive_settings.h"
@@ -24,13 +26,17 @@
 #include "core/cli/terminal_output.h"
 #include "core/cli/udev_rule.h"
 #include "core/dialogue/dialogue.h"
+#include "core/records/limit_profile_settings.h"
 #include "core/startup/port_choice.h"
+#include "core/warnings/readout_warning_monitor.h"
+#include "core/warnings/warning_archive.h"
 #include "qt/comm_port_driver.h"
 #include "qt/computer_clock.h"
 #include "qt/serial_device_facts.h"
 #include "qt/serial_port_listing.h"
 #include "qt/signal_pipe.h"
 #include "qt/sql_archive.h"
+#include "qt/warning_notifier.h"
 
 namespace tempovik {
 namespace {
@@ -90,7 +96,8 @@ CsvConvention ConventionOf(RecordFormat format) {
 
 }  // namespace
 
-int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
+int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
+                     const std::string& output_template) {
   QEventLoop loop;
   // The handlers are in place from here on, so that a signal while the port opens stops
   // the run cleanly once the loop runs, instead of killing the process.
@@ -102,9 +109,33 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   });
   TerminalConsole console(stop_signals);
 
+  // The file's name waits for the read-out's facts; its number is the archive's.
+  const ReadoutArchiver* archived = nullptr;
+  std::unique_ptr<TemplatedOutput> templated;
+  QString provisional;
+  if (!output_template.empty()) {
+    templated = std::make_unique<TemplatedOutput>(output_template, [&archived] {
+      return archived != nullptr ? archived->ArchivedReadout() : std::nullopt;
+    });
+    auto path = templated->ProvisionalPath();
+    if (!path.ok()) {
+      WriteProblem(path.error());
+      return ExitCode(RunResult{.end = RunEnd::OutputFailed, .signal_number = 0, .records = 0});
+    }
+    provisional = path.value();
+  }
+
   std::unique_ptr<RecordSink> output;
   TextSink* output_bytes = nullptr;
-  if (request.output == "-") {
+  if (templated) {
+    auto file = std::make_unique<FileRecordSink>(provisional);
+    if (!file->Open()) {
+      WriteProblem("cannot create " + file->Name() + ": " + file->FailureReason());
+      return ExitCode(RunResult{.end = RunEnd::OutputFailed, .signal_number = 0, .records = 0});
+    }
+    output_bytes = file.get();
+    output = std::move(file);
+  } else if (request.output == "-") {
     auto standard_output = std::make_unique<StandardOutputSink>();
     output_bytes = standard_output.get();
     output = std::move(standard_output);
@@ -148,6 +179,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   }
   CollectedNotices notices;
   ReadoutArchiver archiver(archive.get(), notices, [] { return ReadComputerClock().utc_ms; });
+  archived = &archiver;
   std::unique_ptr<ArchivedReadoutHistory> history;
   if (archive) history = std::make_unique<ArchivedReadoutHistory>(*archive);
 
@@ -169,6 +201,27 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   if (csv) events.Add(*csv);
   events.Add(run);
   events.Add(archiver);
+  if (templated) events.Add(*templated);
+  // The warnings after the archive, so that they are kept with the read-out.
+  const WarningSettings warning_settings = ReadWarningSettings(settings);
+  std::unique_ptr<ArchivedClockReadings> clock_history;
+  if (archive) clock_history = std::make_unique<ArchivedClockReadings>(*archive);
+  ReadoutWarningMonitor warnings(
+      warning_settings.thresholds,
+      WarningMonitorParts{.clock_history = clock_history.get(),
+                          .profile_of =
+                              [&settings](std::string_view serial_number) {
+                                return LoadLoggerProfile(settings, serial_number).profile;
+                              },
+                          .archived_readout = [&archiver] { return archiver.ArchivedReadout(); }});
+  WarningArchiver kept_warnings(archive.get(), notices);
+  // Said after the summary, which stays the first line a script reads.
+  std::vector<std::string> journal;
+  WarningNotifier notifier(warning_settings.hook, QDBusConnection::sessionBus(),
+                           [&journal](const std::string& line) { journal.push_back(line); });
+  warnings.Add(kept_warnings);
+  warnings.Add(notifier);
+  if (ReadsRecords(request.subcommand)) events.Add(warnings);
   dialogue.Listen(events);
   PortChoice port_choice(run, driver);
   run.Attach(dialogue, port_choice);
@@ -197,8 +250,22 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
     loop.exec();
   }
   running = nullptr;
+  warnings.Finish();
+  // A notification or hook still under way is given a moment, not the run's exit status.
+  constexpr int kNotifierGraceMs = 5000;
+  notifier.WaitUntilDone(kNotifierGraceMs);
+  for (const std::string& line : journal) WriteProblem(line);
 
   RunResult result = run.Result();
+  if (templated && QFile::exists(provisional)) {
+    const auto named = templated->Name(provisional);
+    if (!named.ok()) {
+      WriteProblem(named.error());
+      if (result.end == RunEnd::Done) result.end = RunEnd::OutputFailed;
+    } else if (request.verbosity != Verbosity::Quiet) {
+      WriteToStandardError("Records written to " + PrintableText(named.value()));
+    }
+  }
   const bool quiet = request.verbosity == Verbosity::Quiet;
   if (!notices.clock_off.empty() && !quiet) WriteToStandardError(notices.clock_off);
   const std::string& not_archived = archive ? notices.failure : archive_problem;
