@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -144,7 +145,7 @@ class Watcher {
     }
     for (auto it = present_.begin(); it != present_.end();) {
       if (seen.count(it->first) == 0) {
-        Vanished(it->first, *it->second);
+        Vanished(it->first, std::move(it->second));
         it = present_.erase(it);
       } else {
         ++it;
@@ -175,16 +176,15 @@ class Watcher {
     StartReadout(name, device);
   }
 
-  void Vanished(const QString& name, Present& device) {
-    if (device.reading && device.reading->state() != QProcess::NotRunning) {
+  // `device` leaves the present ones; a read-out still running is ended as `read` ends on
+  // SIGTERM, its records kept and archived, and says when it is over.
+  void Vanished(const QString& name, std::unique_ptr<Present> device) {
+    device->retry.reset();
+    if (device->reading && device->reading->state() != QProcess::NotRunning) {
       Say(name.toStdString() +
-          " vanished during its read-out: the read-out ends, keeping what "
-          "was read");
-      // The read-out ends as `read` ends on SIGTERM: its records kept and archived.
-      device.reading->disconnect();
-      device.reading->terminate();
-      device.reading->waitForFinished(10'000);
-      Relay(name, device, /*flush=*/true);
+          " vanished during its read-out: the read-out ends, keeping what was read");
+      device->reading->terminate();
+      ending_.push_back(std::move(device));
     } else if (!request_.quiet) {
       Say(name.toStdString() + " vanished");
     }
@@ -247,10 +247,18 @@ class Watcher {
 
   void Finished(const QString& name, Present& device, int exit_code) {
     device.reading.release()->deleteLater();
+    const auto ended = std::find_if(ending_.begin(), ending_.end(),
+                                    [&device](const auto& e) { return e.get() == &device; });
+    const bool vanished = ended != ending_.end();
+    if (vanished) {
+      Say(name.toStdString() + ": read-out ended (exit status " + std::to_string(exit_code) + ")");
+      ending_.erase(ended);  // `device` with it
+    }
     if (stopping_) {
       if (Reading() == 0) loop_.quit();
       return;
     }
+    if (vanished) return;
     const int silent =
         ExitCode(RunResult{.end = RunEnd::LoggerSilent, .signal_number = 0, .records = 0});
     const int busy = ExitCode(RunResult{.end = RunEnd::PortBusy, .signal_number = 0, .records = 0});
@@ -275,7 +283,7 @@ class Watcher {
   }
 
   int Reading() const {
-    int count = 0;
+    int count = static_cast<int>(ending_.size());
     for (const auto& [name, device] : present_) {
       if (device->reading && device->reading->state() != QProcess::NotRunning) ++count;
     }
@@ -302,6 +310,8 @@ class Watcher {
   std::vector<std::string> watched_;
   QFileSystemWatcher folder_watch_;
   std::map<QString, std::unique_ptr<Present>> present_;
+  // Read-outs of devices that vanished, until they have ended.
+  std::vector<std::unique_ptr<Present>> ending_;
   QEventLoop loop_;
   bool stopping_ = false;
 };

@@ -26,6 +26,8 @@ class PrivateSessionBus {
     address_ = QString::fromUtf8(process_.readLine().trimmed());
   }
   ~PrivateSessionBus() {
+    // A name stays with its connection until it is let go: the next test's bus needs it.
+    for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
     process_.terminate();
     if (!process_.waitForFinished(2000)) process_.kill();
     process_.waitForFinished(2000);
@@ -36,13 +38,15 @@ class PrivateSessionBus {
   // Empty when the daemon did not start.
   const QString& Address() const { return address_; }
   // A connection of this process's own to the bus, under `name`.
-  QDBusConnection Connect(const QString& name) const {
+  QDBusConnection Connect(const QString& name) {
+    names_ << name;
     return QDBusConnection::connectToBus(address_, name);
   }
 
  private:
   QProcess process_;
   QString address_;
+  QStringList names_;
 };
 
 struct ReceivedNotification {

@@ -31,6 +31,8 @@ class SimulatorProcess {
 
   const std::string& DevicePath() const { return device_path_; }
   bool Running() const { return process_.state() == QProcess::Running; }
+  // The simulator's log, which grows with every byte it receives and sends.
+  QString LogPath() const { return directory_.filePath(QStringLiteral("sim.log")); }
 
   void Stop() {
     if (process_.state() == QProcess::NotRunning) return;
@@ -93,8 +95,6 @@ class SimulatorProcess {
     }
     return bytes;
   }
-
-  QString LogPath() const { return directory_.filePath(QStringLiteral("sim.log")); }
 
   QTemporaryDir directory_;
   QProcess process_;
