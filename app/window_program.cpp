@@ -41,7 +41,8 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
                                 .record_views = record_views_,
                                 .serial_ports = serial_ports_,
                                 .archive_location = std::move(parts.archive_location),
-                                .archive = archive_browser_});
+                                .archive = archive_browser_,
+                                .settings = &parts.settings});
 }
 
 }  // namespace tempovik

@@ -209,6 +209,9 @@ class Watcher {
     process.setArguments(ReadArguments(device));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // Its own process group: a Ctrl-C at the terminal reaches the watcher alone, which
+    // passes it on once; a second signal would end the read-out at once.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     QObject::connect(&process, &QProcess::readyRead, &process,
                      [this, name, &device] { Relay(name, device, false); });
     QObject::connect(&process, &QProcess::finished, &process,

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "core/cli/output_template.h"
+
 namespace tempovik {
 namespace {
 
@@ -89,6 +91,19 @@ void WriteWatchSettings(SettingsFile& settings, const WatchSettings& watch) {
                        std::to_string(watch.retry_seconds));
   settings.WriteString(kAutomaticReadoutSection, "RetryForSeconds",
                        std::to_string(watch.retry_for_seconds));
+}
+
+std::optional<std::string> SaveAutomaticReadout(SettingsFile& settings, const WatchSettings& watch,
+                                                const WarningSettings& warnings) {
+  if (auto problem = OutputTemplateProblem(watch.file_template)) return problem;
+  WriteWatchSettings(settings, watch);
+  WriteWarningSettings(settings, warnings);
+  if (const auto failure = settings.Commit()) {
+    std::string message = "cannot write " + failure->path + ": " + failure->reason;
+    if (!failure->give_back_command.empty()) message += " (" + failure->give_back_command + ")";
+    return message;
+  }
+  return std::nullopt;
 }
 
 bool WatchedDeviceMatches(std::string_view entry, std::string_view by_id_name,

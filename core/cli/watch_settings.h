@@ -9,6 +9,7 @@
 
 #include "core/cli/command_line.h"
 #include "core/ports/settings_file.h"
+#include "core/warnings/warning_settings.h"
 
 namespace tempovik {
 
@@ -45,6 +46,12 @@ struct WatchSettings {
 WatchSettings ReadWatchSettings(SettingsFile& settings);
 // Takes effect at the file's Commit.
 void WriteWatchSettings(SettingsFile& settings, const WatchSettings& watch);
+
+// Keeps the automatic read-out's and the warnings' settings, as Options > "Automatic
+// read-out..." gives them, and writes the file at once. Nothing is written when the
+// template cannot name a file. Returns what stopped it; none when it was written.
+std::optional<std::string> SaveAutomaticReadout(SettingsFile& settings, const WatchSettings& watch,
+                                                const WarningSettings& warnings);
 
 // "text", "csv", "csv-semicolon", as the command line's --format.
 std::string_view FormatName(RecordFormat format);

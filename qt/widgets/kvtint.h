@@ -49,6 +49,8 @@ struct KvtintHandlers {
   // Where read-outs are archived, as the About box names it.
   std::function<std::string()> archive_location;
   ArchiveBrowser& archive;
+  // The settings file that Options → "Automatic read-out..." keeps its settings in.
+  SettingsFile* settings = nullptr;
 };
 
 // The main window `kvtint`. It lays out the controls, carries out the window operations
@@ -76,6 +78,8 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   void SaveAs1Click();
   // Options → "Serial ports..." and Help → "About tempovik".
   void SerialPorts1Click();
+  // Options → "Automatic read-out...".
+  void AutomaticReadout1Click();
   void About1Click();
 
   // Closes the window for the end of the session or of the program: the settings are
@@ -226,6 +230,7 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   QAction* N2stopbits1 = nullptr;
   QAction* FastReadout1 = nullptr;
   QAction* SerialPorts1 = nullptr;
+  QAction* AutomaticReadout1 = nullptr;
   QAction* About1 = nullptr;
   // Dialogs, null until first used; each is kept for the rest of the run once built.
   QFileDialog* SaveDialog1 = nullptr;
