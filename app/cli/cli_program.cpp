@@ -254,7 +254,10 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
   // A notification or hook still under way is given a moment, not the run's exit status.
   constexpr int kNotifierGraceMs = 5000;
   notifier.WaitUntilDone(kNotifierGraceMs);
-  for (const std::string& line : journal) WriteProblem(line);
+  // --quiet leaves the warnings to the desktop and the hook, as it leaves the clock notice.
+  if (request.verbosity != Verbosity::Quiet) {
+    for (const std::string& line : journal) WriteProblem(line);
+  }
 
   RunResult result = run.Result();
   if (templated && QFile::exists(provisional)) {
