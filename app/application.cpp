@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "core/records/limit_profile_settings.h"
 #include "qt/computer_clock.h"
 #include "qt/serial_port_listing.h"
 
@@ -85,6 +86,7 @@ void Application::OpenArchive() {
   // only once the archive has kept it.
   program_.ahead_of_window().Add(*archiver_);
   program_.HoldRecordsUntilKept(*archiver_);
+  WatchReadouts();
   program_.archive_browser().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get(),
                                         archive_problem_);
   if (archive_ == nullptr) {
@@ -94,6 +96,27 @@ void Application::OpenArchive() {
                                     archive_problem_);
     });
   }
+}
+
+void Application::WatchReadouts() {
+  const WarningSettings chosen = ReadWarningSettings(settings_);
+  if (archive_) clock_history_ = std::make_unique<ArchivedClockReadings>(archive_.get());
+  warning_archiver_ = std::make_unique<WarningArchiver>(archive_.get(), program_.archive_notices());
+  notifier_ = std::make_unique<WarningNotifier>(
+      chosen.hook, QDBusConnection::sessionBus(),
+      [](const std::string& line) { std::fprintf(stderr, "tempovik: %s\n", line.c_str()); });
+  warnings_ = std::make_unique<ReadoutWarningMonitor>(
+      chosen.thresholds,
+      WarningMonitorParts{.clock_history = clock_history_.get(),
+                          .profile_of =
+                              [this](std::string_view serial_number) {
+                                return LoadLoggerProfile(settings_, serial_number).profile;
+                              },
+                          .archived_readout = [this] { return archiver_->ArchivedReadout(); }});
+  warnings_->Add(*warning_archiver_);
+  warnings_->Add(program_.warning_view());
+  warnings_->Add(*notifier_);
+  program_.ahead_of_window().Add(*warnings_);
 }
 
 Application::~Application() { program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed); }

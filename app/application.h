@@ -7,9 +7,12 @@
 #include "app/program_end.h"
 #include "app/window_program.h"
 #include "core/archive/readout_archiver.h"
+#include "core/warnings/readout_warning_monitor.h"
+#include "core/warnings/warning_archive.h"
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"
+#include "qt/warning_notifier.h"
 
 namespace tempovik {
 
@@ -42,6 +45,8 @@ class Application {
  private:
   // Opens the archive that the settings name, or notes why it cannot be.
   void OpenArchive();
+  // The warnings of each read-out, after the archive has it: kept with it, shown, notified.
+  void WatchReadouts();
 
   TCommPortDriver comm1_;
   IniSettingsFile settings_;
@@ -55,6 +60,10 @@ class Application {
   std::string archive_problem_;
   WindowProgram program_;
   std::unique_ptr<ReadoutArchiver> archiver_;
+  std::unique_ptr<ArchivedClockReadings> clock_history_;
+  std::unique_ptr<WarningArchiver> warning_archiver_;
+  std::unique_ptr<WarningNotifier> notifier_;
+  std::unique_ptr<ReadoutWarningMonitor> warnings_;
   ProgramEnd program_end_;
 };
 

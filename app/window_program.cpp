@@ -44,10 +44,12 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
                                 .serial_ports = serial_ports_,
                                 .archive_location = std::move(parts.archive_location),
                                 .archive = archive_browser_,
-                                .edit_limits = [this, &settings = parts.settings] {
-                                  LimitsDialog dialog(settings, &window_);
-                                  dialog.exec();
-                                }});
+                                .edit_limits =
+                                    [this, &settings = parts.settings] {
+                                      LimitsDialog dialog(settings, &window_);
+                                      dialog.exec();
+                                    },
+                                .settings = &parts.settings});
 }
 
 }  // namespace tempovik

@@ -73,6 +73,8 @@ class WindowProgram {
   void HoldRecordsUntilKept(const RecordKeeping& archive) { kept_first_.HoldRecordsWhile(archive); }
   // The archive's notices, on the status line and the bar above the notepad.
   ArchiveNotices& archive_notices() { return presenter_; }
+  // Each read-out's warnings, on the status line and the bar above the notepad.
+  WarningListener& warning_view() { return presenter_; }
   const CurrentReadout& current_readout() const { return current_readout_; }
   RecordViews& record_views() { return record_views_; }
   SerialPortsChoice& serial_ports() { return serial_ports_; }

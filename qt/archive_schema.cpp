@@ -111,6 +111,21 @@ const char* const kVersion2[] = {
 ))",
 };
 
+// Version 3: what each read-out warned of (memory, clock, its end, the limits), in the
+// order found. Like the records, a warning is evidence: written once with its read-out and
+// never changed.
+const char* const kVersion3[] = {
+    R"(CREATE TABLE readout_warnings (
+  readout_id BIGINT NOT NULL REFERENCES readouts (id),
+  position INTEGER NOT NULL,
+  kind TEXT NOT NULL
+    CHECK (kind IN ('memory-filling', 'memory-nearly-full', 'clock-offset', 'clock-drift',
+                    'readout-interrupted', 'logger-silent', 'limit-warning', 'limit-alarm')),
+  message TEXT NOT NULL,
+  PRIMARY KEY (readout_id, position)
+)%CLUSTERED%)",
+};
+
 QString Clustered(SqlDialect dialect) {
   return dialect == SqlDialect::Sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
 }
@@ -145,6 +160,7 @@ QStringList Statements(const auto& texts, SqlDialect dialect) {
 QStringList ArchiveMigration(int version, SqlDialect dialect) {
   if (version == 0) return Statements(kVersion1, dialect);
   if (version == 1) return Statements(kVersion2, dialect);
+  if (version == 2) return Statements(kVersion3, dialect);
   return {};
 }
 

@@ -84,6 +84,10 @@ constexpr char kSetVersion[] = "UPDATE readouts SET version = ?, memory_size = ?
 constexpr char kSetSets[] =
     "UPDATE readouts SET sets_shown = ?, sets = ?, stations = ?, alphabetic_sets = ? "
     "WHERE id = ?";
+constexpr char kInsertWarning[] =
+    "INSERT INTO readout_warnings (readout_id, position, kind, message) VALUES (?, ?, ?, ?)";
+constexpr char kWarningsOfReadout[] =
+    "SELECT kind, message FROM readout_warnings WHERE readout_id = ? ORDER BY position";
 constexpr char kReadoutsInProgress[] =
     "SELECT objid FROM pg_locks WHERE locktype = 'advisory' AND classid = ? AND objsubid = 2 "
     "AND granted";
@@ -1072,6 +1076,41 @@ Result<PurgedReadout> SqlArchive::PurgeReadout(ReadoutId readout, std::string_vi
   if (!purged.ok()) return purged;
   if (!transaction.Commit()) return Purged::Failed(Failure());
   return purged;
+}
+
+// ---- Warnings -----------------------------------------------------------------------------
+
+Result<Done> SqlArchive::AddReadoutWarnings(ReadoutId readout,
+                                            std::span<const ReadoutWarning> warnings) {
+  if (access_ != Access::ReadWrite) return Result<Done>::Failed(OpenedForReading());
+  if (!Reconnected()) return Result<Done>::Failed(Failure());
+  // All of a read-out's warnings or none, so that a list is never half kept.
+  Transaction transaction(*this);
+  if (!transaction.Begun()) return Result<Done>::Failed(Failure());
+  std::int64_t position = 0;
+  for (const ReadoutWarning& warning : warnings) {
+    if (!Exec(kInsertWarning, {Number(readout), Number(++position),
+                               Utf8(WarningKindName(warning.kind)), Utf8(warning.message)})) {
+      return Result<Done>::Failed(Failure());
+    }
+  }
+  if (!transaction.Commit()) return Result<Done>::Failed(Failure());
+  return Done{};
+}
+
+Result<std::vector<ReadoutWarning>> SqlArchive::WarningsOf(ReadoutId readout) {
+  using Warnings = Result<std::vector<ReadoutWarning>>;
+  if (!Reconnected()) return Warnings::Failed(Failure());
+  QSqlQuery* query = Run(kWarningsOfReadout, {Number(readout)});
+  if (query == nullptr) return Warnings::Failed(Failure());
+  std::vector<ReadoutWarning> warnings;
+  while (query->next()) {
+    const auto kind = WarningKindNamed(FromUtf8(query->value(0)));
+    // The table's CHECK admits only known kinds; a newer program's would be left out.
+    if (kind) warnings.push_back(ReadoutWarning{*kind, FromUtf8(query->value(1))});
+  }
+  query->finish();
+  return warnings;
 }
 
 }  // namespace tempovik

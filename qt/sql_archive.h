@@ -17,6 +17,7 @@
 #include "core/archive/archive_settings.h"
 #include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/readout_warning_ports.h"
 #include "qt/archive_schema.h"
 
 namespace tempovik {
@@ -29,7 +30,10 @@ namespace tempovik {
 // A read-out whose end was never written lists as interrupted, unless it is still being
 // written: by this object, or on PostgreSQL by any workstation, which holds an advisory
 // lock on the read-out for as long as its connection lives.
-class SqlArchive : public ArchiveWriter, public ArchiveQueries, public ArchiveEvidence {
+class SqlArchive : public ArchiveWriter,
+                   public ArchiveQueries,
+                   public ArchiveEvidence,
+                   public WarningStore {
  public:
   // Opens the archive and makes what is missing: the SQLite file and its folder, the
   // tables. A file that is damaged, not an archive, or of a newer schema is refused and left
@@ -86,6 +90,11 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries, public ArchiveEv
     std::int64_t readouts_sealed = 0;  // read-outs from before, sealed "at upgrade"
   };
   const std::optional<Upgrade>& Upgraded() const { return upgrade_; }
+
+  Result<Done> AddReadoutWarnings(ReadoutId readout,
+                                  std::span<const ReadoutWarning> warnings) override;
+  // The warnings kept with the read-out, in the order found.
+  Result<std::vector<ReadoutWarning>> WarningsOf(ReadoutId readout);
 
  private:
   // A read-out's rows as its seal covers them (qt/sql_archive_evidence.cpp).

@@ -114,6 +114,7 @@ constexpr char kInsertTombstone[] =
     "reason) VALUES (?, ?, ?, ?, ?, ?)";
 constexpr char kRecordsOfPurged[] = "SELECT record_id FROM readout_records WHERE readout_id = ?";
 constexpr char kDeleteReplies[] = "DELETE FROM raw_replies WHERE readout_id = ?";
+constexpr char kDeleteWarnings[] = "DELETE FROM readout_warnings WHERE readout_id = ?";
 constexpr char kDeleteReadoutRecords[] = "DELETE FROM readout_records WHERE readout_id = ?";
 constexpr char kDeleteUnreadRecord[] =
     "DELETE FROM records WHERE id = ? AND NOT EXISTS "
@@ -487,7 +488,8 @@ Result<PurgedReadout> SqlArchive::Purge(ReadoutId readout, std::string_view reas
   if (read == nullptr) return Purged::Failed(Failure());
   while (read->next()) records.push_back(read->value(0).toLongLong());
   read->finish();
-  if (!Exec(kDeleteReplies, {Number(readout)}) || !Exec(kDeleteReadoutRecords, {Number(readout)})) {
+  if (!Exec(kDeleteReplies, {Number(readout)}) || !Exec(kDeleteWarnings, {Number(readout)}) ||
+      !Exec(kDeleteReadoutRecords, {Number(readout)})) {
     return Purged::Failed(Failure());
   }
   // A record stays as long as any other read-out read it.

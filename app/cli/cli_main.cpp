@@ -14,9 +14,12 @@
 
 #include "app/cli/cli_program.h"
 #include "app/cli/evidence_commands.h"
+#include "app/cli/watch_program.h"
 #include "core/cli/command_line.h"
+#include "core/cli/output_template.h"
 #include "core/cli/run_result.h"
 #include "core/cli/saved_line_settings.h"
+#include "core/startup/settings_schema.h"
 #include "qt/ini_settings_file.h"
 
 namespace tempovik {
@@ -50,6 +53,11 @@ constexpr const char* kDescription =
     "  archive purge ID --reason TEXT\n"
     "                  erase read-out ID for good, leaving a tombstone with its\n"
     "                  seal, who, when and why, so that the chain still holds\n"
+    "  watch           wait for the devices of --device and of the settings'\n"
+    "                  [Automatic read-out] to appear in /dev/serial/by-id (or\n"
+    "                  --by-id-folder, or $TEMPOVIK_BY_ID_FOLDER) and read each\n"
+    "                  logger out as it does, into files named by the settings'\n"
+    "                  template; SIGHUP reads the settings anew\n"
     "\n"
     "Defaults for the port, stop bits and date order come from the window's\n"
     "settings file; this program never writes it. Exit statuses: see tempovik-cli(1).";
@@ -99,6 +107,20 @@ struct Options {
                           "Take each reply as soon as its line end has arrived, not at the "
                           "next poll: a read-out about twice as fast (the window's \"Fast "
                           "read-out\")."};
+  QCommandLineOption output_template{
+      "output-template",
+      "read: write the records to a file named from <template> once the read-out is over: "
+      "{serial}, {date}, {time} and {readout} (its number in the archive) are replaced; a "
+      "name that is taken gets -2, -3 ...",
+      "template"};
+  QCommandLineOption device{"device",
+                            "watch: a device to watch, by its name in /dev/serial/by-id or its "
+                            "USB adapter's VID:PID (0403:6001); may be given more than once.",
+                            "device"};
+  QCommandLineOption by_id_folder{"by-id-folder",
+                                  "watch: the folder that stands for /dev/serial/by-id, for "
+                                  "tests and containers (also $TEMPOVIK_BY_ID_FOLDER).",
+                                  "folder"};
   QCommandLineOption timeout{{"t", "timeout"},
                              "Give up when nothing comes from the logger for <seconds> "
                              "(default 10).",
@@ -117,19 +139,60 @@ int UsageFailure(const std::string& message) {
   return ExitCode(RunResult{.end = RunEnd::UsageError, .signal_number = 0, .records = 0});
 }
 
+int Watch(const QCommandLineParser& parser, const Options& options, IniSettingsFile& settings) {
+  if (parser.positionalArguments().size() > 1) return UsageFailure("watch takes no arguments");
+  for (const QCommandLineOption* refused :
+       {&options.port, &options.output, &options.output_template, &options.serial, &options.history,
+        &options.udev_rule, &options.yes, &options.format}) {
+    if (parser.isSet(*refused)) {
+      return UsageFailure("watch takes no --" + refused->names().back().toStdString() +
+                          ": its devices, folder, template and format are in the settings");
+    }
+  }
+  WatchRequest request;
+  for (const QString& device : parser.values(options.device)) {
+    request.devices.push_back(device.toStdString());
+  }
+  request.by_id_folder =
+      parser.isSet(options.by_id_folder)
+          ? parser.value(options.by_id_folder).toStdString()
+          : qEnvironmentVariable("TEMPOVIK_BY_ID_FOLDER", "/dev/serial/by-id").toStdString();
+  // Each read-out is `tempovik-cli read` with the options that shape a read-out.
+  for (const QCommandLineOption* passed :
+       {&options.stop_bits, &options.date_order, &options.timeout}) {
+    if (parser.isSet(*passed)) {
+      request.read_options << QStringLiteral("--") + passed->names().back()
+                           << parser.value(*passed);
+    }
+  }
+  for (const QCommandLineOption* passed :
+       {&options.archive, &options.no_archive, &options.quiet, &options.verbose, &options.fast}) {
+    if (parser.isSet(*passed))
+      request.read_options << QStringLiteral("--") + passed->names().back();
+  }
+  if (!parser.isSet(options.fast) && ReadSavedSettings(settings).fast_readout) {
+    request.read_options << QStringLiteral("--fast");
+  }
+  request.quiet = parser.isSet(options.quiet);
+  return RunWatch(request, settings);
+}
+
 int Main() {
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromLatin1(kDescription));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const Options options;
-  parser.addOptions({options.port, options.stop_bits, options.date_order, options.output,
-                     options.format, options.with_verdicts, options.check_limits, options.serial,
-                     options.history, options.reason, options.udev_rule, options.archive,
-                     options.no_archive, options.yes, options.quiet, options.verbose, options.fast,
-                     options.timeout});
+  parser.addOptions(
+      {options.port,        options.stop_bits,     options.date_order,      options.output,
+       options.format,      options.with_verdicts, options.check_limits,    options.serial,
+       options.history,     options.reason,        options.udev_rule,       options.archive,
+       options.no_archive,  options.yes,           options.quiet,           options.verbose,
+       options.fast,        options.timeout,       options.output_template, options.device,
+       options.by_id_folder});
   parser.addPositionalArgument("command",
-                               "read, set-clock, clear-memory, recover-memory, ports or archive.");
+                               "read, set-clock, clear-memory, recover-memory, ports, archive or "
+                               "watch.");
 
   if (!parser.parse(QCoreApplication::arguments())) {
     return UsageFailure(parser.errorText().toStdString());
@@ -142,6 +205,20 @@ int Main() {
     std::printf("%s %s\n", kCliProgramName.data(),
                 QCoreApplication::applicationVersion().toUtf8().constData());
     return 0;
+  }
+
+  IniSettingsFile settings(IniSettingsFile::DefaultPath());
+  const QStringList positional = parser.positionalArguments();
+  if (!positional.isEmpty() && positional.front() == QLatin1String("watch")) {
+    return Watch(parser, options, settings);
+  }
+  if (parser.isSet(options.device) || parser.isSet(options.by_id_folder)) {
+    return UsageFailure("--device and --by-id-folder are for watch");
+  }
+  const std::string output_template = parser.value(options.output_template).toStdString();
+  if (parser.isSet(options.output_template)) {
+    if (parser.isSet(options.output)) return UsageFailure("--output-template replaces --output");
+    if (const auto problem = OutputTemplateProblem(output_template)) return UsageFailure(*problem);
   }
 
   CommandLineValues values;
@@ -167,7 +244,6 @@ int Main() {
   values.fast = parser.isSet(options.fast);
   values.reason = ValueOf(parser, options.reason);
 
-  IniSettingsFile settings(IniSettingsFile::DefaultPath());
   const SavedLineSettings saved = ReadSavedLineSettings(settings);
   if (IsEvidenceCommand(values)) {
     const auto evidence = InterpretEvidenceCommand(values);
@@ -187,7 +263,10 @@ int Main() {
     return request.udev_rule ? PrintUdevRule(request) : ListPorts(request, saved.devices);
   }
   if (request.subcommand == Subcommand::Archive) return RunArchiveCommand(request, settings);
-  return RunLoggerCommand(request, settings);
+  if (!output_template.empty() && !ReadsRecords(request.subcommand)) {
+    return UsageFailure("--output-template is for the commands that read records");
+  }
+  return RunLoggerCommand(request, settings, output_template);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/cli/record_outputs.h"
+#include "app/cli/templated_output.h"
 #include "app/cli/terminal_console.h"
 #include "core/archive/archive_browsing.h"
 #include "core/archive/archive_settings.h"
@@ -34,6 +36,8 @@
 #include "core/records/current_readout.h"
 #include "core/records/limit_profile_settings.h"
 #include "core/startup/port_choice.h"
+#include "core/warnings/readout_warning_monitor.h"
+#include "core/warnings/warning_archive.h"
 #include "qt/archive_opening.h"
 #include "qt/comm_port_driver.h"
 #include "qt/computer_clock.h"
@@ -41,6 +45,7 @@
 #include "qt/serial_port_listing.h"
 #include "qt/signal_pipe.h"
 #include "qt/sql_archive.h"
+#include "qt/warning_notifier.h"
 
 namespace tempovik {
 namespace {
@@ -129,7 +134,8 @@ RunEnd SayLimitCheck(std::span<const ArchivedRecord> records, SettingsProfiles& 
 
 }  // namespace
 
-int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
+int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
+                     const std::string& output_template) {
   QEventLoop loop;
   // The handlers are in place from here on, so that a signal while the port opens stops
   // the run cleanly once the loop runs, instead of killing the process.
@@ -154,9 +160,33 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   });
   TerminalConsole console(stop_signals);
 
+  // The file's name waits for the read-out's facts; its number is the archive's.
+  const ReadoutArchiver* archived = nullptr;
+  std::unique_ptr<TemplatedOutput> templated;
+  QString provisional;
+  if (!output_template.empty()) {
+    templated = std::make_unique<TemplatedOutput>(output_template, [&archived] {
+      return archived != nullptr ? archived->ArchivedReadout() : std::nullopt;
+    });
+    auto path = templated->ProvisionalPath();
+    if (!path.ok()) {
+      WriteProblem(path.error());
+      return ExitCode(RunResult{.end = RunEnd::OutputFailed, .signal_number = 0, .records = 0});
+    }
+    provisional = path.value();
+  }
+
   std::unique_ptr<RecordSink> output;
   TextSink* output_bytes = nullptr;
-  if (request.output == "-") {
+  if (templated) {
+    auto file = std::make_unique<FileRecordSink>(provisional);
+    if (!file->Open()) {
+      WriteProblem("cannot create " + file->Name() + ": " + file->FailureReason());
+      return ExitCode(RunResult{.end = RunEnd::OutputFailed, .signal_number = 0, .records = 0});
+    }
+    output_bytes = file.get();
+    output = std::move(file);
+  } else if (request.output == "-") {
     auto standard_output = std::make_unique<StandardOutputSink>();
     output_bytes = standard_output.get();
     output = std::move(standard_output);
@@ -209,6 +239,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   }
   CollectedNotices notices;
   ReadoutArchiver archiver(nullptr, notices, [] { return ReadComputerClock().utc_ms; });
+  archived = &archiver;
   std::unique_ptr<ArchivedReadoutHistory> archived_history;
   HistoryBeforeReadout history;
 
@@ -225,16 +256,36 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
                                           .terminal_columns = TerminalConsole::Columns()});
   Dialogue dialogue(driver, run, ReadComputerClock);
   // The history ahead of the archive, so that the estimate asks for the logger's last
-  // read-out before this one is under its name; then the archive, and only what it has kept
-  // reaches the CSV rows and the run, which hands over the lines.
+  // read-out before this one is under its name; then the archive and the warnings, which are
+  // kept with the read-out; and only what the archive has kept reaches the CSV rows and the
+  // run, which hands over the lines.
   DialogueFanOut outputs;
   if (csv) outputs.Add(*csv);
   outputs.Add(run);
+  if (templated) outputs.Add(*templated);
   CurrentReadout checked;
   if (request.check_limits) outputs.Add(checked);
+  const WarningSettings warning_settings = ReadWarningSettings(settings);
+  ArchivedClockReadings clock_history(nullptr);
+  ReadoutWarningMonitor warnings(
+      warning_settings.thresholds,
+      WarningMonitorParts{.clock_history = &clock_history,
+                          .profile_of =
+                              [&settings](std::string_view serial_number) {
+                                return LoadLoggerProfile(settings, serial_number).profile;
+                              },
+                          .archived_readout = [&archiver] { return archiver.ArchivedReadout(); }});
+  WarningArchiver kept_warnings(nullptr, notices);
+  // Said after the summary, which stays the first line a script reads.
+  std::vector<std::string> journal;
+  WarningNotifier notifier(warning_settings.hook, QDBusConnection::sessionBus(),
+                           [&journal](const std::string& line) { journal.push_back(line); });
+  warnings.Add(kept_warnings);
+  warnings.Add(notifier);
   DialogueFanOut archive_side;
   archive_side.Add(history);
   archive_side.Add(archiver);
+  if (ReadsRecords(request.subcommand)) archive_side.Add(warnings);
   KeptRecordGate kept_first(archive_side, outputs);
   kept_first.HoldRecordsWhile(archiver);
   dialogue.Listen(kept_first);
@@ -258,6 +309,8 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
             archived_history = std::make_unique<ArchivedReadoutHistory>(*archive);
             history.UseArchived(archived_history.get());
             archiver.UseStore(archive.get());
+            clock_history.UseArchive(archive.get());
+            kept_warnings.UseStore(archive.get());
           } else {
             go_on_without_archive(opened.error());
           }
@@ -290,8 +343,25 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
     loop.exec();
   }
   running = nullptr;
+  warnings.Finish();
+  // A notification or hook still under way is given a moment, not the run's exit status.
+  constexpr int kNotifierGraceMs = 5000;
+  notifier.WaitUntilDone(kNotifierGraceMs);
+  // --quiet leaves the warnings to the desktop and the hook, as it leaves the clock notice.
+  if (request.verbosity != Verbosity::Quiet) {
+    for (const std::string& line : journal) WriteProblem(line);
+  }
 
   RunResult result = run.Result();
+  if (templated && QFile::exists(provisional)) {
+    const auto named = templated->Name(provisional);
+    if (!named.ok()) {
+      WriteProblem(named.error());
+      if (result.end == RunEnd::Done) result.end = RunEnd::OutputFailed;
+    } else if (request.verbosity != Verbosity::Quiet) {
+      WriteToStandardError("Records written to " + PrintableText(named.value()));
+    }
+  }
   const bool quiet = request.verbosity == Verbosity::Quiet;
   if (!notices.clock_off.empty() && !quiet) WriteToStandardError(notices.clock_off);
   const std::string& not_archived = archive ? notices.failure : archive_problem;

@@ -30,6 +30,7 @@
 #include "core/startup/about_text.h"
 #include "qt/notepad_file.h"
 #include "qt/widgets/archive_browser.h"
+#include "qt/widgets/automatic_readout_dialog.h"
 #include "qt/widgets/caption_label.h"
 #include "qt/widgets/hint_rule.h"
 #include "qt/widgets/message_box.h"
@@ -410,6 +411,9 @@ void Tkvtint::BuildMenu() {
                QStringLiteral("Chooses the serial device of each COM port, such as a USB adapter"));
   Limits1 = add_item(Options1, "Limits1", QStringLiteral("&Limits..."),
                      QStringLiteral("Edits the limit profiles and which logger each one checks"));
+  AutomaticReadout1 =
+      add_item(Options1, "AutomaticReadout1", QStringLiteral("&Automatic read-out..."),
+               QStringLiteral("Devices read out when plugged in, their files, and the warnings"));
 
   QMenu* Help1 = add_menu("Help1", QStringLiteral("&Help"));
   About1 = add_item(Help1, "About1", QStringLiteral("&About tempovik"), QString());
@@ -518,6 +522,7 @@ void Tkvtint::BindEvents() {
   connect(Limits1, &QAction::triggered, context, [this] {
     if (handlers_->edit_limits) handlers_->edit_limits();
   });
+  connect(AutomaticReadout1, &QAction::triggered, context, [this] { AutomaticReadout1Click(); });
   connect(About1, &QAction::triggered, context, [this] { About1Click(); });
 
   // A click on an option item does not move its check mark; its handler does.
@@ -567,6 +572,12 @@ void Tkvtint::SaveAs1Click() {
 }
 
 void Tkvtint::SerialPorts1Click() { PortsDialog().exec(); }
+
+void Tkvtint::AutomaticReadout1Click() {
+  if (handlers_->settings == nullptr) return;
+  AutomaticReadoutDialog dialog(*handlers_->settings, this);
+  dialog.exec();
+}
 
 void Tkvtint::About1Click() {
   const std::string archive =

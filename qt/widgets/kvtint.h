@@ -51,6 +51,8 @@ struct KvtintHandlers {
   ArchiveBrowser& archive;
   // Options → "Limits...": the limit profiles and their loggers.
   std::function<void()> edit_limits = {};
+  // The settings file that Options → "Automatic read-out..." keeps its settings in.
+  SettingsFile* settings = nullptr;
 };
 
 // The main window `kvtint`. It lays out the controls, carries out the window operations
@@ -78,6 +80,8 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   void SaveAs1Click();
   // Options → "Serial ports..." and Help → "About tempovik".
   void SerialPorts1Click();
+  // Options → "Automatic read-out...".
+  void AutomaticReadout1Click();
   void About1Click();
 
   // Closes the window for the end of the session or of the program: the settings are
@@ -229,6 +233,7 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   QAction* FastReadout1 = nullptr;
   QAction* SerialPorts1 = nullptr;
   QAction* Limits1 = nullptr;
+  QAction* AutomaticReadout1 = nullptr;
   QAction* About1 = nullptr;
   // Dialogs, null until first used; each is kept for the rest of the run once built.
   QFileDialog* SaveDialog1 = nullptr;
