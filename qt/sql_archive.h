@@ -66,6 +66,15 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   Result<std::optional<ReadoutSummary>> LastReadoutOf(std::string_view serial_number) override;
   Result<Done> DeleteReadout(ReadoutId readout) override;
 
+  // For the archive's other adapters, which share its connection (SqlLoggerRegistry).
+  // The connection, open and ready for statements; the error names the archive.
+  Result<QSqlDatabase> SharedConnection();
+  SqlDialect Dialect() const { return dialect_; }
+  // Why nothing may be written through this object; none when it may.
+  std::optional<std::string> WriteRefusal() const;
+  // "<archive>: <reason>" for a statement of theirs that failed.
+  std::string FailureOf(const QSqlError& error);
+
  private:
   class Transaction;
 

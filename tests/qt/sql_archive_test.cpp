@@ -430,8 +430,8 @@ TEST(PostgresArchiveTest, AnArchiveOfANewerVersionIsLeftAsItIs) {
   const auto opened = SqlArchive::Open(settings);
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error(), "Read-outs are not archived: " + ArchiveName(settings) +
-                                " holds archive version 7, newer than this tempovik knows (1). "
-                                "It is left as it is.");
+                                " holds archive version 7, newer than this tempovik knows (" +
+                                std::to_string(kArchiveSchemaVersion) + "). It is left as it is.");
 }
 
 // libpq prints the server's notices, and Qt its warnings, on the program's standard error,

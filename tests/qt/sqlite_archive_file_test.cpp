@@ -129,7 +129,8 @@ TEST(SqliteArchiveFileTest, AFileThatIsNoArchiveIsRefusedByNameAndLeftByteForByt
        [](const QString& path) {
          return MakeArchive(path) && Execute(path, {"PRAGMA user_version = 7"});
        },
-       " was written by a newer tempovik (archive version 7; this one knows up to 1)."},
+       " was written by a newer tempovik (archive version 7; this one knows up to " +
+           std::to_string(kArchiveSchemaVersion) + ")."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
