@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/cli/cli_program.h"
+#include "app/cli/logger_commands.h"
 #include "core/cli/command_line.h"
 #include "core/cli/run_result.h"
 #include "core/cli/saved_line_settings.h"
@@ -42,6 +43,8 @@ constexpr const char* kDescription =
     "  archive [ID...] list the archived read-outs (--serial S: one logger's);\n"
     "                  with --format csv, export read-outs ID..., or with\n"
     "                  --serial S --history every record of logger S, each once\n"
+    "  archive loggers the loggers table; archive logger SERIAL sets a logger's\n"
+    "                  name, location and calibration (archive loggers --help)\n"
     "\n"
     "Defaults for the port, stop bits and date order come from the window's\n"
     "settings file; this program never writes it. Exit statuses: see tempovik-cli(1).";
@@ -102,6 +105,10 @@ int UsageFailure(const std::string& message) {
 }
 
 int Main() {
+  IniSettingsFile settings(IniSettingsFile::DefaultPath());
+  if (AsksForLoggers(QCoreApplication::arguments())) {
+    return RunLoggersCommand(QCoreApplication::arguments(), settings);
+  }
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromLatin1(kDescription));
   const QCommandLineOption help = parser.addHelpOption();
@@ -147,7 +154,6 @@ int Main() {
   values.no_archive = parser.isSet(options.no_archive);
   values.fast = parser.isSet(options.fast);
 
-  IniSettingsFile settings(IniSettingsFile::DefaultPath());
   const SavedLineSettings saved = ReadSavedLineSettings(settings);
   const auto interpreted = InterpretCommandLine(
       values, saved,
