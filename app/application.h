@@ -10,6 +10,7 @@
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_logger_registry.h"
 
 namespace tempovik {
 
@@ -40,6 +41,8 @@ class Application {
   int ExitStatus(int loop_status) const;
 
  private:
+  // Says at start-up which loggers' calibrations are due within three months or overdue.
+  void WarnOfCalibrationsDue();
   // Opens the archive that the settings name, or notes why it cannot be.
   void OpenArchive();
 
@@ -51,6 +54,8 @@ class Application {
   std::unique_ptr<SqlArchive> archive_;
   // The same archive for browsing only, when it cannot be written.
   std::unique_ptr<SqlArchive> archive_for_reading_;
+  // The loggers of whichever of the two is open.
+  std::unique_ptr<SqlLoggerRegistry> logger_registry_;
   std::string archive_location_;
   std::string archive_problem_;
   WindowProgram program_;
