@@ -39,10 +39,11 @@ bool SaveFileSink::Failed() {
 }
 
 std::optional<QString> ExportCsvFile(std::span<const ArchivedRecord> records,
-                                     CsvConvention convention, const QString& path) {
+                                     CsvConvention convention, const QString& path,
+                                     std::optional<double> offset) {
   SaveFileSink sink(path);
   if (!sink.Open()) return sink.ErrorString();
-  if (!WriteCsv(records, convention, sink)) return sink.ErrorString();
+  if (!WriteCsv(records, convention, sink, offset)) return sink.ErrorString();
   if (!sink.Commit()) return sink.ErrorString();
   return std::nullopt;
 }

@@ -40,7 +40,8 @@ class SaveFileSink : public TextSink {
 // every row was written, so a failed export leaves an existing file as it was. Returns why
 // it failed ("No space left on device"), or nothing when the file was written.
 std::optional<QString> ExportCsvFile(std::span<const ArchivedRecord> records,
-                                     CsvConvention convention, const QString& path);
+                                     CsvConvention convention, const QString& path,
+                                     std::optional<double> offset = std::nullopt);
 
 // The convention a spreadsheet of `locale` expects: semicolons where it writes a decimal comma.
 CsvConvention CsvConventionFor(const QLocale& locale);

@@ -121,7 +121,9 @@ std::optional<RecordSet> LoggersDialog::ChosenHistory() {
     ShowProblem(records.error());
     return std::nullopt;
   }
-  return std::move(records).value();
+  RecordSet history = std::move(records).value();
+  history.calibration = logger.facts.calibration;
+  return history;
 }
 
 void LoggersDialog::ChartClick() {

@@ -52,7 +52,9 @@ void RecordViews::ExportCsv(const RecordSet& set) {
   const CsvConvention convention = dialog.selectedNameFilter() == kSemicolonFilter
                                        ? CsvConvention::SemicolonAndDecimalComma
                                        : CsvConvention::CommaAndDecimalPoint;
-  if (const auto failure = ExportCsvFile(set.records, convention, path)) {
+  if (const auto failure = ExportCsvFile(
+          set.records, convention, path,
+          set.calibration ? std::optional<double>(set.calibration->offset) : std::nullopt)) {
     ShowMessage(true, QStringLiteral("Cannot export to %1: %2.").arg(path, *failure));
   }
 }

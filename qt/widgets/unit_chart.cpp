@@ -13,6 +13,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/records/corrected_values.h"
 #include "core/records/records_text.h"
 #include "core/records/time_axis.h"
 
@@ -28,6 +29,7 @@ constexpr qreal kKeyPanShare = 0.1;
 const QColor kReadingColour(0x1f, 0x5f, 0xa8);
 const QColor kLimitColour(0xc0, 0x30, 0x30);
 const QColor kBandColour(0x3c, 0xb0, 0x4c, 0x38);
+const QColor kCorrectedColour(0xd0, 0x80, 0x10);
 
 QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen& pen) {
   auto* line = new QLineSeries;
@@ -39,7 +41,8 @@ QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen&
 
 }  // namespace
 
-UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) {
+UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
+                     std::optional<double> offset) {
   legend()->hide();
   // Room on the right for half of a time label at the axis' end.
   setMargins(QMargins(4, 4, 48, 4));
@@ -61,6 +64,10 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
                           [](const Sample& a, const Sample& b) { return a.value < b.value; });
   lowest_ = lowest->value;
   highest_ = highest->value;
+  if (offset) {
+    lowest_ = std::min(lowest_, lowest_ + *offset);
+    highest_ = std::max(highest_, highest_ + *offset);
+  }
 
   // Limits apply to a series in °C or °F only, in its own unit.
   std::optional<TemperatureLimits> shown_limits;
@@ -110,6 +117,7 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
   }
 
   const QPen reading_pen(kReadingColour, 1.5);
+  const QPen corrected_pen(kCorrectedColour, 1.5, Qt::DashLine);
   int run_number = 0;
   for (const std::span<const Sample> run : GapFreeRuns(series)) {
     QList<QPointF> points;
@@ -117,7 +125,17 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
     for (const Sample& sample : run) {
       points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
     }
-    attach(Line(QStringLiteral("Run %1").arg(++run_number), points, reading_pen));
+    ++run_number;
+    if (offset) {
+      QList<QPointF> corrected = points;
+      for (QPointF& point : corrected) point.ry() += *offset;
+      attach(Line(QStringLiteral("Corrected run %1").arg(run_number), corrected, corrected_pen));
+    }
+    attach(Line(QStringLiteral("Run %1").arg(run_number), points, reading_pen));
+  }
+  if (offset) {
+    setTitle(QStringLiteral("Stored readings (solid) and corrected by %1 (dashed)")
+                 .arg(QString::fromStdString(OffsetText(*offset))));
   }
 
   connect(time_axis_, &QValueAxis::rangeChanged, this, [this] { RenewTimeMarks(); });

@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QString>
+#include <optional>
 
 #include "core/records/temperature_limits.h"
 #include "core/records/temperature_series.h"
@@ -21,9 +22,13 @@ namespace tempovik {
 // moment. QDateTimeAxis would label them in the computer's time zone, shifting them by its
 // offset and by an hour across a change to or from summer time; the time axis is a
 // category axis whose marks TimeAxisTicks places and names, renewed on every zoom and pan.
+//
+// With a calibration `offset`, the corrected readings are drawn too, in a line of their own
+// named "Corrected run N", and the title says which line is which.
 class UnitChart : public QChart {
  public:
-  UnitChart(const UnitSeries& series, const TemperatureLimits& limits);
+  UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
+            std::optional<double> offset = std::nullopt);
 
   // The axes as first shown, and the time marks for them.
   void ResetZoom();
