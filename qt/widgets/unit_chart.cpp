@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/records/corrected_values.h"
+#include "core/records/decimation.h"
 #include "core/records/records_text.h"
 #include "core/records/time_axis.h"
 
@@ -118,28 +119,32 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
 
   const QPen reading_pen(kReadingColour, 1.5);
   const QPen corrected_pen(kCorrectedColour, 1.5, Qt::DashLine);
+  offset_ = offset;
   int run_number = 0;
   for (const std::span<const Sample> run : GapFreeRuns(series)) {
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(run.size()));
-    for (const Sample& sample : run) {
-      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
-    }
+    DrawnRun drawn{.samples = run, .line = nullptr, .corrected = nullptr};
     ++run_number;
     if (offset) {
-      QList<QPointF> corrected = points;
-      for (QPointF& point : corrected) point.ry() += *offset;
-      attach(Line(QStringLiteral("Corrected run %1").arg(run_number), corrected, corrected_pen));
+      drawn.corrected = Line(QStringLiteral("Corrected run %1").arg(run_number), {}, corrected_pen);
+      attach(drawn.corrected);
     }
-    attach(Line(QStringLiteral("Run %1").arg(run_number), points, reading_pen));
+    drawn.line = Line(QStringLiteral("Run %1").arg(run_number), {}, reading_pen);
+    attach(drawn.line);
+    runs_.push_back(drawn);
   }
   if (offset) {
     setTitle(QStringLiteral("Stored readings (solid) and corrected by %1 (dashed)")
                  .arg(QString::fromStdString(OffsetText(*offset))));
   }
 
-  connect(time_axis_, &QValueAxis::rangeChanged, this, [this] { RenewTimeMarks(); });
-  connect(this, &QChart::plotAreaChanged, this, [this] { RenewTimeMarks(); });
+  connect(time_axis_, &QValueAxis::rangeChanged, this, [this] {
+    RenewTimeMarks();
+    RedrawRuns();
+  });
+  connect(this, &QChart::plotAreaChanged, this, [this] {
+    RenewTimeMarks();
+    RedrawRuns();
+  });
   ResetZoom();
 }
 
@@ -149,6 +154,27 @@ void UnitChart::ResetZoom() {
   value_axis_->setRange(lowest_, highest_);
   value_axis_->applyNiceNumbers();
   RenewTimeMarks();
+  // The range may be the one shown already, which signals no change.
+  RedrawRuns();
+}
+
+void UnitChart::RedrawRuns() {
+  const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
+  const auto from = static_cast<std::int64_t>(std::floor(time_axis_->min() / kMsPerSecond));
+  const auto to = static_cast<std::int64_t>(std::ceil(time_axis_->max() / kMsPerSecond));
+  for (const DrawnRun& run : runs_) {
+    QList<QPointF> points;
+    for (const Sample& sample :
+         DecimatedForColumns(run.samples, from, to, static_cast<int>(width))) {
+      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+    }
+    if (run.corrected != nullptr) {
+      QList<QPointF> corrected = points;
+      for (QPointF& point : corrected) point.ry() += *offset_;
+      run.corrected->replace(corrected);
+    }
+    run.line->replace(points);
+  }
 }
 
 void UnitChart::RenewTimeMarks() {

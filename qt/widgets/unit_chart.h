@@ -5,11 +5,14 @@
 #include <QChartView>
 #include <QString>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "core/records/temperature_limits.h"
 #include "core/records/temperature_series.h"
 
 class QCategoryAxis;
+class QLineSeries;
 class QValueAxis;
 
 namespace tempovik {
@@ -23,6 +26,10 @@ namespace tempovik {
 // offset and by an hour across a change to or from summer time; the time axis is a
 // category axis whose marks TimeAxisTicks places and names, renewed on every zoom and pan.
 //
+// Each line holds only what its pixel columns show (DecimatedForColumns), drawn again on
+// every zoom and pan, so that years of readings draw at once and no extreme is lost. The
+// series must outlive the chart.
+//
 // With a calibration `offset`, the corrected readings are drawn too, in a line of their own
 // named "Corrected run N", and the title says which line is which.
 class UnitChart : public QChart {
@@ -35,6 +42,16 @@ class UnitChart : public QChart {
 
  private:
   void RenewTimeMarks();
+  // Fills each run's lines with what the time axis' range shows at the plot's width.
+  void RedrawRuns();
+
+  struct DrawnRun {
+    std::span<const Sample> samples;
+    QLineSeries* line = nullptr;
+    QLineSeries* corrected = nullptr;  // none without an offset
+  };
+  std::vector<DrawnRun> runs_;
+  std::optional<double> offset_;
 
   QCategoryAxis* time_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;

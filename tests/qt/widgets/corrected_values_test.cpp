@@ -3,13 +3,16 @@
 // stored ones, named as corrected, and the report naming the certificate.
 #include <gtest/gtest.h>
 
+#include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <vector>
 
+#include "core/records/decimation.h"
 #include "qt/widgets/chart_window.h"
 #include "qt/widgets/report_painter.h"
 #include "qt/widgets/unit_chart.h"
@@ -91,6 +94,34 @@ TEST(CorrectedValuesTest, TheReportStatesTheOffsetAndTheCertificate) {
   EXPECT_TRUE(first.contains(QStringLiteral("Statistics, °C corrected"))) << first.toStdString();
   EXPECT_TRUE(first.contains(QStringLiteral("Stored readings unchanged; corrected values apart")))
       << first.toStdString();
+}
+
+// Five years of readings at ten minutes with one spike: the chart's line holds a few points
+// per pixel column, and the spike, at every zoom.
+TEST(DecimatedChartTest, ASingleSpikeIsOnTheChartAtEveryZoomLevel) {
+  UnitSeries series;
+  series.unit = "C";
+  series.interval_seconds = 600;
+  constexpr std::int64_t kReadings = 263'000;
+  constexpr std::int64_t kSpike = 131'313;
+  for (std::int64_t i = 0; i < kReadings; ++i) {
+    series.samples.push_back({.seconds = i * 600, .value = i == kSpike ? 30.0 : 5.0});
+  }
+  UnitChart chart(series, {});
+  chart.setGeometry(0, 0, 1000, 400);
+  chart.layout()->activate();
+  auto* time_axis = chart.axes(Qt::Horizontal).front();
+  const auto* line = qobject_cast<QLineSeries*>(chart.series().front());
+  ASSERT_NE(line, nullptr);
+  const qreal spike_ms = static_cast<qreal>(kSpike) * 600'000.0;
+  for (qreal half = static_cast<qreal>(kReadings) * 600'000.0; half > 3'600'000.0; half /= 3) {
+    SCOPED_TRACE(half);
+    time_axis->setRange(spike_ms - half / 4, spike_ms + half);
+    const QList<QPointF> points = line->points();
+    EXPECT_LE(points.size(), kSamplesPerColumnDrawnWhole * 1000 + 2);
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(),
+                            [](const QPointF& point) { return point.y() == 30.0; }));
+  }
 }
 
 }  // namespace
