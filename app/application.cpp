@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/records/limit_profile_settings.h"
+#include "core/records/logger_overview.h"
 #include "qt/computer_clock.h"
 #include "qt/serial_port_listing.h"
 
@@ -87,8 +88,12 @@ void Application::OpenArchive() {
   program_.ahead_of_window().Add(*archiver_);
   program_.HoldRecordsUntilKept(*archiver_);
   WatchReadouts();
-  program_.archive_browser().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get(),
-                                        archive_problem_);
+  SqlArchive* browsed = archive_ ? archive_.get() : archive_for_reading_.get();
+  program_.archive_browser().UseArchive(browsed, archive_problem_);
+  if (browsed != nullptr) logger_registry_ = std::make_unique<SqlLoggerRegistry>(*browsed);
+  program_.archive_browser().UseLoggerRegistry(
+      logger_registry_.get(), ReadLoggerOverviewSettings(settings_), ReadComputerClock);
+  WarnOfCalibrationsDue();
   if (archive_ == nullptr) {
     QTimer::singleShot(0, &program_.window(), [this] {
       program_.window().ShowMessage(MessageKind::Warning,
@@ -117,6 +122,27 @@ void Application::WatchReadouts() {
   warnings_->Add(program_.warning_view());
   warnings_->Add(*notifier_);
   program_.ahead_of_window().Add(*warnings_);
+}
+
+// In a box after start-up, as the archive's own problem is: a calibration that lapses
+// unnoticed is an audit finding.
+void Application::WarnOfCalibrationsDue() {
+  if (logger_registry_ == nullptr) return;
+  // An archive that cannot list its loggers says so in the Loggers window.
+  const auto loggers = logger_registry_->ListLoggers();
+  if (!loggers.ok()) return;
+  const ComputerTime now = ReadComputerClock();
+  const LoggerOverviewSettings settings = ReadLoggerOverviewSettings(settings_);
+  std::string warnings;
+  for (const LoggerFacts& facts : loggers.value()) {
+    if (auto warning = CalibrationWarning(OverviewOf(facts, now, settings))) {
+      warnings += *warning + "\n";
+    }
+  }
+  if (warnings.empty()) return;
+  QTimer::singleShot(0, &program_.window(), [this, warnings] {
+    program_.window().ShowMessage(MessageKind::Warning, "Calibrations are due.", warnings);
+  });
 }
 
 Application::~Application() { program_.dialogue().EndReadout(ReadoutEnd::ProgramClosed); }

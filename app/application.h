@@ -12,6 +12,7 @@
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_logger_registry.h"
 #include "qt/warning_notifier.h"
 
 namespace tempovik {
@@ -43,6 +44,8 @@ class Application {
   int ExitStatus(int loop_status) const;
 
  private:
+  // Says at start-up which loggers' calibrations are due within three months or overdue.
+  void WarnOfCalibrationsDue();
   // Opens the archive that the settings name, or notes why it cannot be.
   void OpenArchive();
   // The warnings of each read-out, after the archive has it: kept with it, shown, notified.
@@ -56,6 +59,8 @@ class Application {
   std::unique_ptr<SqlArchive> archive_;
   // The same archive for browsing only, when it cannot be written.
   std::unique_ptr<SqlArchive> archive_for_reading_;
+  // The loggers of whichever of the two is open.
+  std::unique_ptr<SqlLoggerRegistry> logger_registry_;
   std::string archive_location_;
   std::string archive_problem_;
   WindowProgram program_;

@@ -126,6 +126,31 @@ const char* const kVersion3[] = {
 )%CLUSTERED%)",
 };
 
+// Version 4: loggers as the lab knows them: a name, a place and notes of the user's, and a retired
+// mark; and their calibrations. A calibration is never changed: a new certificate, or a
+// correction of one entered wrongly, is a new row saying who entered it and when, and the
+// newest row counts. The certificate's file (a PDF) is kept in the archive itself, so that
+// it goes wherever the records go.
+const char* const kVersion4[] = {
+    "ALTER TABLE loggers ADD COLUMN name TEXT",
+    "ALTER TABLE loggers ADD COLUMN location TEXT",
+    "ALTER TABLE loggers ADD COLUMN notes TEXT",
+    "ALTER TABLE loggers ADD COLUMN retired_utc_ms BIGINT",
+    R"(CREATE TABLE calibrations (
+  id %ID%,
+  logger_id BIGINT NOT NULL REFERENCES loggers (id),
+  certificate_number TEXT NOT NULL,
+  calibrated_on TEXT NOT NULL,
+  due_on TEXT NOT NULL,
+  correction DOUBLE PRECISION NOT NULL,
+  certificate_file_name TEXT,
+  certificate_file %BYTES%,
+  entered_by TEXT NOT NULL,
+  entered_utc_ms BIGINT NOT NULL
+))",
+    "CREATE INDEX calibrations_of_logger ON calibrations (logger_id, id)",
+};
+
 QString Clustered(SqlDialect dialect) {
   return dialect == SqlDialect::Sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
 }
@@ -161,6 +186,7 @@ QStringList ArchiveMigration(int version, SqlDialect dialect) {
   if (version == 0) return Statements(kVersion1, dialect);
   if (version == 1) return Statements(kVersion2, dialect);
   if (version == 2) return Statements(kVersion3, dialect);
+  if (version == 3) return Statements(kVersion4, dialect);
   return {};
 }
 

@@ -9,7 +9,7 @@ namespace tempovik {
 enum class SqlDialect { Sqlite, Postgres };
 
 // The archive's schema version that this program writes.
-constexpr int kArchiveSchemaVersion = 3;
+constexpr int kArchiveSchemaVersion = 4;
 
 // The statements that take an archive from `version` to `version + 1`, in order.
 QStringList ArchiveMigration(int version, SqlDialect dialect);

@@ -398,6 +398,22 @@ std::string SqlArchive::OpenedForReading() const {
   return Failure(QStringLiteral("opened for reading only"));
 }
 
+Result<QSqlDatabase> SqlArchive::SharedConnection() {
+  if (!Reconnected()) return Result<QSqlDatabase>::Failed(Failure());
+  return database_;
+}
+
+std::optional<std::string> SqlArchive::WriteRefusal() const {
+  if (access_ == Access::ReadWrite) return std::nullopt;
+  return OpenedForReading();
+}
+
+std::string SqlArchive::FailureOf(const QSqlError& error) {
+  error_ = error;
+  ForgetLostConnection();
+  return Failure();
+}
+
 std::string SqlArchive::DefaultFile() {
   return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
           QStringLiteral("/tempovik/archive.sqlite"))

@@ -95,6 +95,14 @@ class SqlArchive : public ArchiveWriter,
                                   std::span<const ReadoutWarning> warnings) override;
   // The warnings kept with the read-out, in the order found.
   Result<std::vector<ReadoutWarning>> WarningsOf(ReadoutId readout);
+  // For the archive's other adapters, which share its connection (SqlLoggerRegistry).
+  // The connection, open and ready for statements; the error names the archive.
+  Result<QSqlDatabase> SharedConnection();
+  SqlDialect Dialect() const { return dialect_; }
+  // Why nothing may be written through this object; none when it may.
+  std::optional<std::string> WriteRefusal() const;
+  // "<archive>: <reason>" for a statement of theirs that failed.
+  std::string FailureOf(const QSqlError& error);
 
  private:
   // A read-out's rows as its seal covers them (qt/sql_archive_evidence.cpp).

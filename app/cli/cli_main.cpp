@@ -14,6 +14,7 @@
 
 #include "app/cli/cli_program.h"
 #include "app/cli/evidence_commands.h"
+#include "app/cli/logger_commands.h"
 #include "app/cli/watch_program.h"
 #include "core/cli/command_line.h"
 #include "core/cli/output_template.h"
@@ -58,6 +59,8 @@ constexpr const char* kDescription =
     "                  --by-id-folder, or $TEMPOVIK_BY_ID_FOLDER) and read each\n"
     "                  logger out as it does, into files named by the settings'\n"
     "                  template; SIGHUP reads the settings anew\n"
+    "  archive loggers the loggers table; archive logger SERIAL sets a logger's\n"
+    "                  name, location and calibration (archive loggers --help)\n"
     "\n"
     "Defaults for the port, stop bits and date order come from the window's\n"
     "settings file; this program never writes it. Exit statuses: see tempovik-cli(1).";
@@ -178,6 +181,10 @@ int Watch(const QCommandLineParser& parser, const Options& options, IniSettingsF
 }
 
 int Main() {
+  IniSettingsFile settings(IniSettingsFile::DefaultPath());
+  if (AsksForLoggers(QCoreApplication::arguments())) {
+    return RunLoggersCommand(QCoreApplication::arguments(), settings);
+  }
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromLatin1(kDescription));
   const QCommandLineOption help = parser.addHelpOption();
@@ -207,7 +214,6 @@ int Main() {
     return 0;
   }
 
-  IniSettingsFile settings(IniSettingsFile::DefaultPath());
   const QStringList positional = parser.positionalArguments();
   if (!positional.isEmpty() && positional.front() == QLatin1String("watch")) {
     return Watch(parser, options, settings);

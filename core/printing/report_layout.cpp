@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/dialogue/text.h"
+#include "core/records/corrected_values.h"
 #include "core/records/limit_verdicts.h"
 #include "core/records/records_text.h"
 #include "core/records/temperature_series.h"
@@ -141,6 +142,19 @@ void AddSummary(PageFlow& flow, const RecordSet& set, const StatisticsOptions& o
   flow.Add(Item(ReportItemKind::Field, "Clock at read-out",
                 ClockDifferenceText(set.clock_difference_seconds)));
   if (!profile_outcome) flow.Add(Item(ReportItemKind::Field, "Limits", LimitsText(options.limits)));
+  if (set.calibration) {
+    const Calibration& calibration = *set.calibration;
+    flow.Add(Item(
+        ReportItemKind::Field, "Calibration",
+        (calibration.certificate_number.empty() ? std::string("certificate without a number")
+                                                : "certificate " + calibration.certificate_number) +
+            ", calibrated " + ToIsoDate(calibration.calibrated) + ", due " +
+            ToIsoDate(calibration.due)));
+    // One row each: a longer text would be cut at the page's edge.
+    flow.Add(Item(ReportItemKind::Field, "Offset",
+                  OffsetText(calibration.offset) + " (corrected = stored reading + offset)"));
+    flow.Add(Item(ReportItemKind::Field, "Stored readings", "unchanged; corrected values apart"));
+  }
   if (const std::string left_out = LeftOutText(split); !left_out.empty()) {
     flow.Add(Item(ReportItemKind::Field, "Left out", left_out));
   }
@@ -153,6 +167,16 @@ void AddSummary(PageFlow& flow, const RecordSet& set, const StatisticsOptions& o
     flow.Add(Item(ReportItemKind::Heading, "Statistics, " + UnitSymbol(series.unit)));
     for (StatisticsRow& row : StatisticsRows(*statistics, options.limits)) {
       flow.Add(Item(ReportItemKind::Field, std::move(row.label), std::move(row.value)));
+    }
+    if (set.calibration) {
+      const UnitSeries corrected = CorrectedSeries(series, set.calibration->offset);
+      if (const auto corrected_statistics = ComputeStatistics(corrected, options)) {
+        flow.Add(
+            Item(ReportItemKind::Heading, "Statistics, " + UnitSymbol(series.unit) + " corrected"));
+        for (StatisticsRow& row : StatisticsRows(*corrected_statistics, options.limits)) {
+          flow.Add(Item(ReportItemKind::Field, std::move(row.label), std::move(row.value)));
+        }
+      }
     }
     const std::vector<Excursion> excursions = FindExcursions(series, options.limits);
     if (excursions.empty()) continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -36,10 +37,14 @@ enum class CsvConvention {
 //
 // Rows are collected in a small buffer and handed to the sink a buffer at a time, so that a
 // million rows stream through without the text ever being held whole.
+//
+// With a calibration `offset`, a "Corrected temperature" column follows the temperature:
+// the reading plus the offset, the stored reading beside it unchanged.
 class CsvExport {
  public:
-  // A verdict column when `profile_of` is given.
-  CsvExport(TextSink& sink, CsvConvention convention, ProfileOfLogger profile_of = {});
+  // A verdict column when `profile_of` is given; a corrected column with an `offset`.
+  CsvExport(TextSink& sink, CsvConvention convention, ProfileOfLogger profile_of = {},
+            std::optional<double> offset = std::nullopt);
 
   // Writes one row (the header row before the first). False once the sink has refused.
   bool Add(const ArchivedRecord& record);
@@ -54,6 +59,7 @@ class CsvExport {
 
   TextSink& sink_;
   CsvConvention convention_;
+  std::optional<double> offset_;
   std::string buffer_;
   // The read-out time of the record before, as written: the rows of one read-out share it.
   std::int64_t readout_utc_ms_ = 0;
@@ -70,6 +76,6 @@ class CsvExport {
 
 // The whole export of `records`: header, rows, finish.
 bool WriteCsv(std::span<const ArchivedRecord> records, CsvConvention convention, TextSink& sink,
-              const ProfileOfLogger& profile_of = {});
+              const ProfileOfLogger& profile_of = {}, std::optional<double> offset = std::nullopt);
 
 }  // namespace tempovik

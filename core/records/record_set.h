@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/logger_registry.h"
 #include "core/records/archived_record.h"
 
 namespace tempovik {
@@ -28,6 +29,9 @@ struct RecordSet {
   std::optional<std::int64_t> clock_difference_seconds;
   // Known for a single archived read-out that was sealed.
   std::optional<ReadoutSealMark> seal = {};
+  // The newest calibration of the set's one logger, when it has one: the views give the
+  // corrected values beside the stored ones, and the report names the certificate.
+  std::optional<Calibration> calibration = std::nullopt;
 };
 
 // The serial number every record has; nullopt for no records or records of several loggers.

@@ -16,6 +16,38 @@ void ArchiveBrowser::UseArchive(ArchiveQueries* archive, std::string problem) {
   problem_ = std::move(problem);
   // A dialog on the archive before would outlive it.
   if (dialog_ != nullptr) delete dialog_;
+  if (loggers_ != nullptr) delete loggers_;
+  registry_ = nullptr;
+}
+
+void ArchiveBrowser::UseLoggerRegistry(LoggerRegistry* registry, LoggerOverviewSettings settings,
+                                       std::function<ComputerTime()> clock) {
+  registry_ = registry;
+  loggers_settings_ = settings;
+  clock_ = std::move(clock);
+  if (loggers_ != nullptr) delete loggers_;
+}
+
+void ArchiveBrowser::Loggers1Click() {
+  if (archive_ == nullptr || registry_ == nullptr) {
+    ShowMessageBox(&window_, MessageKind::Warning, QStringLiteral("The archive is not open."),
+                   QString::fromUtf8(problem_.data(), static_cast<qsizetype>(problem_.size())));
+    return;
+  }
+  if (loggers_ == nullptr) {
+    loggers_ = new LoggersDialog(LoggersDialog::Parts{.registry = *registry_,
+                                                      .archive = *archive_,
+                                                      .views = views_,
+                                                      .clock = clock_,
+                                                      .settings = loggers_settings_},
+                                 &window_);
+    loggers_->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    loggers_->Reload();
+  }
+  loggers_->show();
+  loggers_->raise();
+  loggers_->activateWindow();
 }
 
 void ArchiveBrowser::Readouts1Click() {

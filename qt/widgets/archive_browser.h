@@ -7,6 +7,9 @@
 
 #include "core/dialogue/record_reply.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/logger_registry.h"
+#include "core/records/logger_overview.h"
+#include "qt/widgets/loggers_dialog.h"
 #include "qt/widgets/readouts_dialog.h"
 
 namespace tempovik {
@@ -25,11 +28,19 @@ class ArchiveBrowser {
   // The archive to browse; null with `problem` saying why none could be opened.
   void UseArchive(ArchiveQueries* archive, std::string problem);
 
+  // The loggers of the same archive, when a logger counts as not read for too long, and the
+  // clock its marks are worked out by.
+  void UseLoggerRegistry(LoggerRegistry* registry, LoggerOverviewSettings settings,
+                         std::function<ComputerTime()> clock);
+
   // Archive → "Read-outs...": the dialog, listed afresh, in front.
   void Readouts1Click();
+  // Archive → "Loggers...": the loggers table, listed afresh, in front.
+  void Loggers1Click();
 
   // The dialog while it is open, for tests.
   ReadoutsDialog* Dialog() const { return dialog_; }
+  LoggersDialog* Loggers() const { return loggers_; }
 
  private:
   QWidget& window_;
@@ -39,6 +50,10 @@ class ArchiveBrowser {
   ArchiveQueries* archive_ = nullptr;
   std::string problem_ = "No archive is open.";
   QPointer<ReadoutsDialog> dialog_;
+  LoggerRegistry* registry_ = nullptr;
+  LoggerOverviewSettings loggers_settings_;
+  std::function<ComputerTime()> clock_;
+  QPointer<LoggersDialog> loggers_;
 };
 
 }  // namespace tempovik

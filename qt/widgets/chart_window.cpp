@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <variant>
 
+#include "core/records/corrected_values.h"
 #include "core/records/limit_profile_settings.h"
 #include "core/records/limit_verdicts.h"
 #include "core/records/limits_settings.h"
@@ -75,6 +76,10 @@ ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidg
       has_records_(!records.records.empty()),
       file_stem_(DefaultFileStem(records.records)),
       split_(SplitByUnit(records.records)) {
+  if (records.calibration) {
+    offset_ = records.calibration->offset;
+    correction_ = CorrectionStatement(*records.calibration);
+  }
   setObjectName(QStringLiteral("ChartWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(FromUtf8(records.title));
@@ -92,6 +97,12 @@ ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidg
   statistics_layout_ = new QVBoxLayout(statistics_);
   statistics_layout_->setContentsMargins(0, 0, 0, 0);
   side_layout->addWidget(statistics_);
+  if (!correction_.empty()) {
+    QLabel* correction = PlainLabel(FromUtf8(correction_), side);
+    correction->setObjectName(QStringLiteral("correction"));
+    correction->setWordWrap(true);
+    side_layout->addWidget(correction);
+  }
   left_out_ = PlainLabel(FromUtf8(LeftOutText(split_)), side);
   left_out_->setObjectName(QStringLiteral("left_out"));
   left_out_->setWordWrap(true);
@@ -265,20 +276,26 @@ void ChartWindow::Rebuild() {
       verdicts.warning_spans = ShadedSpans(*options_.profile, outcome_, RuleLevel::Warning);
       verdicts.alarm_spans = ShadedSpans(*options_.profile, outcome_, RuleLevel::Alarm);
     }
-    auto* view = new ZoomableChartView(new UnitChart(series, options_.limits, verdicts), charts_);
+    auto* view =
+        new ZoomableChartView(new UnitChart(series, options_.limits, verdicts, offset_), charts_);
     view->setObjectName(QStringLiteral("chart ") + unit);
     charts_layout_->addWidget(view, 1);
     views_.push_back(view);
 
-    const std::optional<SeriesStatistics> statistics = ComputeStatistics(series, options_);
-    if (!statistics) continue;
-    auto* box = new QGroupBox(QStringLiteral("Statistics, ") + unit, statistics_);
-    box->setObjectName(QStringLiteral("statistics ") + unit);
-    auto* form = new QFormLayout(box);
-    for (const StatisticsRow& row : StatisticsRows(*statistics, options_.limits)) {
-      form->addRow(PlainLabel(FromUtf8(row.label), box), PlainLabel(FromUtf8(row.value), box));
-    }
-    statistics_layout_->addWidget(box);
+    const auto add_statistics = [&](const UnitSeries& summed, const QString& name) {
+      const std::optional<SeriesStatistics> statistics = ComputeStatistics(summed, options_);
+      if (!statistics) return;
+      auto* box = new QGroupBox(QStringLiteral("Statistics, ") + name, statistics_);
+      box->setObjectName(QStringLiteral("statistics ") + name);
+      auto* form = new QFormLayout(box);
+      for (const StatisticsRow& row : StatisticsRows(*statistics, options_.limits)) {
+        form->addRow(PlainLabel(FromUtf8(row.label), box), PlainLabel(FromUtf8(row.value), box));
+      }
+      statistics_layout_->addWidget(box);
+    };
+    add_statistics(series, unit);
+    if (offset_)
+      add_statistics(CorrectedSeries(series, *offset_), unit + QStringLiteral(" corrected"));
   }
   FillVerdicts();
 }

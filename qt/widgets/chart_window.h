@@ -46,6 +46,8 @@ class ChartWindow : public QWidget {
   ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent = nullptr);
 
   const SeriesByUnit& Series() const { return split_; }
+  // The calibration's offset the corrected lines and statistics add; none without one.
+  std::optional<double> Offset() const { return offset_; }
   const TemperatureLimits& Limits() const { return options_.limits; }
   const std::optional<LimitProfile>& Profile() const { return options_.profile; }
 
@@ -70,6 +72,8 @@ class ChartWindow : public QWidget {
   bool has_records_;
   std::string file_stem_;  // for the names offered when saving
   SeriesByUnit split_;
+  std::optional<double> offset_;
+  std::string correction_;  // what the correction is, for the window to say
   StatisticsOptions options_;
   ProfileOutcome outcome_;
 

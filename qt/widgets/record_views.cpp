@@ -66,7 +66,9 @@ void RecordViews::ExportCsv(const RecordSet& set) {
       return LoadLoggerProfile(settings_, serial_number).profile;
     };
   }
-  if (const auto failure = ExportCsvFile(set.records, convention, path, profile_of)) {
+  if (const auto failure = ExportCsvFile(
+          set.records, convention, path, profile_of,
+          set.calibration ? std::optional<double>(set.calibration->offset) : std::nullopt)) {
     ShowMessage(true, QStringLiteral("Cannot export to %1: %2.").arg(path, *failure));
   }
 }

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <optional>
 
+#include "core/records/corrected_values.h"
+#include "core/records/decimation.h"
 #include "core/records/records_text.h"
 #include "core/records/time_axis.h"
 
@@ -31,6 +33,7 @@ const QColor kBandColour(0x3c, 0xb0, 0x4c, 0x38);
 const QColor kWarningColour(0xd0, 0x8a, 0x00);
 const QColor kAlarmShade(0xc0, 0x30, 0x30, 0x30);
 const QColor kWarningShade(0xd0, 0x8a, 0x00, 0x30);
+const QColor kCorrectedColour(0xd0, 0x80, 0x10);
 
 QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen& pen) {
   auto* line = new QLineSeries;
@@ -43,7 +46,7 @@ QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen&
 }  // namespace
 
 UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
-                     const ChartVerdicts& verdicts) {
+                     const ChartVerdicts& verdicts, std::optional<double> offset) {
   legend()->hide();
   // Room on the right for half of a time label at the axis' end.
   setMargins(QMargins(4, 4, 48, 4));
@@ -65,6 +68,10 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
                           [](const Sample& a, const Sample& b) { return a.value < b.value; });
   lowest_ = lowest->value;
   highest_ = highest->value;
+  if (offset) {
+    lowest_ = std::min(lowest_, lowest_ + *offset);
+    highest_ = std::max(highest_, highest_ + *offset);
+  }
 
   // Limits apply to a series in °C or °F only, in its own unit.
   std::optional<TemperatureLimits> shown_limits;
@@ -156,18 +163,33 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
   }
 
   const QPen reading_pen(kReadingColour, 1.5);
+  const QPen corrected_pen(kCorrectedColour, 1.5, Qt::DashLine);
+  offset_ = offset;
   int run_number = 0;
   for (const std::span<const Sample> run : GapFreeRuns(series)) {
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(run.size()));
-    for (const Sample& sample : run) {
-      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+    DrawnRun drawn{.samples = run, .line = nullptr, .corrected = nullptr};
+    ++run_number;
+    if (offset) {
+      drawn.corrected = Line(QStringLiteral("Corrected run %1").arg(run_number), {}, corrected_pen);
+      attach(drawn.corrected);
     }
-    attach(Line(QStringLiteral("Run %1").arg(++run_number), points, reading_pen));
+    drawn.line = Line(QStringLiteral("Run %1").arg(run_number), {}, reading_pen);
+    attach(drawn.line);
+    runs_.push_back(drawn);
+  }
+  if (offset) {
+    setTitle(QStringLiteral("Stored readings (solid) and corrected by %1 (dashed)")
+                 .arg(QString::fromStdString(OffsetText(*offset))));
   }
 
-  connect(time_axis_, &QValueAxis::rangeChanged, this, [this] { RenewTimeMarks(); });
-  connect(this, &QChart::plotAreaChanged, this, [this] { RenewTimeMarks(); });
+  connect(time_axis_, &QValueAxis::rangeChanged, this, [this] {
+    RenewTimeMarks();
+    RedrawRuns();
+  });
+  connect(this, &QChart::plotAreaChanged, this, [this] {
+    RenewTimeMarks();
+    RedrawRuns();
+  });
   ResetZoom();
 }
 
@@ -177,6 +199,27 @@ void UnitChart::ResetZoom() {
   value_axis_->setRange(lowest_, highest_);
   value_axis_->applyNiceNumbers();
   RenewTimeMarks();
+  // The range may be the one shown already, which signals no change.
+  RedrawRuns();
+}
+
+void UnitChart::RedrawRuns() {
+  const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
+  const auto from = static_cast<std::int64_t>(std::floor(time_axis_->min() / kMsPerSecond));
+  const auto to = static_cast<std::int64_t>(std::ceil(time_axis_->max() / kMsPerSecond));
+  for (const DrawnRun& run : runs_) {
+    QList<QPointF> points;
+    for (const Sample& sample :
+         DecimatedForColumns(run.samples, from, to, static_cast<int>(width))) {
+      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+    }
+    if (run.corrected != nullptr) {
+      QList<QPointF> corrected = points;
+      for (QPointF& point : corrected) point.ry() += *offset_;
+      run.corrected->replace(corrected);
+    }
+    run.line->replace(points);
+  }
 }
 
 void UnitChart::RenewTimeMarks() {

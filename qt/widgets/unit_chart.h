@@ -4,12 +4,16 @@
 #include <QChart>
 #include <QChartView>
 #include <QString>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "core/records/limit_verdicts.h"
 #include "core/records/temperature_limits.h"
 #include "core/records/temperature_series.h"
 
 class QCategoryAxis;
+class QLineSeries;
 class QValueAxis;
 
 namespace tempovik {
@@ -32,16 +36,33 @@ struct ChartVerdicts {
 //
 // With a limit profile, each rule's threshold is a dotted line (red for an alarm, amber for a
 // warning) and the time of each excursion is shaded behind the readings in its level's colour.
+//
+// Each line holds only what its pixel columns show (DecimatedForColumns), drawn again on
+// every zoom and pan, so that years of readings draw at once and no extreme is lost. The
+// series must outlive the chart.
+//
+// With a calibration `offset`, the corrected readings are drawn too, in a line of their own
+// named "Corrected run N", and the title says which line is which.
 class UnitChart : public QChart {
  public:
   UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
-            const ChartVerdicts& verdicts = {});
+            const ChartVerdicts& verdicts = {}, std::optional<double> offset = std::nullopt);
 
   // The axes as first shown, and the time marks for them.
   void ResetZoom();
 
  private:
   void RenewTimeMarks();
+  // Fills each run's lines with what the time axis' range shows at the plot's width.
+  void RedrawRuns();
+
+  struct DrawnRun {
+    std::span<const Sample> samples;
+    QLineSeries* line = nullptr;
+    QLineSeries* corrected = nullptr;  // none without an offset
+  };
+  std::vector<DrawnRun> runs_;
+  std::optional<double> offset_;
 
   QCategoryAxis* time_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;

@@ -27,6 +27,7 @@
 #include "app/window_driver.h"
 #include "qt/comm_port_driver.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_logger_registry.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/simulator_process.h"
 
@@ -491,6 +492,50 @@ TEST_F(CliProgramTest, CheckLimitsSaysTheVerdictsAndAnAlarmInTheExitStatus) {
   const Finished text_with_verdicts = Run({"read", "--with-verdicts"});
   EXPECT_EQ(text_with_verdicts.exit_status, 64);
   EXPECT_THAT(text_with_verdicts.err.toStdString(), HasSubstr("give --format csv"));
+}
+
+TEST_F(CliProgramTest, LoggersAreNamedCalibratedAndListedWithTheirCertificateKept) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  ASSERT_EQ(Run({"read", "--fast", "--output", "out.txt"}).exit_status, 0);
+
+  // A certificate that cannot be read is named, and nothing of the command is kept.
+  const QStringList calibration = {"--calibrated",         "2026-01-10", "--due",
+                                   "2099-01-10",           "--offset",   "-0.3",
+                                   "--certificate-number", "CAL-7"};
+  const Finished missing = Run(QStringList{"archive", "logger", "417", "--name", "Fridge 2",
+                                           "--certificate", "missing.pdf"} +
+                               calibration);
+  EXPECT_EQ(missing.exit_status, 66);
+  EXPECT_THAT(missing.err.toStdString(),
+              HasSubstr("the certificate file missing.pdf does not exist; nothing was changed."));
+
+  WriteFile("certificate.pdf", QByteArray("%PDF-1.4\0\xff certificate", 24));
+  const Finished kept =
+      Run(QStringList{"archive", "logger", "417", "--name", "Fridge 2", "--location", "Pharmacy",
+                      "--certificate", "certificate.pdf"} +
+          calibration);
+  ASSERT_EQ(kept.exit_status, 0) << kept.err.data();
+  EXPECT_EQ(Run({"archive", "logger", "417", "--calibrated", "2026-01-10"}).exit_status, 64);
+
+  const Finished listed = Run({"archive", "loggers", "--format", "csv"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err.data();
+  const QList<QByteArray> rows = listed.out.split('\n');
+  ASSERT_EQ(rows.size(), 3) << listed.out.data();
+  EXPECT_EQ(rows[0],
+            "serial-number,name,location,last-readout,since-last-readout,records,"
+            "memory-used-percent,clock-offset-s,clock-drift-ppm,calibration-due,marks\r");
+  EXPECT_THAT(rows[1].toStdString(), StartsWith("417,Fridge 2,Pharmacy,"));
+  EXPECT_THAT(rows[1].toStdString(), HasSubstr(",3,"));  // the records held
+  EXPECT_THAT(rows[1].toStdString(), HasSubstr(",2099-01-10 (in "));
+
+  ArchiveSettings settings;
+  settings.file = ArchiveFile().toStdString();
+  auto archive = SqlArchive::OpenForReading(settings);
+  ASSERT_TRUE(archive.ok()) << archive.error();
+  SqlLoggerRegistry registry(*archive.value());
+  const auto certificate = registry.CertificateFileOf("417");
+  ASSERT_TRUE(certificate.ok()) << certificate.error();
+  EXPECT_EQ(certificate.value(), std::string("%PDF-1.4\0\xff certificate", 24));
 }
 
 TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouched) {
