@@ -84,7 +84,7 @@ TEST(CsvExportTest, ACalibrationOffsetAddsACorrectedColumnBesideTheStoredReading
   const std::vector<ArchivedRecord> records = {Record("21.5", 21.5), Record("-05.2", -5.2),
                                                Record("--.-", std::nullopt)};
   StringSink comma;
-  ASSERT_TRUE(WriteCsv(records, kComma, comma, -0.3));
+  ASSERT_TRUE(WriteCsv(records, kComma, comma, {}, -0.3));
   EXPECT_EQ(comma.text,
             "Serial number,Timestamp,Temperature,Corrected temperature,Unit,Fourth field,"
             "Read-out (UTC)\r\n"
@@ -92,7 +92,7 @@ TEST(CsvExportTest, ACalibrationOffsetAddsACorrectedColumnBesideTheStoredReading
             "417,2004-03-21T14:05,-5.2,-5.5,C,,2004-03-21T14:40:07Z\r\n"
             "417,2004-03-21T14:05,\"'--.-\",,C,,2004-03-21T14:40:07Z\r\n");
   StringSink semicolon;
-  ASSERT_TRUE(WriteCsv({records.data(), 1}, kSemicolon, semicolon, 0.25));
+  ASSERT_TRUE(WriteCsv({records.data(), 1}, kSemicolon, semicolon, {}, 0.25));
   EXPECT_EQ(semicolon.text,
             "Serial number;Timestamp;Temperature;Corrected temperature;Unit;Fourth field;"
             "Read-out (UTC)\r\n"
