@@ -20,6 +20,7 @@
 #include "app/cli/record_outputs.h"
 #include "app/cli/templated_output.h"
 #include "app/cli/terminal_console.h"
+#include "app/cli/watch_program.h"
 #include "core/archive/archive_browsing.h"
 #include "core/archive/archive_settings.h"
 #include "core/archive/history_before_readout.h"
@@ -96,6 +97,23 @@ class CollectedNotices : public ArchiveNotices {
 
   std::string failure;
   std::string clock_off;
+};
+
+// Hands the warnings on, but for a logger's silence when the try is to be repeated.
+class NotifiedUnlessRetried : public WarningListener {
+ public:
+  NotifiedUnlessRetried(WarningListener& next, bool retried) : next_(next), retried_(retried) {}
+  void OnReadoutWarnings(const ReadoutWarnings& warnings) override {
+    if (!retried_) return next_.OnReadoutWarnings(warnings);
+    ReadoutWarnings told = warnings;
+    std::erase_if(told.warnings,
+                  [](const ReadoutWarning& w) { return w.kind == WarningKind::LoggerSilent; });
+    if (!told.warnings.empty()) next_.OnReadoutWarnings(told);
+  }
+
+ private:
+  WarningListener& next_;
+  bool retried_;
 };
 
 CsvConvention ConventionOf(RecordFormat format) {
@@ -281,7 +299,10 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
   WarningNotifier notifier(warning_settings.hook, QDBusConnection::sessionBus(),
                            [&journal](const std::string& line) { journal.push_back(line); });
   warnings.Add(kept_warnings);
-  warnings.Add(notifier);
+  // watch tries a logger that is not on yet again: only its last try tells a person that
+  // the logger is silent, not every one of them.
+  NotifiedUnlessRetried notified(notifier, qEnvironmentVariableIsSet(kRetriedVariable));
+  warnings.Add(notified);
   DialogueFanOut archive_side;
   archive_side.Add(history);
   archive_side.Add(archiver);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
@@ -209,6 +210,13 @@ class Watcher {
     process.setArguments(ReadArguments(device));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(kRetriedVariable));
+    // A silent logger is tried again while a try still fits before the deadline.
+    if (device.retry_until.remainingTime() > watch_.retry_seconds * 1000) {
+      environment.insert(QString::fromLatin1(kRetriedVariable), QStringLiteral("1"));
+    }
+    process.setProcessEnvironment(environment);
     // Its own process group: a Ctrl-C at the terminal reaches the watcher alone, which
     // passes it on once; a second signal would end the read-out at once.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });

@@ -10,6 +10,10 @@
 
 namespace tempovik {
 
+// Set in the environment of a read-out that watch tries again when the logger does not
+// answer: that try's silence is archived, and said (journal, desktop, hook) by the last try only.
+inline constexpr char kRetriedVariable[] = "TEMPOVIK_READOUT_RETRIED";
+
 // What `tempovik-cli watch` is asked on its command line, beside the settings.
 struct WatchRequest {
   std::vector<std::string> devices;  // --device, besides the settings' devices
