@@ -67,7 +67,14 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   Result<Done> DeleteReadout(ReadoutId readout) override;
 
  private:
+  // The audit trail works on the archive's connection and inside its transactions.
+  friend class SqlAuditTrail;
   class Transaction;
+
+  // The first key of the advisory locks this program takes on PostgreSQL; the second is a
+  // read-out's id, 0 for the lock that lets one workstation at a time migrate the schema,
+  // or the audit trail's own.
+  static constexpr int kAdvisoryLockSpace = 0x54766B61;
 
   enum class Access {
     ReadWrite,
@@ -146,6 +153,8 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   // Its logger, once the serial number is known, and the number of records it holds.
   std::optional<std::int64_t> writing_logger_;
   int writing_records_ = 0;
+  // The schema of an archive read as it is may be older than the one this program writes.
+  int schema_version_ = kArchiveSchemaVersion;
 };
 
 }  // namespace tempovik

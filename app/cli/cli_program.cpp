@@ -250,8 +250,8 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
 
   const bool exports = request.history || !request.readouts.empty();
   if (!exports) {
-    auto listed = archive.ListReadouts(
-        ReadoutFilter{.serial_number = request.serial_number, .limit = std::nullopt});
+    auto listed = archive.ListReadouts(ReadoutFilter{
+        .serial_number = request.serial_number, .limit = std::nullopt, .include_withdrawn = false});
     if (!listed.ok()) {
       WriteProblem(listed.error());
       return Exit(RunEnd::ArchiveUnreadable);
