@@ -7,9 +7,11 @@
 #include "app/program_end.h"
 #include "app/window_program.h"
 #include "core/archive/readout_archiver.h"
+#include "core/audit/audit_recorder.h"
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
 
 namespace tempovik {
 
@@ -51,10 +53,13 @@ class Application {
   std::unique_ptr<SqlArchive> archive_;
   // The same archive for browsing only, when it cannot be written.
   std::unique_ptr<SqlArchive> archive_for_reading_;
+  // The audit trail in the writable archive, for as long as it is open.
+  std::unique_ptr<SqlAuditTrail> audit_trail_;
   std::string archive_location_;
   std::string archive_problem_;
   WindowProgram program_;
   std::unique_ptr<ReadoutArchiver> archiver_;
+  std::unique_ptr<AuditRecorder> audit_recorder_;
   ProgramEnd program_end_;
 };
 

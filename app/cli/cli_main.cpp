@@ -12,6 +12,7 @@
 #include <string>
 #include <variant>
 
+#include "app/cli/archive_audit_commands.h"
 #include "app/cli/cli_program.h"
 #include "core/cli/command_line.h"
 #include "core/cli/run_result.h"
@@ -42,6 +43,9 @@ constexpr const char* kDescription =
     "  archive [ID...] list the archived read-outs (--serial S: one logger's);\n"
     "                  with --format csv, export read-outs ID..., or with\n"
     "                  --serial S --history every record of logger S, each once\n"
+    "  archive audit   list the audit trail (--serial S: one logger's; --format csv)\n"
+    "  archive verify FILE.csv\n"
+    "                  say whether FILE.csv is byte for byte an export of tempovik\n"
     "\n"
     "Defaults for the port, stop bits and date order come from the window's\n"
     "settings file; this program never writes it. Exit statuses: see tempovik-cli(1).";
@@ -159,7 +163,17 @@ int Main() {
   if (request.subcommand == Subcommand::Ports) {
     return request.udev_rule ? PrintUdevRule(request) : ListPorts(request, saved.devices);
   }
-  if (request.subcommand == Subcommand::Archive) return RunArchiveCommand(request, settings);
+  if (request.subcommand == Subcommand::Archive) {
+    switch (request.archive_verb) {
+      case ArchiveVerb::Audit:
+        return RunArchiveAudit(request, settings);
+      case ArchiveVerb::VerifyExport:
+        return RunVerifyExport(request, settings);
+      case ArchiveVerb::Readouts:
+        break;
+    }
+    return RunArchiveCommand(request, settings);
+  }
   return RunLoggerCommand(request, settings);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -17,6 +18,8 @@
 #include "core/archive/archive_browsing.h"
 #include "core/archive/archive_settings.h"
 #include "core/archive/readout_archiver.h"
+#include "core/audit/audit_notes.h"
+#include "core/audit/audit_recorder.h"
 #include "core/cli/command_run.h"
 #include "core/cli/console_text.h"
 #include "core/cli/readout_listing.h"
@@ -31,6 +34,7 @@
 #include "qt/serial_port_listing.h"
 #include "qt/signal_pipe.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
 
 namespace tempovik {
 namespace {
@@ -88,6 +92,34 @@ CsvConvention ConventionOf(RecordFormat format) {
                                               : CsvConvention::CommaAndDecimalPoint;
 }
 
+// Writes down in the audit trail that the file at `path` was written, with its SHA-256.
+// A failure is said, and changes nothing of the file or the exit status.
+void AuditExport(AuditTrail& trail, std::string_view serial_number, const std::string& path,
+                 std::optional<std::size_t> records) {
+  const QString file = QString::fromStdString(path);
+  const Result<std::string> sha256 = FileSha256Hex(file);
+  const Result<Done> written =
+      sha256.ok() ? trail.Append(ExportWrittenNote(serial_number,
+                                                   QFileInfo(file).absoluteFilePath().toStdString(),
+                                                   sha256.value(), records))
+                  : Result<Done>::Failed(sha256.error());
+  if (!written.ok()) {
+    WriteProblem(path + " is written but not recorded in the audit trail: " + written.error());
+  }
+}
+
+// The serial number that the read-outs `ids` share; empty when they are of several loggers.
+std::string CommonSerialNumberOf(const std::vector<ReadoutSummary>& readouts,
+                                 const std::vector<std::int64_t>& ids) {
+  std::optional<std::string> common;
+  for (const ReadoutSummary& readout : readouts) {
+    if (std::find(ids.begin(), ids.end(), readout.id) == ids.end()) continue;
+    if (common && *common != readout.serial_number) return {};
+    common = readout.serial_number;
+  }
+  return common.value_or("");
+}
+
 }  // namespace
 
 int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
@@ -133,21 +165,27 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   }
   RecordSink& records = csv ? static_cast<RecordSink&>(*csv) : lines;
 
-  // Only what reads records has a read-out to archive.
+  // Only what reads records has a read-out to archive; setting the clock goes into the
+  // audit trail.
   std::unique_ptr<SqlArchive> archive;
   std::string archive_problem;
-  if (request.archive && ReadsRecords(request.subcommand)) {
+  const bool reads_records = ReadsRecords(request.subcommand);
+  if (request.archive && (reads_records || request.subcommand == Subcommand::SetClock)) {
     auto opened = OpenArchive(settings, ArchiveUse::Writing);
     if (opened.ok()) {
       archive = std::move(opened).value();
     } else {
       archive_problem = opened.error();
       WriteProblem(archive_problem);
-      WriteToStandardError("The read-out goes on without the archive.");
+      WriteToStandardError(reads_records ? "The read-out goes on without the archive."
+                                         : "The clock is set without an audit entry.");
     }
   }
   CollectedNotices notices;
   ReadoutArchiver archiver(archive.get(), notices, [] { return ReadComputerClock().utc_ms; });
+  std::unique_ptr<SqlAuditTrail> audit_trail;
+  if (archive) audit_trail = std::make_unique<SqlAuditTrail>(*archive);
+  AuditRecorder audit_recorder(audit_trail.get(), archive.get(), notices);
   std::unique_ptr<ArchivedReadoutHistory> history;
   if (archive) history = std::make_unique<ArchivedReadoutHistory>(*archive);
 
@@ -169,6 +207,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   if (csv) events.Add(*csv);
   events.Add(run);
   events.Add(archiver);
+  events.Add(audit_recorder);
   dialogue.Listen(events);
   PortChoice port_choice(run, driver);
   run.Attach(dialogue, port_choice);
@@ -199,6 +238,11 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   running = nullptr;
 
   RunResult result = run.Result();
+  if (audit_trail && request.output != "-" && KeepsOutput(result) &&
+      result.end != RunEnd::OutputFailed) {
+    AuditExport(*audit_trail, audit_recorder.SerialNumber(), request.output,
+                static_cast<std::size_t>(result.records));
+  }
   const bool quiet = request.verbosity == Verbosity::Quiet;
   if (!notices.clock_off.empty() && !quiet) WriteToStandardError(notices.clock_off);
   const std::string& not_archived = archive ? notices.failure : archive_problem;
@@ -249,6 +293,8 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
   TextSink& csv_bytes = terminal_csv ? static_cast<TextSink&>(*terminal_csv) : *bytes;
 
   const bool exports = request.history || !request.readouts.empty();
+  // The logger the export is of, for its audit entry.
+  std::string exported_serial = request.serial_number;
   if (!exports) {
     auto listed = archive.ListReadouts(ReadoutFilter{
         .serial_number = request.serial_number, .limit = std::nullopt, .include_withdrawn = false});
@@ -284,6 +330,7 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
       }
       exported =
           ExportReadoutsCsv(archive, request.readouts, ConventionOf(request.format), csv_bytes);
+      exported_serial = CommonSerialNumberOf(listed.value(), request.readouts);
     }
     if (!exported.ok()) {
       WriteProblem(exported.error());
@@ -292,6 +339,17 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     if (exported.value() == CsvExportEnd::OutputRefused) return failed_output();
   }
   if (file != nullptr && !file->Finish(true)) return failed_output();
+  if (file != nullptr && exports) {
+    // Listing and exporting need no write access; the export's entry does.
+    auto writable = OpenArchive(settings, ArchiveUse::Writing);
+    if (!writable.ok()) {
+      WriteProblem(request.output +
+                   " is written but not recorded in the audit trail: " + writable.error());
+    } else {
+      SqlAuditTrail trail(*writable.value());
+      AuditExport(trail, exported_serial, request.output, std::nullopt);
+    }
+  }
   return 0;
 }
 

@@ -26,6 +26,9 @@ class AuditRecorder : public DialogueListener {
 
   void OnEvent(const DialogueEvent& event) override;
 
+  // The logger's serial number as last read (its bytes); empty before one came.
+  const std::string& SerialNumber() const { return serial_number_; }
+
  private:
   void Started(const ReadoutStart& start);
   void SerialNumber(const SerialNumberRead& read);

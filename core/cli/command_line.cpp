@@ -7,6 +7,7 @@
 #include <charconv>
 #include <utility>
 
+#include "core/cli/archive_verbs.h"
 #include "core/startup/settings_schema.h"
 
 namespace tempovik {
@@ -195,7 +196,9 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
   }
 
   const bool archive = request.subcommand == Subcommand::Archive;
-  if (archive) {
+  if (archive && values.positional.size() > 1 && IsArchiveVerb(values.positional[1])) {
+    if (auto refused = InterpretArchiveVerb(values, request)) return *refused;
+  } else if (archive) {
     for (auto id = values.positional.begin() + 1; id != values.positional.end(); ++id) {
       const auto number = WholeNumber(*id);
       if (!number || *number < 1) return UsageError{"'" + *id + "' is no read-out id"};

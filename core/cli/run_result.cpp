@@ -21,6 +21,7 @@ int ExitCode(const RunResult& result) {
     case RunEnd::UsageError:
       return EX_USAGE;
     case RunEnd::AdapterNotIdentifiable:
+    case RunEnd::NotAnExport:
       return EX_DATAERR;
     case RunEnd::NoSuchDevice:
     case RunEnd::ArchiveUnreadable:

@@ -17,6 +17,8 @@ enum class RunEnd {
   // EX_DATAERR (65): ports --udev-rule's device is no USB adapter, or its serial number
   // cannot tell it from others of its kind
   AdapterNotIdentifiable,
+  // EX_DATAERR (65): archive verify FILE: the archive records no export with the file's bytes
+  NotAnExport,
   NoSuchDevice,       // EX_NOINPUT (66): the port's device does not exist
   ArchiveUnreadable,  // EX_NOINPUT (66): the archive to list or export cannot be read
   LoggerSilent,       // EX_UNAVAILABLE (69): nothing came from the logger for --timeout

@@ -203,7 +203,9 @@ void ChartWindow::SetLimitsClick() {
     ShowError(QStringLiteral("Unable to write to %1.").arg(FromUtf8(settings_.FileName())));
     return;
   }
+  const TemperatureLimits before = options_.limits;
   options_.limits = *limits;
+  if (limits_saved_) limits_saved_(*serial_number_, before, *limits);
   Rebuild();
 }
 

@@ -446,6 +446,60 @@ TEST_F(CliProgramTest, ReadOutsAreArchivedListedAndExportedAsCsv) {
   EXPECT_THAT(unknown.err.toStdString(), HasSubstr("no read-out 987654"));
 }
 
+TEST_F(CliProgramTest, TheAuditTrailListsWhatWasDoneAndKnowsTheFilesItExported) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  ASSERT_EQ(Run({"read", "--fast", "--format", "csv", "-o", "read.csv"}).exit_status, 0);
+  ASSERT_EQ(Run({"set-clock", "--fast"}).exit_status, 0);
+  const Finished exported =
+      Run({"archive", "--format", "csv", "--serial", "417", "--history", "-o", "history.csv"});
+  ASSERT_EQ(exported.exit_status, 0) << exported.err.data();
+
+  const Finished listed = Run({"archive", "audit"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err.data();
+  EXPECT_EQ(listed.err, "");
+  QList<QByteArray> lines = listed.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 6) << listed.out.data();
+  EXPECT_EQ(lines[0],
+            "sequence\ttime-utc\tuser\thost\tprogram-version\tserial-number\taction\t"
+            "details\thash");
+  // Setting the clock alone reads no serial number: its entry names no logger.
+  std::vector<std::string> entries;
+  for (const QByteArray& line : lines.mid(1)) {
+    const QList<QByteArray> fields = line.split('\t');
+    ASSERT_EQ(fields.size(), 9) << line.data();
+    entries.push_back(fields[5].toStdString() + " " + fields[6].toStdString());
+  }
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"417 readout-started", "417 readout-completed",
+                                      "417 export-written", " clock-set", "417 export-written"}));
+  EXPECT_THAT(lines[4].toStdString(), HasSubstr("logger clock before: unknown; sent: hours"));
+  EXPECT_EQ(Run({"archive", "audit", "--serial", "417"}).out.count('\n'), 5);
+
+  const Finished as_csv = Run({"archive", "audit", "--format", "csv"});
+  ASSERT_EQ(as_csv.exit_status, 0) << as_csv.err.data();
+  EXPECT_THAT(as_csv.out.toStdString(),
+              StartsWith("sequence,time-utc,user,host,program-version,serial-number,action,"
+                         "details,hash\r\n1,"));
+
+  // Each file the tool wrote is known by its bytes; one byte changed, and it is not.
+  for (const char* file : {"read.csv", "history.csv"}) {
+    const Finished verified = Run({"archive", "verify", file});
+    EXPECT_EQ(verified.exit_status, 0) << verified.out.data() << verified.err.data();
+    EXPECT_THAT(verified.out.toStdString(),
+                AllOf(StartsWith(std::string(file) + " is byte for byte the export of "),
+                      HasSubstr(Path(file).toStdString())));
+  }
+  QByteArray changed = ReadFile(Path("read.csv"));
+  changed.replace("21.5", "21.4");
+  WriteFile("changed.csv", changed);
+  const Finished refused = Run({"archive", "verify", "changed.csv"});
+  EXPECT_EQ(refused.exit_status, 65);
+  EXPECT_THAT(refused.out.toStdString(),
+              HasSubstr("changed.csv is no export this archive records"));
+  EXPECT_EQ(Run({"archive", "verify", "missing.csv"}).exit_status, 66);
+  EXPECT_EQ(Run({"archive", "verify"}).exit_status, 64);
+}
+
 TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouched) {
   ASSERT_TRUE(QDir(dir_.path()).mkpath("data/tempovik"));
   const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(1, '\0') + "cut short";
