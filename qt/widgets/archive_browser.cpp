@@ -18,6 +18,30 @@ void ArchiveBrowser::UseArchive(ArchiveQueries* archive, std::string problem) {
   if (dialog_ != nullptr) delete dialog_;
 }
 
+void ArchiveBrowser::UseAuditTrail(AuditTrail* trail, ReadoutWithdrawal* withdrawal) {
+  audit_trail_ = trail;
+  withdrawal_ = withdrawal;
+  if (dialog_ != nullptr) delete dialog_;
+  if (audit_dialog_ != nullptr) delete audit_dialog_;
+}
+
+void ArchiveBrowser::AuditTrail1Click() {
+  if (audit_trail_ == nullptr) {
+    ShowMessageBox(&window_, MessageKind::Warning, QStringLiteral("The archive is not open."),
+                   QString::fromUtf8(problem_.data(), static_cast<qsizetype>(problem_.size())));
+    return;
+  }
+  if (audit_dialog_ == nullptr) {
+    audit_dialog_ = new AuditTrailDialog(*audit_trail_, &window_);
+    audit_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    audit_dialog_->Reload();
+  }
+  audit_dialog_->show();
+  audit_dialog_->raise();
+  audit_dialog_->activateWindow();
+}
+
 void ArchiveBrowser::Readouts1Click() {
   if (archive_ == nullptr) {
     ShowMessageBox(&window_, MessageKind::Warning, QStringLiteral("The archive is not open."),
@@ -25,10 +49,12 @@ void ArchiveBrowser::Readouts1Click() {
     return;
   }
   if (dialog_ == nullptr) {
-    dialog_ = new ReadoutsDialog(
-        ReadoutsDialog::Parts{
-            .archive = *archive_, .views = views_, .notepad = notepad_, .date_order = date_order_},
-        &window_);
+    dialog_ = new ReadoutsDialog(ReadoutsDialog::Parts{.archive = *archive_,
+                                                       .views = views_,
+                                                       .notepad = notepad_,
+                                                       .date_order = date_order_,
+                                                       .withdrawal = withdrawal_},
+                                 &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {
     dialog_->Reload();

@@ -7,6 +7,8 @@
 
 #include "core/dialogue/record_reply.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/audit_trail.h"
+#include "qt/widgets/audit_trail_dialog.h"
 #include "qt/widgets/readouts_dialog.h"
 
 namespace tempovik {
@@ -24,9 +26,15 @@ class ArchiveBrowser {
 
   // The archive to browse; null with `problem` saying why none could be opened.
   void UseArchive(ArchiveQueries* archive, std::string problem);
+  // The audit trail and the withdrawals of the archive when it can be written; null for
+  // reading only.
+  void UseAuditTrail(AuditTrail* trail, ReadoutWithdrawal* withdrawal);
 
   // Archive → "Read-outs...": the dialog, listed afresh, in front.
   void Readouts1Click();
+  // Archive → "Audit trail...": the same for the audit trail.
+  void AuditTrail1Click();
+  AuditTrailDialog* AuditDialog() const { return audit_dialog_; }
 
   // The dialog while it is open, for tests.
   ReadoutsDialog* Dialog() const { return dialog_; }
@@ -37,8 +45,11 @@ class ArchiveBrowser {
   RecordViews& views_;
   std::function<DateOrder()> date_order_;
   ArchiveQueries* archive_ = nullptr;
+  AuditTrail* audit_trail_ = nullptr;
+  ReadoutWithdrawal* withdrawal_ = nullptr;
   std::string problem_ = "No archive is open.";
   QPointer<ReadoutsDialog> dialog_;
+  QPointer<AuditTrailDialog> audit_dialog_;
 };
 
 }  // namespace tempovik

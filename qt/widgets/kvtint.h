@@ -216,6 +216,7 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   QAction* Report1 = nullptr;
   QAction* Chart1 = nullptr;
   QAction* Readouts1 = nullptr;
+  QAction* AuditTrail1 = nullptr;
   QAction* Copy1 = nullptr;
   QAction* SelectAll1 = nullptr;
   QAction* SetFont1 = nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/dialogue/record_reply.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/audit_trail.h"
 #include "core/ports/result.h"
 #include "core/records/record_set.h"
 
@@ -25,7 +26,7 @@ class RecordViews;
 
 // Archive → "Read-outs...": the archive's read-outs, newest first, filtered by the logger's
 // serial number. The chosen read-out opens into the notepad as record lines in the current
-// date order, or is deleted after a question; the chosen read-outs, or the whole history of
+// date order, or is withdrawn with a reason; the chosen read-outs, or the whole history of
 // the chosen read-out's logger, go to the CSV export, the chart and the report.
 class ReadoutsDialog : public QDialog {
  public:
@@ -35,6 +36,8 @@ class ReadoutsDialog : public QDialog {
     // The window's notepad, whose lines are Latin-1.
     Notepad& notepad;
     std::function<DateOrder()> date_order;
+    // Null when the archive is open for reading only.
+    ReadoutWithdrawal* withdrawal = nullptr;
   };
 
   ReadoutsDialog(Parts parts, QWidget* parent);
@@ -43,7 +46,7 @@ class ReadoutsDialog : public QDialog {
   void Reload();
 
   void OpenClick();
-  void DeleteClick();
+  void WithdrawClick();
   void ExportClick();
   void ChartClick();
   void ReportClick();
@@ -61,9 +64,10 @@ class ReadoutsDialog : public QDialog {
   QLineEdit* SerialFilter = nullptr;
   QTableView* ReadoutTable = nullptr;
   QCheckBox* WholeHistory = nullptr;
+  QCheckBox* ShowWithdrawn = nullptr;
   QLabel* ArchiveProblem = nullptr;
   QPushButton* OpenButton = nullptr;
-  QPushButton* DeleteButton = nullptr;
+  QPushButton* WithdrawButton = nullptr;
   QPushButton* ExportButton = nullptr;
   QPushButton* ChartButton = nullptr;
   QPushButton* ReportButton = nullptr;
