@@ -199,7 +199,12 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
                                           .records = records,
                                           .clock = [&clock] { return clock.elapsed(); },
                                           .history = history.get(),
-                                          .terminal_columns = TerminalConsole::Columns()});
+                                          .terminal_columns = TerminalConsole::Columns(),
+                                          .archived_whole =
+                                              [&archive, &notices] {
+                                                return archive != nullptr &&
+                                                       notices.failure.empty();
+                                              }});
   Dialogue dialogue(driver, run, ReadComputerClock);
   // The CSV rows before the run, which hands over the lines; the run before the archive, so
   // that the estimate asks for the logger's last read-out before this one is under its name.

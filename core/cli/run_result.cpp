@@ -9,6 +9,8 @@ namespace {
 // Shells report a process ended by signal N as 128 + N; a run that stops itself cleanly
 // on that signal says the same.
 constexpr int kSignalExitBase = 128;
+// Beside 1 for "no": nothing was cleared either, for want of a whole read-out archived.
+constexpr int kClearRefusedStatus = 3;
 
 }  // namespace
 
@@ -18,6 +20,8 @@ int ExitCode(const RunResult& result) {
       return EX_OK;
     case RunEnd::Declined:
       return 1;
+    case RunEnd::ClearRefused:
+      return kClearRefusedStatus;
     case RunEnd::UsageError:
       return EX_USAGE;
     case RunEnd::AdapterNotIdentifiable:

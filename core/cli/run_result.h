@@ -11,8 +11,11 @@ namespace tempovik {
 // How a run of the command-line program ended. Each end has its own exit status, after
 // the convention of sysexits.h; the manual page lists them.
 enum class RunEnd {
-  Done,        // 0
-  Declined,    // 1: the question on the terminal was answered "no"; nothing sent
+  Done,      // 0
+  Declined,  // 1: the question on the terminal was answered "no"; nothing sent
+  // 3: clear-memory did not clear: the read-out before it did not reach the logger's end of
+  // records, or not every record of it reached the archive
+  ClearRefused,
   UsageError,  // EX_USAGE (64): the command line asks for something it cannot do
   // EX_DATAERR (65): ports --udev-rule's device is no USB adapter, or its serial number
   // cannot tell it from others of its kind

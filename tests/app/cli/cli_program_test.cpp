@@ -233,7 +233,7 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   EXPECT_THAT(refused.err.toStdString(), HasSubstr("give --yes to clear without asking"));
   EXPECT_EQ(Received(), "");
 
-  // A person at a terminal answers the question.
+  // A person at a terminal answers the question, once the records are read out and archived.
   testing::PtyPair terminal;
   ASSERT_TRUE(terminal.Ok());
   QProcess cli;
@@ -248,13 +248,29 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   terminal.Write("y\n");
   const Finished cleared = Wait(cli);
   EXPECT_EQ(cleared.exit_status, 0) << cleared.err.data();
-  EXPECT_THAT(cleared.err.toStdString(), StartsWith("Logger 417: memory cleared, 0 records read"));
-  EXPECT_EQ(Received(), "C#27NTOVE");
+  EXPECT_THAT(cleared.err.toStdString(), StartsWith("Logger 417: memory cleared, 3 records read"));
+  EXPECT_EQ(Received(), "#27NTOOOOVEC#27NTOVE");
 
   const Finished with_yes = Run({"clear-memory", "--yes", "--quiet", "--fast"});
   EXPECT_EQ(with_yes.exit_status, 0);
   EXPECT_EQ(with_yes.err, "");
-  EXPECT_EQ(Received(), "C#27NTOVEC#27NTOVE");
+  EXPECT_EQ(Received(), "#27NTOOOOVEC#27NTOVE#27NTOVEC#27NTOVE");
+}
+
+TEST_F(CliProgramTest, ClearMemoryRefusesWhenTheLoggerGoesSilentBeforeItsRecordsAreArchived) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger(
+      {"--no-pacing", "--records-file", "records.txt", "--vanish-after", "2"}));
+  const Finished refused = Run({"clear-memory", "--yes", "--fast", "--timeout", "2"});
+  EXPECT_EQ(refused.exit_status, 3) << refused.err.data();
+  EXPECT_THAT(refused.err.toStdString(),
+              HasSubstr("memory not cleared: the read-out before it did not reach the logger's "
+                        "end of records"));
+  EXPECT_THAT(Received(), Not(HasSubstr("C")));
+  // What was read is kept, as an interrupted read-out in the archive.
+  EXPECT_EQ(refused.out.count('\n'), 2);
+  const Finished listed = Run({"archive"});
+  EXPECT_THAT(listed.out.toStdString(), HasSubstr("\t2\t2\t"));
+  EXPECT_THAT(listed.out.toStdString(), HasSubstr("interrupted"));
 }
 
 TEST_F(CliProgramTest, EachFailureHasItsOwnExitStatusAndKeepsWhatWasRead) {
