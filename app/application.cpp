@@ -98,6 +98,7 @@ void Application::OpenArchive() {
   program_.archive_browser().UseAuditTrail(audit_trail_.get(), writable_trail);
   program_.archive_browser().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get(),
                                         archive_problem_);
+  program_.clear_guard().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get());
   if (archive_ == nullptr) {
     QTimer::singleShot(0, &program_.window(), [this] {
       program_.window().ShowMessage(MessageKind::Warning,

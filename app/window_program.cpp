@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/window_program.h"
 
+#include <QTimer>
 #include <utility>
 
 namespace tempovik {
@@ -9,7 +10,11 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
     : window_(parts.default_directory),
       presenter_(window_),
       printer_(&window_),
-      dialogue_(parts.line, presenter_, std::move(parts.clock)),
+      clear_warning_(window_),
+      // "Read out first" starts the read-out once the dialogue's own question has returned.
+      clear_guard_(presenter_, clear_warning_,
+                   [this] { QTimer::singleShot(0, &window_, [this] { dialogue_.Getdata(); }); }),
+      dialogue_(parts.line, clear_guard_, std::move(parts.clock)),
       port_choice_(presenter_, parts.driver),
       startup_(StartupParts{
           .window = window_,
@@ -31,6 +36,7 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
       archive_browser_(window_, window_.NotepadControl(), record_views_,
                        [this] { return dialogue_.DateMode(); }) {
   events_.Add(ahead_of_window_);
+  events_.Add(clear_guard_);
   events_.Add(presenter_);
   events_.Add(current_readout_);
   dialogue_.Listen(events_);

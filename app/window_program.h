@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/audit/clear_guard.h"
 #include "core/dialogue/dialogue.h"
 #include "core/dialogue/dialogue_events.h"
 #include "core/ports/port_driver.h"
@@ -18,6 +19,7 @@
 #include "core/startup/serial_ports_choice.h"
 #include "core/startup/startup.h"
 #include "qt/widgets/archive_browser.h"
+#include "qt/widgets/clear_warning_box.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/record_views.h"
@@ -74,6 +76,8 @@ class WindowProgram {
   SerialPortsChoice& serial_ports() { return serial_ports_; }
   // Archive → "Read-outs..."; the archive itself is the caller's.
   ArchiveBrowser& archive_browser() { return archive_browser_; }
+  // The warning before Clear Memory, which asks the archive.
+  ClearMemoryGuard& clear_guard() { return clear_guard_; }
 
  private:
   // The window is built first and taken down last; it forwards to the parts below only
@@ -81,6 +85,8 @@ class WindowProgram {
   Tkvtint window_;
   WindowPresenter presenter_;
   QtPrinter printer_;
+  ClearWarningBox clear_warning_;
+  ClearMemoryGuard clear_guard_;
   CurrentReadout current_readout_;
   DialogueFanOut ahead_of_window_;
   DialogueFanOut events_;

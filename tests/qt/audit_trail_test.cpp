@@ -202,5 +202,55 @@ TEST_P(AuditTrailTest, AWithdrawnReadoutIsKeptHiddenLeftOutOfTheHistoryAndAudite
 INSTANTIATE_TEST_SUITE_P(Backends, AuditTrailTest,
                          ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
+// An archive of the first version: read as it is without the tables it lacks, and upgraded in
+// place, its read-out kept, when opened for writing.
+TEST(AuditTrailUpgradeTest, AFirstVersionArchiveIsReadAsItIsAndUpgradedInPlace) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath("archive.sqlite");
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "tempovik-test-first-version");
+    database.setDatabaseName(file);
+    ASSERT_TRUE(database.open());
+    QStringList statements = ArchiveMigration(0, SqlDialect::Sqlite);
+    statements << "PRAGMA user_version = 1"
+               << "INSERT INTO loggers (serial_number) VALUES ('417')"
+               << "INSERT INTO readouts (logger_id, started_by, started_utc_ms, started_local, "
+                  "device_path, workstation, ended_how, ended_utc_ms, records_read, new_records) "
+                  "VALUES (1, 'read-start', 1000, '2026-05-04T10:00:00', '/dev/ttyUSB0', 'lab', "
+                  "'complete', 2000, 0, 0)";
+    for (const QString& statement : statements) {
+      QSqlQuery query(database);
+      ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+    }
+  }
+  QSqlDatabase::removeDatabase("tempovik-test-first-version");
+  ArchiveSettings settings;
+  settings.file = file.toStdString();
+
+  {
+    auto reading = SqlArchive::OpenForReading(settings);
+    ASSERT_TRUE(reading.ok()) << reading.error();
+    auto listed = reading.value()->ListReadouts({});
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(listed.value().size(), 1u);
+    EXPECT_TRUE(reading.value()->LoggerHistory("417").ok());
+    SqlAuditTrail trail(*reading.value());
+    auto entries = trail.List({});
+    ASSERT_TRUE(entries.ok()) << entries.error();
+    EXPECT_TRUE(entries.value().empty());
+  }
+
+  auto writing = SqlArchive::Open(settings);
+  ASSERT_TRUE(writing.ok()) << writing.error();
+  auto listed = writing.value()->ListReadouts({});
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_EQ(listed.value().size(), 1u);
+  EXPECT_EQ(listed.value()[0].serial_number, "417");
+  SqlAuditTrail trail(*writing.value());
+  EXPECT_TRUE(trail.Withdraw(listed.value()[0].id, "entered twice").ok());
+  EXPECT_TRUE(trail.VerifyChain().value().empty());
+}
+
 }  // namespace
 }  // namespace tempovik::archive_testing

@@ -258,8 +258,8 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
 }
 
 TEST_F(CliProgramTest, ClearMemoryRefusesWhenTheLoggerGoesSilentBeforeItsRecordsAreArchived) {
-  ASSERT_NO_FATAL_FAILURE(StartLogger(
-      {"--no-pacing", "--records-file", "records.txt", "--vanish-after", "2"}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartLogger({"--no-pacing", "--records-file", "records.txt", "--vanish-after", "2"}));
   const Finished refused = Run({"clear-memory", "--yes", "--fast", "--timeout", "2"});
   EXPECT_EQ(refused.exit_status, 3) << refused.err.data();
   EXPECT_THAT(refused.err.toStdString(),

@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -330,6 +332,74 @@ TEST_F(ReadoutsDialogTest, TheAuditTrailIsFilteredSaysWhetherItHoldsAndExportsWh
   ASSERT_EQ(rows.size(), 3);  // header, the entry, the empty rest
   EXPECT_TRUE(rows[1].startsWith("3,")) << rows[1].toStdString();
   EXPECT_TRUE(rows[1].contains(",512,clock-set,\"'=1+2\",")) << rows[1].toStdString();
+}
+
+TEST_F(ReadoutsDialogTest, ClearMemoryWarnsFirstWhenTheArchiveLacksAReadOutSinceTheLastClear) {
+  bench.program.clear_guard().UseArchive(archive.get());
+  auto& clear = *bench.Find<QPushButton>("ResetMemory");
+  const auto sent_clear = [this] {
+    return std::count(bench.line_log.begin(), bench.line_log.end(), "send \"C\"");
+  };
+  // Answers the warning with the button `choice`, and then the confirmation, if it comes,
+  // with No; keeps what each said.
+  QString warned;
+  QString confirmation;
+  const auto answer = [&](const char* choice) {
+    warned.clear();
+    confirmation.clear();
+    AnswerNextModal<QMessageBox>([&, choice](QMessageBox& box) {
+      if (box.objectName() != QStringLiteral("ClearWarning")) {
+        confirmation = box.text();
+        box.button(QMessageBox::No)->click();
+        return;
+      }
+      warned = box.text();
+      if (std::string_view(choice) == "Cancel") {
+        box.button(QMessageBox::Cancel)->click();
+        return;
+      }
+      box.findChild<QPushButton*>(QLatin1StringView(choice))->click();
+      if (std::string_view(choice) == "ClearAnyway") {
+        AnswerNextModal<QMessageBox>([&](QMessageBox& next) {
+          confirmation = next.text();
+          next.button(QMessageBox::No)->click();
+        });
+      }
+    });
+  };
+
+  // Nothing read yet: no serial number to look for.
+  answer("Cancel");
+  clear.click();
+  EXPECT_TRUE(warned.startsWith(QStringLiteral("No serial number has been read")))
+      << warned.toStdString();
+  EXPECT_EQ(confirmation, QString());
+
+  // A whole read-out of 417 archived: the confirmation alone, as it always was.
+  ReadOut("417", {kLogger417[0]});
+  answer("Cancel");
+  clear.click();
+  EXPECT_EQ(warned, QString());
+  EXPECT_EQ(confirmation, QStringLiteral("Clear Tempovik Memory: Are You Sure?"));
+
+  // 512's read-out was cut short: the warning names it; "Clear anyway" leads to the same
+  // confirmation, "Read out first" to a read-out.
+  ReadOut("512", {"08:00 02/01/05 04.0C\r\n"}, false);
+  answer("ClearAnyway");
+  clear.click();
+  EXPECT_EQ(warned, QStringLiteral("The archive holds no complete read-out of logger 512 since "
+                                   "its memory was last cleared. Clearing now loses every record "
+                                   "logged since then that was never archived."));
+  EXPECT_EQ(confirmation, QStringLiteral("Clear Tempovik Memory: Are You Sure?"));
+  bench.line_log.clear();
+  answer("ReadOutFirst");
+  clear.click();
+  EXPECT_EQ(confirmation, QString());
+  // The read-out starts once the box has closed and the event loop runs again.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return std::count(bench.line_log.begin(), bench.line_log.end(), "send \"N\"") == 1; },
+      5000));
+  EXPECT_EQ(sent_clear(), 0);
 }
 
 TEST_F(ReadoutsDialogTest, WithoutAnArchiveTheMenuSaysWhy) {
