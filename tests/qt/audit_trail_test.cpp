@@ -4,7 +4,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/audit/audit_chain.h"
@@ -196,6 +198,43 @@ TEST_P(AuditTrailTest, AWithdrawnReadoutIsKeptHiddenLeftOutOfTheHistoryAndAudite
   EXPECT_NE(entries[0].details.find("read-out " + std::to_string(withdrawn)), std::string::npos);
   EXPECT_NE(entries[0].details.find("reason: probe was out of its holder"), std::string::npos);
   EXPECT_NE(Tamper({"DELETE FROM readout_withdrawals"}), "");
+  EXPECT_TRUE(Breaks(trail).empty());
+}
+
+TEST_P(AuditTrailTest, TwoWorkstationsWritingAtOnceLeaveOneChainThatHolds) {
+  ASSERT_TRUE(OpenArchive());  // the tables, made once
+  constexpr int kEntriesEach = 40;
+  const auto workstation = [this](const std::string& serial, std::vector<std::string>& failures) {
+    // A connection of its own, made and used in this thread only, as Qt SQL requires.
+    auto archive = SqlArchive::Open(settings);
+    if (!archive.ok()) {
+      failures.push_back(archive.error());
+      return;
+    }
+    SqlAuditTrail trail(*archive.value());
+    for (int n = 0; n < kEntriesEach; ++n) {
+      const auto appended = trail.Append(AuditNote{.action = AuditAction::ReadoutStarted,
+                                                   .serial_number = serial,
+                                                   .details = "entry " + std::to_string(n)});
+      if (!appended.ok()) failures.push_back(appended.error());
+    }
+  };
+  std::vector<std::string> first_failures;
+  std::vector<std::string> second_failures;
+  {
+    std::thread first(workstation, "417", std::ref(first_failures));
+    std::thread second(workstation, "512", std::ref(second_failures));
+    first.join();
+    second.join();
+  }
+  EXPECT_TRUE(first_failures.empty()) << first_failures.front();
+  EXPECT_TRUE(second_failures.empty()) << second_failures.front();
+
+  auto archive = OpenArchive();
+  ASSERT_TRUE(archive);
+  SqlAuditTrail trail(*archive);
+  const std::vector<AuditEntry> entries = Entries(trail);
+  EXPECT_EQ(entries.size(), 2u * kEntriesEach);
   EXPECT_TRUE(Breaks(trail).empty());
 }
 
