@@ -83,13 +83,27 @@ void Application::OpenArchive() {
   }
   archiver_ = std::make_unique<ReadoutArchiver>(archive_.get(), program_.archive_notices(),
                                                 [] { return QDateTime::currentMSecsSinceEpoch(); });
-  // The archive hears each event before the window does, and the window shows a record
+  // The trail of an archive open for reading only can be shown, and not written.
+  if (archive_) {
+    audit_trail_ = std::make_unique<SqlAuditTrail>(*archive_);
+  } else if (archive_for_reading_) {
+    audit_trail_ = std::make_unique<SqlAuditTrail>(*archive_for_reading_);
+  }
+  SqlAuditTrail* writable_trail = archive_ ? audit_trail_.get() : nullptr;
+  audit_recorder_ =
+      std::make_unique<AuditRecorder>(writable_trail, archive_.get(), program_.archive_notices());
+  // The archive hears each event before the window does, and the audit trail after the
+  // archive, so that a read-out is kept before its entry says so; the window shows a record
   // only once the archive has kept it.
   program_.ahead_of_window().Add(*archiver_);
+  program_.ahead_of_window().Add(*audit_recorder_);
   program_.HoldRecordsUntilKept(*archiver_);
   WatchReadouts();
+  program_.record_views().UseAuditTrail(writable_trail);
+  program_.archive_browser().UseAuditTrail(audit_trail_.get(), writable_trail);
   SqlArchive* browsed = archive_ ? archive_.get() : archive_for_reading_.get();
   program_.archive_browser().UseArchive(browsed, archive_problem_);
+  program_.clear_guard().UseArchive(browsed);
   if (browsed != nullptr) logger_registry_ = std::make_unique<SqlLoggerRegistry>(*browsed);
   program_.archive_browser().UseLoggerRegistry(
       logger_registry_.get(), ReadLoggerOverviewSettings(settings_), ReadComputerClock);

@@ -7,11 +7,13 @@
 #include "app/program_end.h"
 #include "app/window_program.h"
 #include "core/archive/readout_archiver.h"
+#include "core/audit/audit_recorder.h"
 #include "core/warnings/readout_warning_monitor.h"
 #include "core/warnings/warning_archive.h"
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
 #include "qt/sql_logger_registry.h"
 #include "qt/warning_notifier.h"
 
@@ -61,6 +63,8 @@ class Application {
   std::unique_ptr<SqlArchive> archive_for_reading_;
   // The loggers of whichever of the two is open.
   std::unique_ptr<SqlLoggerRegistry> logger_registry_;
+  // The audit trail in the writable archive, for as long as it is open.
+  std::unique_ptr<SqlAuditTrail> audit_trail_;
   std::string archive_location_;
   std::string archive_problem_;
   WindowProgram program_;
@@ -69,6 +73,7 @@ class Application {
   std::unique_ptr<WarningArchiver> warning_archiver_;
   std::unique_ptr<WarningNotifier> notifier_;
   std::unique_ptr<ReadoutWarningMonitor> warnings_;
+  std::unique_ptr<AuditRecorder> audit_recorder_;
   ProgramEnd program_end_;
 };
 

@@ -151,6 +151,77 @@ const char* const kVersion4[] = {
     "CREATE INDEX calibrations_of_logger ON calibrations (logger_id, id)",
 };
 
+// Version 5, the audit trail: one row per entry, numbered 1, 2, 3 ... by the one writer that holds
+// the trail's lock, each naming the hash of the entry before it. A withdrawal keeps the read-out
+// and its records, and says who withdrew it, when and why, with the audit entry written in
+// the same transaction, and names its read-out by number only, as a tombstone does: a purge
+// erases the read-out's rows and leaves its withdrawal. Both tables refuse UPDATE and DELETE:
+// evidence is only added to.
+const char* const kAuditTrailSqlite[] = {
+    R"(CREATE TABLE audit_trail (
+  sequence BIGINT PRIMARY KEY,
+  at_utc_ms BIGINT NOT NULL,
+  os_user TEXT NOT NULL,
+  host TEXT NOT NULL,
+  program_version TEXT NOT NULL,
+  serial_number TEXT NOT NULL,
+  action TEXT NOT NULL,
+  details TEXT NOT NULL,
+  previous_hash TEXT NOT NULL,
+  hash TEXT NOT NULL UNIQUE
+))",
+    "CREATE INDEX audit_trail_of_logger ON audit_trail (serial_number, sequence)",
+    R"(CREATE TABLE readout_withdrawals (
+  readout_id BIGINT PRIMARY KEY,
+  withdrawn_utc_ms BIGINT NOT NULL,
+  os_user TEXT NOT NULL,
+  host TEXT NOT NULL,
+  reason TEXT NOT NULL CHECK (trim(reason) <> ''),
+  audit_sequence BIGINT NOT NULL REFERENCES audit_trail (sequence)
+))",
+    R"(CREATE TRIGGER audit_trail_no_update BEFORE UPDATE ON audit_trail
+BEGIN SELECT RAISE(ABORT, 'the audit trail is only ever added to'); END)",
+    R"(CREATE TRIGGER audit_trail_no_delete BEFORE DELETE ON audit_trail
+BEGIN SELECT RAISE(ABORT, 'the audit trail is only ever added to'); END)",
+    R"(CREATE TRIGGER readout_withdrawals_no_update BEFORE UPDATE ON readout_withdrawals
+BEGIN SELECT RAISE(ABORT, 'a withdrawal is only ever added'); END)",
+    R"(CREATE TRIGGER readout_withdrawals_no_delete BEFORE DELETE ON readout_withdrawals
+BEGIN SELECT RAISE(ABORT, 'a withdrawal is only ever added'); END)",
+};
+
+const char* const kAuditTrailPostgres[] = {
+    R"(CREATE TABLE audit_trail (
+  sequence BIGINT PRIMARY KEY,
+  at_utc_ms BIGINT NOT NULL,
+  os_user TEXT NOT NULL,
+  host TEXT NOT NULL,
+  program_version TEXT NOT NULL,
+  serial_number TEXT NOT NULL,
+  action TEXT NOT NULL,
+  details TEXT NOT NULL,
+  previous_hash TEXT NOT NULL,
+  hash TEXT NOT NULL UNIQUE
+))",
+    "CREATE INDEX audit_trail_of_logger ON audit_trail (serial_number, sequence)",
+    R"(CREATE TABLE readout_withdrawals (
+  readout_id BIGINT PRIMARY KEY,
+  withdrawn_utc_ms BIGINT NOT NULL,
+  os_user TEXT NOT NULL,
+  host TEXT NOT NULL,
+  reason TEXT NOT NULL CHECK (trim(reason) <> ''),
+  audit_sequence BIGINT NOT NULL REFERENCES audit_trail (sequence)
+))",
+    R"(CREATE FUNCTION tempovik_refuse_change() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION '% is only ever added to', TG_TABLE_NAME USING ERRCODE = 'insufficient_privilege';
+END
+$$)",
+    R"(CREATE TRIGGER audit_trail_append_only BEFORE UPDATE OR DELETE ON audit_trail
+FOR EACH ROW EXECUTE FUNCTION tempovik_refuse_change())",
+    R"(CREATE TRIGGER readout_withdrawals_append_only BEFORE UPDATE OR DELETE ON readout_withdrawals
+FOR EACH ROW EXECUTE FUNCTION tempovik_refuse_change())",
+};
+
 QString Clustered(SqlDialect dialect) {
   return dialect == SqlDialect::Sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
 }
@@ -187,6 +258,10 @@ QStringList ArchiveMigration(int version, SqlDialect dialect) {
   if (version == 1) return Statements(kVersion2, dialect);
   if (version == 2) return Statements(kVersion3, dialect);
   if (version == 3) return Statements(kVersion4, dialect);
+  if (version == kAuditTrailSchemaVersion - 1) {
+    return dialect == SqlDialect::Sqlite ? Statements(kAuditTrailSqlite, dialect)
+                                         : Statements(kAuditTrailPostgres, dialect);
+  }
   return {};
 }
 

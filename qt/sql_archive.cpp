@@ -11,6 +11,7 @@
 #include <QSysInfo>
 #include <QTimeZone>
 #include <QUrl>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +19,7 @@
 
 #include "core/archive/readout_keys.h"
 #include "core/dialogue/date_time.h"
+#include "qt/sql_archive_transaction.h"
 #include "qt/sqlite_file_access.h"
 
 namespace tempovik {
@@ -31,15 +33,8 @@ constexpr auto kSqliteReadingOptions =
 constexpr auto kPostgresOptions =
     "connect_timeout=5;tcp_user_timeout=10000;keepalives_idle=30;keepalives_interval=10;"
     "keepalives_count=3;application_name=tempovik";
-// The first key of the advisory locks this program takes; the second is a read-out's id,
-// or 0 for the lock that lets one workstation at a time migrate the schema.
-constexpr int kAdvisoryLockSpace = 0x54766B61;
 
 // ---- The writing path: prepared once per connection -------------------------------------
-
-constexpr char kBeginImmediate[] = "BEGIN IMMEDIATE";
-constexpr char kCommit[] = "COMMIT";
-constexpr char kRollback[] = "ROLLBACK";
 
 constexpr char kInsertReadout[] =
     "INSERT INTO readouts (started_by, started_utc_ms, started_local, device_path, workstation, "
@@ -108,8 +103,12 @@ constexpr char kSummaryColumns[] =
     "CASE WHEN r.ended_how IS NULL THEN "
     "(SELECT MAX(rr.read_utc_ms) FROM readout_records rr WHERE rr.readout_id = r.id) "
     "ELSE r.last_record_utc_ms END, "
-    "r.version, r.memory_size, r.sets_shown "
-    "FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id";
+    "r.version, r.memory_size, r.sets_shown";
+constexpr char kSummaryFrom[] = " FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id";
+// A withdrawal's reason, for an archive that keeps withdrawals.
+constexpr char kSummaryWithdrawal[] =
+    ", w.reason FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id "
+    "LEFT JOIN readout_withdrawals w ON w.readout_id = r.id";
 enum SummaryColumn {
   kId,
   kSerial,
@@ -127,6 +126,7 @@ enum SummaryColumn {
   kVersion,
   kMemorySize,
   kSetsShown,
+  kWithdrawalReason,
 };
 
 // The columns of a StoredRecord, the start of the read-out that gave it last.
@@ -154,6 +154,30 @@ constexpr char kLoggerHistoryUntimed[] =
     "JOIN readouts ro ON ro.id = rr.readout_id WHERE rr.record_id = rec.id) AS first_read "
     "FROM loggers l JOIN records rec ON rec.logger_id = l.id WHERE l.serial_number = ? "
     "AND rec.taken_at IS NULL ORDER BY first_read, rec.id";
+// The same, for an archive that keeps withdrawals: only what read-outs still standing gave.
+#define TEMPOVIK_STANDING_READ                                         \
+  "FROM readout_records rr JOIN readouts ro ON ro.id = rr.readout_id " \
+  "WHERE rr.record_id = rec.id AND NOT EXISTS "                        \
+  "(SELECT 1 FROM readout_withdrawals w WHERE w.readout_id = rr.readout_id)"
+constexpr char kStandingHistoryTimed[] =
+    "SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.temperature, rec.unit, "
+    "rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, rec.year_word, "
+    "(SELECT MIN(ro.started_utc_ms) " TEMPOVIK_STANDING_READ
+    ") AS first_read "
+    "FROM loggers l JOIN records rec ON rec.logger_id = l.id WHERE l.serial_number = ? "
+    "AND rec.taken_at IS NOT NULL AND EXISTS (SELECT 1 " TEMPOVIK_STANDING_READ
+    ") "
+    "ORDER BY rec.taken_at, first_read, rec.id";
+constexpr char kStandingHistoryUntimed[] =
+    "SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.temperature, rec.unit, "
+    "rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, rec.year_word, "
+    "(SELECT MIN(ro.started_utc_ms) " TEMPOVIK_STANDING_READ
+    ") AS first_read "
+    "FROM loggers l JOIN records rec ON rec.logger_id = l.id WHERE l.serial_number = ? "
+    "AND rec.taken_at IS NULL AND EXISTS (SELECT 1 " TEMPOVIK_STANDING_READ
+    ") "
+    "ORDER BY first_read, rec.id";
+#undef TEMPOVIK_STANDING_READ
 enum RecordColumn {
   kRecordSerial,
   kTakenAt,
@@ -234,48 +258,6 @@ constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
 
 }  // namespace
-
-// Holds a transaction open and rolls it back unless it was committed. SQLite's is IMMEDIATE:
-// it takes the write lock at once, waiting the busy time-out for another writer; its
-// statements are prepared once, as they run for every record.
-class SqlArchive::Transaction {
- public:
-  explicit Transaction(SqlArchive& archive) : archive_(archive) {
-    if (archive_.dialect_ == SqlDialect::Sqlite) {
-      begun_ = archive_.Exec(kBeginImmediate, {});
-    } else {
-      begun_ = archive_.database_.transaction();
-      if (!begun_) archive_.error_ = archive_.database_.lastError();
-    }
-  }
-  ~Transaction() {
-    if (!begun_ || committed_) return;
-    if (archive_.dialect_ == SqlDialect::Sqlite) {
-      archive_.Exec(kRollback, {});
-    } else {
-      archive_.database_.rollback();
-    }
-  }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-
-  bool Begun() const { return begun_; }
-  bool Commit() {
-    if (archive_.dialect_ == SqlDialect::Sqlite) {
-      committed_ = archive_.Exec(kCommit, {});
-    } else {
-      // QSqlDatabase::commit notices a transaction that the server ended in a rollback.
-      committed_ = archive_.database_.commit();
-      if (!committed_) archive_.error_ = archive_.database_.lastError();
-    }
-    return committed_;
-  }
-
- private:
-  SqlArchive& archive_;
-  bool begun_ = false;
-  bool committed_ = false;
-};
 
 // ---- Opening ------------------------------------------------------------------------------
 
@@ -359,6 +341,7 @@ Result<std::unique_ptr<SqlArchive>> SqlArchive::OpenWith(const ArchiveSettings& 
                                       ", newer than this tempovik knows (" +
                                       std::to_string(kArchiveSchemaVersion) + ")."));
   }
+  archive->schema_version_ = *version;
   return archive;
 }
 
@@ -942,6 +925,9 @@ Result<std::vector<ReadoutSummary>> SqlArchive::ReadSummaries(
     summary.version = FromLatin1(query.value(kVersion));
     summary.memory_size = FromLatin1(query.value(kMemorySize));
     summary.sets_and_stations = FromLatin1(query.value(kSetsShown));
+    if (!query.value(kWithdrawalReason).isNull()) {
+      summary.withdrawal_reason = FromUtf8(query.value(kWithdrawalReason));
+    }
     summaries.push_back(std::move(summary));
   }
   if (query.lastError().isValid()) {
@@ -958,10 +944,18 @@ Result<std::vector<ReadoutSummary>> SqlArchive::ListReadouts(const ReadoutFilter
   // before the last row would lose them.
   const auto in_progress = ReadoutsInProgress();
   if (!in_progress.ok()) return Summaries::Failed(in_progress.error());
-  QString sql = QString::fromLatin1(kSummaryColumns);
+  const bool keeps_withdrawals = schema_version_ >= kAuditTrailSchemaVersion;
+  QString sql = QString::fromLatin1(kSummaryColumns) +
+                (keeps_withdrawals ? QString::fromLatin1(kSummaryWithdrawal)
+                                   : QStringLiteral(", NULL") + QString::fromLatin1(kSummaryFrom));
+  QStringList conditions;
   if (!filter.serial_number.empty()) {
-    sql += QStringLiteral(" WHERE r.logger_id = (SELECT id FROM loggers WHERE serial_number = ?)");
+    conditions << QStringLiteral("r.logger_id = (SELECT id FROM loggers WHERE serial_number = ?)");
   }
+  if (keeps_withdrawals && !filter.include_withdrawn) {
+    conditions << QStringLiteral("w.readout_id IS NULL");
+  }
+  if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(" AND ");
   sql += QStringLiteral(" ORDER BY r.started_utc_ms DESC, r.id DESC");
   if (filter.limit) sql += QStringLiteral(" LIMIT ?");
 
@@ -1049,7 +1043,11 @@ Result<Done> SqlArchive::VisitLoggerHistory(std::string_view serial_number,
   const RecordVisitor until_stopped = [&](const StoredRecord& record) {
     return go_on = visit(record);
   };
-  for (const char* part : {kLoggerHistoryTimed, kLoggerHistoryUntimed}) {
+  const bool keeps_withdrawals = schema_version_ >= kAuditTrailSchemaVersion;
+  const std::array<const char*, 2> parts =
+      keeps_withdrawals ? std::array{kStandingHistoryTimed, kStandingHistoryUntimed}
+                        : std::array{kLoggerHistoryTimed, kLoggerHistoryUntimed};
+  for (const char* part : parts) {
     if (!go_on) break;
     if (!VisitRecordRows(part, {Latin1(serial_number)}, until_stopped)) {
       return Result<Done>::Failed(Failure());

@@ -107,7 +107,14 @@ class SqlArchive : public ArchiveWriter,
  private:
   // A read-out's rows as its seal covers them (qt/sql_archive_evidence.cpp).
   struct SealedContent;
+  // The audit trail works on the archive's connection and inside its transactions.
+  friend class SqlAuditTrail;
   class Transaction;
+
+  // The first key of the advisory locks this program takes on PostgreSQL; the second is a
+  // read-out's id, 0 for the lock that lets one workstation at a time migrate the schema,
+  // or the audit trail's own.
+  static constexpr int kAdvisoryLockSpace = 0x54766B61;
 
   enum class Access {
     ReadWrite,
@@ -207,6 +214,8 @@ class SqlArchive : public ArchiveWriter,
   std::vector<RawReply> pending_replies_;
   int writing_replies_ = 0;
   std::optional<Upgrade> upgrade_;
+  // The schema of an archive read as it is may be older than the one this program writes.
+  int schema_version_ = kArchiveSchemaVersion;
 };
 
 }  // namespace tempovik

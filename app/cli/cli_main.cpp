@@ -12,6 +12,7 @@
 #include <string>
 #include <variant>
 
+#include "app/cli/archive_audit_commands.h"
 #include "app/cli/cli_program.h"
 #include "app/cli/evidence_commands.h"
 #include "app/cli/logger_commands.h"
@@ -61,6 +62,9 @@ constexpr const char* kDescription =
     "                  template; SIGHUP reads the settings anew\n"
     "  archive loggers the loggers table; archive logger SERIAL sets a logger's\n"
     "                  name, location and calibration (archive loggers --help)\n"
+    "  archive audit   list the audit trail (--serial S: one logger's; --format csv)\n"
+    "  archive verify FILE.csv\n"
+    "                  say whether FILE.csv is byte for byte an export of tempovik\n"
     "\n"
     "Defaults for the port, stop bits and date order come from the window's\n"
     "settings file; this program never writes it. Exit statuses: see tempovik-cli(1).";
@@ -268,7 +272,17 @@ int Main() {
   if (request.subcommand == Subcommand::Ports) {
     return request.udev_rule ? PrintUdevRule(request) : ListPorts(request, saved.devices);
   }
-  if (request.subcommand == Subcommand::Archive) return RunArchiveCommand(request, settings);
+  if (request.subcommand == Subcommand::Archive) {
+    switch (request.archive_verb) {
+      case ArchiveVerb::Audit:
+        return RunArchiveAudit(request, settings);
+      case ArchiveVerb::VerifyExport:
+        return RunVerifyExport(request, settings);
+      case ArchiveVerb::Readouts:
+        break;
+    }
+    return RunArchiveCommand(request, settings);
+  }
   if (!output_template.empty() && !ReadsRecords(request.subcommand)) {
     return UsageFailure("--output-template is for the commands that read records");
   }

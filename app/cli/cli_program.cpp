@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -26,6 +27,8 @@
 #include "core/archive/history_before_readout.h"
 #include "core/archive/kept_record_gate.h"
 #include "core/archive/readout_archiver.h"
+#include "core/audit/audit_notes.h"
+#include "core/audit/audit_recorder.h"
 #include "core/cli/command_run.h"
 #include "core/cli/console_text.h"
 #include "core/cli/limit_check.h"
@@ -46,6 +49,7 @@
 #include "qt/serial_port_listing.h"
 #include "qt/signal_pipe.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
 #include "qt/warning_notifier.h"
 
 namespace tempovik {
@@ -150,6 +154,34 @@ RunEnd SayLimitCheck(std::span<const ArchivedRecord> records, SettingsProfiles& 
   return outcome.end;
 }
 
+// Writes down in the audit trail that the file at `path` was written, with its SHA-256.
+// A failure is said, and changes nothing of the file or the exit status.
+void AuditExport(AuditTrail& trail, std::string_view serial_number, const std::string& path,
+                 std::optional<std::size_t> records) {
+  const QString file = QString::fromStdString(path);
+  const Result<std::string> sha256 = FileSha256Hex(file);
+  const Result<Done> written =
+      sha256.ok() ? trail.Append(ExportWrittenNote(serial_number,
+                                                   QFileInfo(file).absoluteFilePath().toStdString(),
+                                                   sha256.value(), records))
+                  : Result<Done>::Failed(sha256.error());
+  if (!written.ok()) {
+    WriteProblem(path + " is written but not recorded in the audit trail: " + written.error());
+  }
+}
+
+// The serial number that the read-outs `ids` share; empty when they are of several loggers.
+std::string CommonSerialNumberOf(const std::vector<ReadoutSummary>& readouts,
+                                 const std::vector<std::int64_t>& ids) {
+  std::optional<std::string> common;
+  for (const ReadoutSummary& readout : readouts) {
+    if (std::find(ids.begin(), ids.end(), readout.id) == ids.end()) continue;
+    if (common && *common != readout.serial_number) return {};
+    common = readout.serial_number;
+  }
+  return common.value_or("");
+}
+
 }  // namespace
 
 int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
@@ -236,18 +268,21 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
   }
   RecordSink& records = csv ? static_cast<RecordSink&>(*csv) : lines;
 
-  // Only what reads records has a read-out to archive. It is opened aside, so that the
-  // dialogue with the logger starts at once; what the dialogue tells waits in the gate below
-  // until the archive is open or has been given up.
+  // Only what reads records has a read-out to archive; setting the clock goes into the
+  // audit trail. It is opened aside, so that the dialogue with the logger starts at once;
+  // what the dialogue tells waits in the gate below until the archive is open or has been
+  // given up.
   std::optional<ArchiveSettings> archive_settings;
   std::unique_ptr<SqlArchive> archive;
   std::string archive_problem;
+  const bool reads_records = ReadsRecords(request.subcommand);
   const auto go_on_without_archive = [&](std::string problem) {
     archive_problem = std::move(problem);
     WriteProblem(archive_problem);
-    WriteToStandardError("The read-out goes on without the archive.");
+    WriteToStandardError(reads_records ? "The read-out goes on without the archive."
+                                       : "The clock is set without an audit entry.");
   };
-  if (request.archive && ReadsRecords(request.subcommand)) {
+  if (request.archive && (reads_records || request.subcommand == Subcommand::SetClock)) {
     auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
     if (where.ok()) {
       archive_settings = where.value();
@@ -260,6 +295,8 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
   archived = &archiver;
   std::unique_ptr<ArchivedReadoutHistory> archived_history;
   HistoryBeforeReadout history;
+  std::unique_ptr<SqlAuditTrail> audit_trail;
+  AuditRecorder audit_recorder(nullptr, nullptr, notices);
 
   TCommPortDriver driver;
   driver.SetDevicePaths(
@@ -271,7 +308,12 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
                                           .records = records,
                                           .clock = [&clock] { return clock.elapsed(); },
                                           .history = archive_settings ? &history : nullptr,
-                                          .terminal_columns = TerminalConsole::Columns()});
+                                          .terminal_columns = TerminalConsole::Columns(),
+                                          .archived_whole =
+                                              [&archive, &notices] {
+                                                return archive != nullptr &&
+                                                       notices.failure.empty();
+                                              }});
   Dialogue dialogue(driver, run, ReadComputerClock);
   // The history ahead of the archive, so that the estimate asks for the logger's last
   // read-out before this one is under its name; then the archive and the warnings, which are
@@ -306,7 +348,8 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
   DialogueFanOut archive_side;
   archive_side.Add(history);
   archive_side.Add(archiver);
-  if (ReadsRecords(request.subcommand)) archive_side.Add(warnings);
+  archive_side.Add(audit_recorder);
+  if (reads_records) archive_side.Add(warnings);
   KeptRecordGate kept_first(archive_side, outputs);
   kept_first.HoldRecordsWhile(archiver);
   dialogue.Listen(kept_first);
@@ -332,6 +375,8 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
             archiver.UseStore(archive.get());
             clock_history.UseArchive(archive.get());
             kept_warnings.UseStore(archive.get());
+            audit_trail = std::make_unique<SqlAuditTrail>(*archive);
+            audit_recorder.UseArchive(audit_trail.get(), archive.get());
           } else {
             go_on_without_archive(opened.error());
           }
@@ -374,14 +419,23 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
   }
 
   RunResult result = run.Result();
+  // The file the records went to, under its final name; "-" for standard output.
+  std::string written = request.output;
   if (templated && QFile::exists(provisional)) {
     const auto named = templated->Name(provisional);
     if (!named.ok()) {
       WriteProblem(named.error());
       if (result.end == RunEnd::Done) result.end = RunEnd::OutputFailed;
-    } else if (request.verbosity != Verbosity::Quiet) {
-      WriteToStandardError("Records written to " + PrintableText(named.value()));
+    } else {
+      written = named.value();
+      if (request.verbosity != Verbosity::Quiet) {
+        WriteToStandardError("Records written to " + PrintableText(named.value()));
+      }
     }
+  }
+  if (audit_trail && written != "-" && KeepsOutput(result) && result.end != RunEnd::OutputFailed) {
+    AuditExport(*audit_trail, audit_recorder.SerialNumber(), written,
+                static_cast<std::size_t>(result.records));
   }
   const bool quiet = request.verbosity == Verbosity::Quiet;
   if (!notices.clock_off.empty() && !quiet) WriteToStandardError(notices.clock_off);
@@ -442,9 +496,11 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
 
   const bool exports = request.history || !request.readouts.empty();
   std::vector<ReadoutSummary> chosen;  // the read-outs exported, for the limit check
+  // The logger the export is of, for its audit entry.
+  std::string exported_serial = request.serial_number;
   if (!exports) {
-    auto listed = archive.ListReadouts(
-        ReadoutFilter{.serial_number = request.serial_number, .limit = std::nullopt});
+    auto listed = archive.ListReadouts(ReadoutFilter{
+        .serial_number = request.serial_number, .limit = std::nullopt, .include_withdrawn = false});
     if (!listed.ok()) {
       WriteProblem(listed.error());
       return Exit(RunEnd::ArchiveUnreadable);
@@ -478,6 +534,7 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
       }
       exported = ExportReadoutsCsv(archive, request.readouts, ConventionOf(request.format),
                                    csv_bytes, verdicts);
+      exported_serial = CommonSerialNumberOf(listed.value(), request.readouts);
     }
     if (!exported.ok()) {
       WriteProblem(exported.error());
@@ -486,6 +543,17 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     if (exported.value() == CsvExportEnd::OutputRefused) return failed_output();
   }
   if (file != nullptr && !file->Finish(true)) return failed_output();
+  if (file != nullptr && exports) {
+    // Listing and exporting need no write access; the export's entry does.
+    auto writable = OpenArchive(settings, ArchiveUse::Writing);
+    if (!writable.ok()) {
+      WriteProblem(request.output +
+                   " is written but not recorded in the audit trail: " + writable.error());
+    } else {
+      SqlAuditTrail trail(*writable.value());
+      AuditExport(trail, exported_serial, request.output, std::nullopt);
+    }
+  }
   if (request.check_limits && exports) {
     // The records again, now whole in memory: a cumulative rule needs them all.
     auto records = request.history ? LoggerHistorySet(archive, request.serial_number)

@@ -144,30 +144,34 @@ Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view 
       convention, sink, profile_of);
 }
 
-std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts) {
-  const auto running = std::find_if(readouts.begin(), readouts.end(), [](const auto& readout) {
-    return readout.state == ReadoutState::InProgress;
-  });
-  if (running == readouts.end()) return std::nullopt;
-  return "The read-out of " + LoggerName(running->serial_number) + " started " +
-         StartedText(*running) + " is still being read and cannot be deleted.";
-}
-
-std::string DeletionQuestion(std::span<const ReadoutSummary> readouts) {
-  if (readouts.size() == 1) {
-    const ReadoutSummary& readout = readouts.front();
-    return "Delete the read-out of " + LoggerName(readout.serial_number) + " started " +
-           StartedText(readout) + " (" + std::to_string(readout.records) +
-           " records) from the archive? Records that another read-out also read are kept.";
-  }
-  return "Delete these " + std::to_string(readouts.size()) +
-         " read-outs from the archive? Records that another read-out also read are kept.";
-}
-
-Result<Done> DeleteReadouts(ArchiveQueries& archive, std::span<const ReadoutSummary> readouts) {
+std::optional<std::string> WithdrawalRefusal(std::span<const ReadoutSummary> readouts) {
   for (const ReadoutSummary& readout : readouts) {
-    auto deleted = archive.DeleteReadout(readout.id);
-    if (!deleted.ok()) return deleted;
+    const std::string named =
+        "The read-out of " + LoggerName(readout.serial_number) + " started " + StartedText(readout);
+    if (readout.state == ReadoutState::InProgress) {
+      return named + " is still being read and cannot be withdrawn.";
+    }
+    if (readout.withdrawal_reason) return named + " is withdrawn already.";
+  }
+  return std::nullopt;
+}
+
+std::string WithdrawalQuestion(std::span<const ReadoutSummary> readouts) {
+  const std::string which = readouts.size() == 1
+                                ? "the read-out of " + LoggerName(readouts.front().serial_number) +
+                                      " started " + StartedText(readouts.front()) + " (" +
+                                      std::to_string(readouts.front().records) + " records)"
+                                : "these " + std::to_string(readouts.size()) + " read-outs";
+  return "Why withdraw " + which +
+         "? It stays in the archive, hidden from the list and left out of the logger's "
+         "history; the reason goes into the audit trail with your user name.";
+}
+
+Result<Done> WithdrawReadouts(ReadoutWithdrawal& withdrawal,
+                              std::span<const ReadoutSummary> readouts, const std::string& reason) {
+  for (const ReadoutSummary& readout : readouts) {
+    auto withdrawn = withdrawal.Withdraw(readout.id, reason);
+    if (!withdrawn.ok()) return withdrawn;
   }
   return Done{};
 }

@@ -15,6 +15,7 @@
 #include "core/dialogue/record_reply.h"
 #include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/audit_trail.h"
 #include "core/ports/readout_history.h"
 #include "core/ports/result.h"
 #include "core/ports/text_sink.h"
@@ -64,12 +65,14 @@ Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view 
                                       CsvConvention convention, TextSink& sink,
                                       const ProfileOfLogger& profile_of = {});
 
-// Why the chosen read-outs cannot be deleted (one is still being read); none when they can.
-std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts);
-// The question asked before deleting them.
-std::string DeletionQuestion(std::span<const ReadoutSummary> readouts);
-// Deletes them one after the other; stops at the first failure.
-Result<Done> DeleteReadouts(ArchiveQueries& archive, std::span<const ReadoutSummary> readouts);
+// Why the chosen read-outs cannot be withdrawn (one is still being read, or withdrawn
+// already); none when they can.
+std::optional<std::string> WithdrawalRefusal(std::span<const ReadoutSummary> readouts);
+// The question that asks for the reason to withdraw them.
+std::string WithdrawalQuestion(std::span<const ReadoutSummary> readouts);
+// Withdraws them one after the other, each with its audit entry; stops at the first failure.
+Result<Done> WithdrawReadouts(ReadoutWithdrawal& withdrawal,
+                              std::span<const ReadoutSummary> readouts, const std::string& reason);
 
 // The archive answers how many records a logger gave when last read out whole, for the
 // command line's estimate of the time left.

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <utility>
 
+#include "core/cli/archive_verbs.h"
 #include "core/startup/settings_schema.h"
 
 namespace tempovik {
@@ -205,7 +206,9 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
         "--check-limits applies to read, clear-memory, recover-memory and archive only"};
   }
   request.check_limits = values.check_limits;
-  if (archive) {
+  if (archive && values.positional.size() > 1 && IsArchiveVerb(values.positional[1])) {
+    if (auto refused = InterpretArchiveVerb(values, request)) return *refused;
+  } else if (archive) {
     for (auto id = values.positional.begin() + 1; id != values.positional.end(); ++id) {
       const auto number = WholeNumber(*id);
       if (!number || *number < 1) return UsageError{"'" + *id + "' is no read-out id"};

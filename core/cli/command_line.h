@@ -69,6 +69,13 @@ struct Terminals {
   bool messages = false;  // standard error: a progress line can update in place
 };
 
+// What `archive` does.
+enum class ArchiveVerb {
+  Readouts,      // list the read-outs, or export them as CSV
+  Audit,         // list or export the audit trail
+  VerifyExport,  // say whether a CSV file is one the tool exported, and when
+};
+
 // What one run is asked to do, every value given its meaning.
 struct CliRequest {
   Subcommand subcommand = Subcommand::Read;
@@ -97,6 +104,8 @@ struct CliRequest {
   std::vector<std::int64_t> readouts;
   std::string serial_number;
   bool history = false;
+  ArchiveVerb archive_verb = ArchiveVerb::Readouts;
+  std::string verify_file;  // archive verify: the file to check
 };
 
 struct UsageError {

@@ -32,8 +32,10 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 }  // namespace
 
 bool IsEvidenceCommand(const CommandLineValues& values) {
+  // "archive verify FILE" checks an exported file against the audit trail instead.
   return values.positional.size() >= 2 && values.positional[0] == "archive" &&
-         (values.positional[1] == "verify" || values.positional[1] == "purge");
+         ((values.positional[1] == "verify" && values.positional.size() == 2) ||
+          values.positional[1] == "purge");
 }
 
 std::variant<EvidenceRequest, UsageError> InterpretEvidenceCommand(

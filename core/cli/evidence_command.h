@@ -20,7 +20,7 @@ struct EvidenceRequest {
   Verbosity verbosity = Verbosity::Normal;
 };
 
-// True when the command line is `archive verify ...` or `archive purge ...`.
+// True when the command line is `archive verify` (without a file) or `archive purge ...`.
 bool IsEvidenceCommand(const CommandLineValues& values);
 
 std::variant<EvidenceRequest, UsageError> InterpretEvidenceCommand(const CommandLineValues& values);

@@ -14,6 +14,8 @@ constexpr int kArchiveAlteredStatus = 3;
 constexpr int kArchiveUnsealedStatus = 4;
 // Below the range of sysexits.h, which has no status for goods found out of their limits.
 constexpr int kLimitsAlarmExit = 2;
+// Beside 1 for "no": nothing was cleared either, for want of a whole read-out archived.
+constexpr int kClearRefusedStatus = 5;
 
 }  // namespace
 
@@ -25,9 +27,12 @@ int ExitCode(const RunResult& result) {
       return 1;
     case RunEnd::LimitsAlarm:
       return kLimitsAlarmExit;
+    case RunEnd::ClearRefused:
+      return kClearRefusedStatus;
     case RunEnd::UsageError:
       return EX_USAGE;
     case RunEnd::AdapterNotIdentifiable:
+    case RunEnd::NotAnExport:
       return EX_DATAERR;
     case RunEnd::NoSuchDevice:
     case RunEnd::ArchiveUnreadable:

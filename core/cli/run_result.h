@@ -15,10 +15,15 @@ enum class RunEnd {
   Declined,  // 1: the question on the terminal was answered "no"; nothing sent
   // 2: --check-limits found a rule of alarm level broken; the run itself was done
   LimitsAlarm,
+  // 5: clear-memory did not clear: the read-out before it did not reach the logger's end of
+  // records, or not every record of it reached the archive
+  ClearRefused,
   UsageError,  // EX_USAGE (64): the command line asks for something it cannot do
   // EX_DATAERR (65): ports --udev-rule's device is no USB adapter, or its serial number
   // cannot tell it from others of its kind
   AdapterNotIdentifiable,
+  // EX_DATAERR (65): archive verify FILE: the archive records no export with the file's bytes
+  NotAnExport,
   NoSuchDevice,       // EX_NOINPUT (66): the port's device does not exist
   ArchiveUnreadable,  // EX_NOINPUT (66): the archive to list or export cannot be read
   LoggerSilent,       // EX_UNAVAILABLE (69): nothing came from the logger for --timeout

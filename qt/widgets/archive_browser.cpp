@@ -50,6 +50,30 @@ void ArchiveBrowser::Loggers1Click() {
   loggers_->activateWindow();
 }
 
+void ArchiveBrowser::UseAuditTrail(AuditTrail* trail, ReadoutWithdrawal* withdrawal) {
+  audit_trail_ = trail;
+  withdrawal_ = withdrawal;
+  if (dialog_ != nullptr) delete dialog_;
+  if (audit_dialog_ != nullptr) delete audit_dialog_;
+}
+
+void ArchiveBrowser::AuditTrail1Click() {
+  if (audit_trail_ == nullptr) {
+    ShowMessageBox(&window_, MessageKind::Warning, QStringLiteral("The archive is not open."),
+                   QString::fromUtf8(problem_.data(), static_cast<qsizetype>(problem_.size())));
+    return;
+  }
+  if (audit_dialog_ == nullptr) {
+    audit_dialog_ = new AuditTrailDialog(*audit_trail_, &window_);
+    audit_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    audit_dialog_->Reload();
+  }
+  audit_dialog_->show();
+  audit_dialog_->raise();
+  audit_dialog_->activateWindow();
+}
+
 void ArchiveBrowser::Readouts1Click() {
   if (archive_ == nullptr) {
     ShowMessageBox(&window_, MessageKind::Warning, QStringLiteral("The archive is not open."),
@@ -64,7 +88,8 @@ void ArchiveBrowser::Readouts1Click() {
             .evidence = dynamic_cast<ArchiveEvidence*>(archive_),
             .views = views_,
             .notepad = notepad_,
-            .date_order = date_order_},
+            .date_order = date_order_,
+            .withdrawal = withdrawal_},
         &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

@@ -321,9 +321,11 @@ void ChartWindow::SetLimitsClick() {
     ShowError(QStringLiteral("Unable to write to %1.").arg(FromUtf8(settings_.FileName())));
     return;
   }
+  const TemperatureLimits before = options_.limits;
   options_.limits = *limits;
   // Without a profile of its own the logger's limits are its profile, which has now changed.
   CheckProfile(ChartedReadings());
+  if (limits_saved_) limits_saved_(*serial_number_, before, *limits);
   Rebuild();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -51,6 +52,13 @@ class ChartWindow : public QWidget {
   const TemperatureLimits& Limits() const { return options_.limits; }
   const std::optional<LimitProfile>& Profile() const { return options_.profile; }
 
+  // Told each time the logger's limits are saved: its serial number, the limits before and
+  // after.
+  using LimitsSaved =
+      std::function<void(const std::string& serial_number, const TemperatureLimits& before,
+                         const TemperatureLimits& after)>;
+  void OnLimitsSaved(LimitsSaved told) { limits_saved_ = std::move(told); }
+
   // Saves the charts as they are shown; returns why that failed, or nothing.
   std::optional<QString> SavePng(const QString& path);
   std::optional<QString> SavePdf(const QString& path);
@@ -88,6 +96,7 @@ class ChartWindow : public QWidget {
   QLineEdit* high_limit_ = nullptr;
   QComboBox* limits_unit_ = nullptr;
   std::vector<ZoomableChartView*> views_;
+  LimitsSaved limits_saved_;
 };
 
 }  // namespace tempovik

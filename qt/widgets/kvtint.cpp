@@ -383,11 +383,14 @@ void Tkvtint::BuildMenu() {
                     QStringLiteral("Chart the read-out's temperatures over time"));
 
   QMenu* Archive1 = add_menu("Archive1", QStringLiteral("&Archive"));
-  Readouts1 = add_item(Archive1, "Readouts1", QStringLiteral("&Read-outs..."),
-                       QStringLiteral("List the archived read-outs, open, export or delete them"));
+  Readouts1 =
+      add_item(Archive1, "Readouts1", QStringLiteral("&Read-outs..."),
+               QStringLiteral("List the archived read-outs, open, export or withdraw them"));
   Loggers1 = add_item(Archive1, "Loggers1", QStringLiteral("&Loggers..."),
                       QStringLiteral("Every logger the archive knows: its calibration, last "
                                      "read-out, memory and clock, and its whole history"));
+  AuditTrail1 = add_item(Archive1, "AuditTrail1", QStringLiteral("&Audit trail..."),
+                         QStringLiteral("Who did what to which logger and to the archive, when"));
 
   QMenu* memory1 = add_menu("memory1", QStringLiteral("Tempovik &memory"));
   Recovermemory1 =
@@ -520,6 +523,7 @@ void Tkvtint::BindEvents() {
   connect(Chart1, &QAction::triggered, context, [&record_views] { record_views.Chart1Click(); });
   connect(Readouts1, &QAction::triggered, context, [&archive] { archive.Readouts1Click(); });
   connect(Loggers1, &QAction::triggered, context, [&archive] { archive.Loggers1Click(); });
+  connect(AuditTrail1, &QAction::triggered, context, [&archive] { archive.AuditTrail1Click(); });
   connect(Recovermemory1, &QAction::triggered, context,
           [&dialogue] { dialogue.Recovermemory1Click(); });
   connect(SerialPorts1, &QAction::triggered, context, [this] { SerialPorts1Click(); });

@@ -223,6 +223,7 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   QAction* Chart1 = nullptr;
   QAction* Readouts1 = nullptr;
   QAction* Loggers1 = nullptr;
+  QAction* AuditTrail1 = nullptr;
   QAction* Copy1 = nullptr;
   QAction* SelectAll1 = nullptr;
   QAction* SetFont1 = nullptr;

@@ -60,8 +60,8 @@ bool ReadoutsModel::Load(std::string serial_number) {
 // many, so that the rows listed in all stay within twice those shown. A read-out begun
 // meanwhile comes first in the answer and is not listed again below.
 bool ReadoutsModel::Fetch(std::int32_t limit) {
-  auto listed =
-      archive_.ListReadouts(ReadoutFilter{.serial_number = serial_number_, .limit = limit});
+  auto listed = archive_.ListReadouts(ReadoutFilter{
+      .serial_number = serial_number_, .limit = limit, .include_withdrawn = show_withdrawn_});
   if (!listed.ok()) {
     problem_ = listed.error();
     all_listed_ = true;
@@ -112,6 +112,10 @@ QVariant ReadoutsModel::data(const QModelIndex& index, int role) const {
     case ClockDifference:
       return FromUtf8(ClockDifferenceCell(readout.clock_difference_seconds));
     case State:
+      if (readout.withdrawal_reason) {
+        return FromUtf8(std::string(StateName(readout.state)) +
+                        ", withdrawn: " + *readout.withdrawal_reason);
+      }
       return FromUtf8(std::string(StateName(readout.state)));
     case Seal:
       return SealCell(readout);

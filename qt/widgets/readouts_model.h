@@ -35,6 +35,8 @@ class ReadoutsModel : public QAbstractTableModel {
   // Lists the read-outs of the logger `serial_number` (the logger's bytes; empty for all)
   // from the newest on. False, with the reason in `Problem`, when the archive fails.
   bool Load(std::string serial_number);
+  // Whether withdrawn read-outs are listed too; takes effect at the next Load.
+  void ShowWithdrawn(bool show) { show_withdrawn_ = show; }
   const std::string& Problem() const { return problem_; }
 
   const ReadoutSummary& At(int row) const { return rows_[static_cast<std::size_t>(row)]; }
@@ -62,6 +64,7 @@ class ReadoutsModel : public QAbstractTableModel {
   std::set<ReadoutId> listed_;
   std::int32_t asked_ = 0;
   bool all_listed_ = false;
+  bool show_withdrawn_ = false;
   std::string problem_;
 };
 

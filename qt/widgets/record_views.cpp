@@ -6,9 +6,11 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include "core/audit/audit_notes.h"
 #include "core/records/limit_profile_settings.h"
 #include "core/records/limits_settings.h"
 #include "qt/csv_file.h"
+#include "qt/sql_audit_trail.h"
 #include "qt/widgets/message_box.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/report_painter.h"
@@ -70,12 +72,30 @@ void RecordViews::ExportCsv(const RecordSet& set) {
           set.records, convention, path, profile_of,
           set.calibration ? std::optional<double>(set.calibration->offset) : std::nullopt)) {
     ShowMessage(true, QStringLiteral("Cannot export to %1: %2.").arg(path, *failure));
+    return;
   }
+  if (audit_trail_ == nullptr) return;
+  const QString done = QStringLiteral("The records are exported to %1").arg(path);
+  const Result<std::string> sha256 = FileSha256Hex(path);
+  if (!sha256.ok()) {
+    ShowMessage(true, done +
+                          QStringLiteral(", but the file cannot be read back for the audit "
+                                         "trail: ") +
+                          QString::fromStdString(sha256.error()) + u'.');
+    return;
+  }
+  Audit(ExportWrittenNote(CommonSerialNumber(set.records).value_or(""), path.toStdString(),
+                          sha256.value(), set.records.size()),
+        done);
 }
 
 ChartWindow& RecordViews::ShowChart(const RecordSet& set) {
   if (chart_ != nullptr) chart_->close();
   chart_ = new ChartWindow(set, settings_, &dialog_parent_);
+  chart_->OnLimitsSaved([this](const std::string& serial_number, const TemperatureLimits& before,
+                               const TemperatureLimits& after) {
+    Audit(LimitsChangedNote(serial_number, before, after), QStringLiteral("The limits are saved"));
+  });
   chart_->show();
   return *chart_;
 }
@@ -94,6 +114,23 @@ void RecordViews::PrintReport(const RecordSet& set) {
   }
   if (const auto failure = PaintReport(printer_.printer(), set, options)) {
     ShowMessage(true, *failure + u'.');
+    return;
+  }
+  const QPrinter& printer = printer_.printer();
+  const QString printed_to = printer.outputFileName().isEmpty()
+                                 ? QStringLiteral("the printer ") + printer.printerName()
+                                 : QStringLiteral("the file ") + printer.outputFileName();
+  Audit(ReportPrintedNote(CommonSerialNumber(set.records).value_or(""), set.records.size(),
+                          printed_to.toStdString()),
+        QStringLiteral("The report is printed"));
+}
+
+void RecordViews::Audit(const AuditNote& note, const QString& done) {
+  if (audit_trail_ == nullptr) return;
+  const Result<Done> written = audit_trail_->Append(note);
+  if (!written.ok()) {
+    ShowMessage(true, done + QStringLiteral(", but the audit trail could not record it: ") +
+                          QString::fromStdString(written.error()) + u'.');
   }
 }
 

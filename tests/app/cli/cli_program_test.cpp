@@ -235,7 +235,7 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   EXPECT_THAT(refused.err.toStdString(), HasSubstr("give --yes to clear without asking"));
   EXPECT_EQ(Received(), "");
 
-  // A person at a terminal answers the question.
+  // A person at a terminal answers the question, once the records are read out and archived.
   testing::PtyPair terminal;
   ASSERT_TRUE(terminal.Ok());
   QProcess cli;
@@ -250,13 +250,29 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   terminal.Write("y\n");
   const Finished cleared = Wait(cli);
   EXPECT_EQ(cleared.exit_status, 0) << cleared.err.data();
-  EXPECT_THAT(cleared.err.toStdString(), StartsWith("Logger 417: memory cleared, 0 records read"));
-  EXPECT_EQ(Received(), "C#27NTOVE");
+  EXPECT_THAT(cleared.err.toStdString(), StartsWith("Logger 417: memory cleared, 3 records read"));
+  EXPECT_EQ(Received(), "#27NTOOOOVEC#27NTOVE");
 
   const Finished with_yes = Run({"clear-memory", "--yes", "--quiet", "--fast"});
   EXPECT_EQ(with_yes.exit_status, 0);
   EXPECT_EQ(with_yes.err, "");
-  EXPECT_EQ(Received(), "C#27NTOVEC#27NTOVE");
+  EXPECT_EQ(Received(), "#27NTOOOOVEC#27NTOVE#27NTOVEC#27NTOVE");
+}
+
+TEST_F(CliProgramTest, ClearMemoryRefusesWhenTheLoggerGoesSilentBeforeItsRecordsAreArchived) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartLogger({"--no-pacing", "--records-file", "records.txt", "--vanish-after", "2"}));
+  const Finished refused = Run({"clear-memory", "--yes", "--fast", "--timeout", "2"});
+  EXPECT_EQ(refused.exit_status, 5) << refused.err.data();
+  EXPECT_THAT(refused.err.toStdString(),
+              HasSubstr("memory not cleared: the read-out before it did not reach the logger's "
+                        "end of records"));
+  EXPECT_THAT(Received(), Not(HasSubstr("C")));
+  // What was read is kept, as an interrupted read-out in the archive.
+  EXPECT_EQ(refused.out.count('\n'), 2);
+  const Finished listed = Run({"archive"});
+  EXPECT_THAT(listed.out.toStdString(), HasSubstr("\t2\t2\t"));
+  EXPECT_THAT(listed.out.toStdString(), HasSubstr("interrupted"));
 }
 
 TEST_F(CliProgramTest, EachFailureHasItsOwnExitStatusAndKeepsWhatWasRead) {
@@ -536,6 +552,61 @@ TEST_F(CliProgramTest, LoggersAreNamedCalibratedAndListedWithTheirCertificateKep
   const auto certificate = registry.CertificateFileOf("417");
   ASSERT_TRUE(certificate.ok()) << certificate.error();
   EXPECT_EQ(certificate.value(), std::string("%PDF-1.4\0\xff certificate", 24));
+}
+
+TEST_F(CliProgramTest, TheAuditTrailListsWhatWasDoneAndKnowsTheFilesItExported) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  ASSERT_EQ(Run({"read", "--fast", "--format", "csv", "-o", "read.csv"}).exit_status, 0);
+  ASSERT_EQ(Run({"set-clock", "--fast"}).exit_status, 0);
+  const Finished exported =
+      Run({"archive", "--format", "csv", "--serial", "417", "--history", "-o", "history.csv"});
+  ASSERT_EQ(exported.exit_status, 0) << exported.err.data();
+
+  const Finished listed = Run({"archive", "audit"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err.data();
+  EXPECT_EQ(listed.err, "");
+  QList<QByteArray> lines = listed.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 6) << listed.out.data();
+  EXPECT_EQ(lines[0],
+            "sequence\ttime-utc\tuser\thost\tprogram-version\tserial-number\taction\t"
+            "details\thash");
+  // Setting the clock alone reads no serial number: its entry names no logger.
+  std::vector<std::string> entries;
+  for (const QByteArray& line : lines.mid(1)) {
+    const QList<QByteArray> fields = line.split('\t');
+    ASSERT_EQ(fields.size(), 9) << line.data();
+    entries.push_back(fields[5].toStdString() + " " + fields[6].toStdString());
+  }
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"417 readout-started", "417 readout-completed",
+                                      "417 export-written", " clock-set", "417 export-written"}));
+  EXPECT_THAT(lines[4].toStdString(), HasSubstr("logger clock before: unknown; sent: hours"));
+  EXPECT_EQ(Run({"archive", "audit", "--serial", "417"}).out.count('\n'), 5);
+
+  const Finished as_csv = Run({"archive", "audit", "--format", "csv"});
+  ASSERT_EQ(as_csv.exit_status, 0) << as_csv.err.data();
+  EXPECT_THAT(as_csv.out.toStdString(),
+              StartsWith("sequence,time-utc,user,host,program-version,serial-number,action,"
+                         "details,hash\r\n1,"));
+
+  // Each file the tool wrote is known by its bytes; one byte changed, and it is not.
+  for (const char* file : {"read.csv", "history.csv"}) {
+    const Finished verified = Run({"archive", "verify", file});
+    EXPECT_EQ(verified.exit_status, 0) << verified.out.data() << verified.err.data();
+    EXPECT_THAT(verified.out.toStdString(),
+                AllOf(StartsWith(std::string(file) + " is byte for byte the export of "),
+                      HasSubstr(Path(file).toStdString())));
+  }
+  QByteArray changed = ReadFile(Path("read.csv"));
+  changed.replace("21.5", "21.4");
+  WriteFile("changed.csv", changed);
+  const Finished refused = Run({"archive", "verify", "changed.csv"});
+  EXPECT_EQ(refused.exit_status, 65);
+  EXPECT_THAT(refused.out.toStdString(),
+              HasSubstr("changed.csv is no export this archive records"));
+  EXPECT_EQ(Run({"archive", "verify", "missing.csv"}).exit_status, 66);
+  // Without a file, verify checks the archive's own seals.
+  EXPECT_EQ(Run({"archive", "verify"}).exit_status, 0);
 }
 
 TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouched) {

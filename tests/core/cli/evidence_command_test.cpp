@@ -42,11 +42,12 @@ TEST(EvidenceCommandTest, PurgeNeedsOneIdAndAReasonInWords) {
       {Arguments({"archive", "purge", "0"}, "x"), "'0' is no read-out id"},
       {Arguments({"archive", "purge", "12x"}, "x"), "'12x' is no read-out id"},
       {Arguments({"archive", "verify"}, "x"), "--reason applies to archive purge only"},
-      {Arguments({"archive", "verify", "more"}), "unexpected argument 'more'"},
   };
   for (const Case& c : cases) EXPECT_EQ(UsageOf(c.values), c.usage);
   EXPECT_TRUE(IsEvidenceCommand(Arguments({"archive", "verify"})));
   EXPECT_FALSE(IsEvidenceCommand(Arguments({"archive", "12"})));
+  // A file to verify is an export, checked against the audit trail.
+  EXPECT_FALSE(IsEvidenceCommand(Arguments({"archive", "verify", "export.csv"})));
 }
 
 TEST(EvidenceCommandTest, AChangeOutweighsAMissingSealInTheExitStatus) {
