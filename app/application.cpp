@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "core/records/limit_profile_settings.h"
+#include "core/records/logger_overview.h"
 #include "qt/computer_clock.h"
 #include "qt/serial_port_listing.h"
 
@@ -62,10 +64,14 @@ Application::Application()
 void Application::OpenArchive() {
   archiver_ = std::make_unique<ReadoutArchiver>(nullptr, program_.archive_notices(),
                                                 [] { return QDateTime::currentMSecsSinceEpoch(); });
-  // The archive hears each event before the window does, and the window shows a record
+  audit_recorder_ = std::make_unique<AuditRecorder>(nullptr, nullptr, program_.archive_notices());
+  // The archive hears each event before the window does, and the audit trail after the
+  // archive, so that a read-out is kept before its entry says so; the window shows a record
   // only once the archive has kept it.
   program_.ahead_of_window().Add(*archiver_);
+  program_.ahead_of_window().Add(*audit_recorder_);
   program_.HoldRecordsUntilKept(*archiver_);
+  WatchReadouts();
   auto settings = ReadArchiveSettings(settings_, SqlArchive::DefaultFile());
   if (!settings.ok()) {
     archive_location_ = settings_.FileName();
@@ -108,10 +114,28 @@ void Application::ArchiveOpened(const ArchiveSettings& settings,
 // in a box: a status line would be overwritten by the port's own status at once, and the box
 // is the one place that cannot be missed.
 void Application::ArchiveSettled() {
-  // The records read meanwhile go to the archive, or past it, and to the notepad.
+  // The trail of an archive open for reading only can be shown, and not written.
+  if (archive_) {
+    audit_trail_ = std::make_unique<SqlAuditTrail>(*archive_);
+  } else if (archive_for_reading_) {
+    audit_trail_ = std::make_unique<SqlAuditTrail>(*archive_for_reading_);
+  }
+  SqlAuditTrail* writable_trail = archive_ ? audit_trail_.get() : nullptr;
+  audit_recorder_->UseArchive(writable_trail, archive_.get());
+  clock_history_->UseArchive(archive_.get());
+  warning_archiver_->UseStore(archive_.get());
+  // The records read meanwhile go to the archive, or past it, and to the notepad, the audit
+  // trail and the warnings, which now have the archive too.
   program_.ArchiveSettled();
-  program_.archive_browser().UseArchive(archive_ ? archive_.get() : archive_for_reading_.get(),
-                                        archive_problem_);
+  program_.record_views().UseAuditTrail(writable_trail);
+  program_.archive_browser().UseAuditTrail(audit_trail_.get(), writable_trail);
+  SqlArchive* browsed = archive_ ? archive_.get() : archive_for_reading_.get();
+  program_.archive_browser().UseArchive(browsed, archive_problem_);
+  program_.clear_guard().UseArchive(browsed);
+  if (browsed != nullptr) logger_registry_ = std::make_unique<SqlLoggerRegistry>(*browsed);
+  program_.archive_browser().UseLoggerRegistry(
+      logger_registry_.get(), ReadLoggerOverviewSettings(settings_), ReadComputerClock);
+  WarnOfCalibrationsDue();
   if (archive_ == nullptr) {
     QTimer::singleShot(0, &program_.window(), [this] {
       program_.window().ShowMessage(MessageKind::Warning,
@@ -119,6 +143,49 @@ void Application::ArchiveSettled() {
                                     archive_problem_);
     });
   }
+}
+
+void Application::WatchReadouts() {
+  const WarningSettings chosen = ReadWarningSettings(settings_);
+  // The archive's parts come once it is open (ArchiveSettled).
+  clock_history_ = std::make_unique<ArchivedClockReadings>(nullptr);
+  warning_archiver_ = std::make_unique<WarningArchiver>(nullptr, program_.archive_notices());
+  notifier_ = std::make_unique<WarningNotifier>(
+      chosen.hook, QDBusConnection::sessionBus(),
+      [](const std::string& line) { std::fprintf(stderr, "tempovik: %s\n", line.c_str()); });
+  warnings_ = std::make_unique<ReadoutWarningMonitor>(
+      chosen.thresholds,
+      WarningMonitorParts{.clock_history = clock_history_.get(),
+                          .profile_of =
+                              [this](std::string_view serial_number) {
+                                return LoadLoggerProfile(settings_, serial_number).profile;
+                              },
+                          .archived_readout = [this] { return archiver_->ArchivedReadout(); }});
+  warnings_->Add(*warning_archiver_);
+  warnings_->Add(program_.warning_view());
+  warnings_->Add(*notifier_);
+  program_.ahead_of_window().Add(*warnings_);
+}
+
+// In a box after start-up, as the archive's own problem is: a calibration that lapses
+// unnoticed is an audit finding.
+void Application::WarnOfCalibrationsDue() {
+  if (logger_registry_ == nullptr) return;
+  // An archive that cannot list its loggers says so in the Loggers window.
+  const auto loggers = logger_registry_->ListLoggers();
+  if (!loggers.ok()) return;
+  const ComputerTime now = ReadComputerClock();
+  const LoggerOverviewSettings settings = ReadLoggerOverviewSettings(settings_);
+  std::string warnings;
+  for (const LoggerFacts& facts : loggers.value()) {
+    if (auto warning = CalibrationWarning(OverviewOf(facts, now, settings))) {
+      warnings += *warning + "\n";
+    }
+  }
+  if (warnings.empty()) return;
+  QTimer::singleShot(0, &program_.window(), [this, warnings] {
+    program_.window().ShowMessage(MessageKind::Warning, "Calibrations are due.", warnings);
+  });
 }
 
 // A read-out the closing window ends is still archived when the archive is being opened:

@@ -7,10 +7,16 @@
 #include "app/program_end.h"
 #include "app/window_program.h"
 #include "core/archive/readout_archiver.h"
+#include "core/audit/audit_recorder.h"
+#include "core/warnings/readout_warning_monitor.h"
+#include "core/warnings/warning_archive.h"
 #include "qt/archive_opening.h"
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
+#include "qt/sql_logger_registry.h"
+#include "qt/warning_notifier.h"
 
 namespace tempovik {
 
@@ -43,6 +49,8 @@ class Application {
   int ExitStatus(int loop_status) const;
 
  private:
+  // Says at start-up which loggers' calibrations are due within three months or overdue.
+  void WarnOfCalibrationsDue();
   // Starts opening the archive that the settings name, or notes why it cannot be.
   void OpenArchive();
   // Keeps the archive opened, or why it could not be and, for a file, a copy for browsing.
@@ -50,6 +58,8 @@ class Application {
   // The archive is open or given up: the records read meanwhile go on, and the operator
   // hears when there is none.
   void ArchiveSettled();
+  // The warnings of each read-out, after the archive has it: kept with it, shown, notified.
+  void WatchReadouts();
 
   TCommPortDriver comm1_;
   IniSettingsFile settings_;
@@ -59,10 +69,19 @@ class Application {
   std::unique_ptr<SqlArchive> archive_;
   // The same archive for browsing only, when it cannot be written.
   std::unique_ptr<SqlArchive> archive_for_reading_;
+  // The loggers of whichever of the two is open.
+  std::unique_ptr<SqlLoggerRegistry> logger_registry_;
+  // The audit trail in the writable archive, for as long as it is open.
+  std::unique_ptr<SqlAuditTrail> audit_trail_;
   std::string archive_location_;
   std::string archive_problem_;
   WindowProgram program_;
   std::unique_ptr<ReadoutArchiver> archiver_;
+  std::unique_ptr<ArchivedClockReadings> clock_history_;
+  std::unique_ptr<WarningArchiver> warning_archiver_;
+  std::unique_ptr<WarningNotifier> notifier_;
+  std::unique_ptr<ReadoutWarningMonitor> warnings_;
+  std::unique_ptr<AuditRecorder> audit_recorder_;
   bool archive_connecting_ = false;
   // Made last and taken down first: its result is handed to the parts above.
   std::unique_ptr<ArchiveOpening> opening_;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/window_program.h"
 
+#include <QTimer>
 #include <string_view>
 #include <utility>
+
+#include "qt/widgets/limits_dialog.h"
 
 namespace tempovik {
 
@@ -10,8 +13,12 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
     : window_(parts.default_directory),
       presenter_(window_),
       printer_(&window_),
+      clear_warning_(window_),
+      // "Read out first" starts the read-out once the dialogue's own question has returned.
+      clear_guard_(presenter_, clear_warning_,
+                   [this] { QTimer::singleShot(0, &window_, [this] { dialogue_.Getdata(); }); }),
       kept_first_(ahead_of_window_, window_faces_),
-      dialogue_(parts.line, presenter_, std::move(parts.clock)),
+      dialogue_(parts.line, clear_guard_, std::move(parts.clock)),
       port_choice_(presenter_, parts.driver),
       startup_(StartupParts{
           .window = window_,
@@ -33,6 +40,7 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
       archive_browser_(
           window_, window_.NotepadControl(), record_views_, [this] { return dialogue_.DateMode(); },
           [this](std::string_view status) { window_.ShowStatus(status); }) {
+  window_faces_.Add(clear_guard_);
   window_faces_.Add(presenter_);
   window_faces_.Add(current_readout_);
   dialogue_.Listen(kept_first_);
@@ -43,7 +51,13 @@ WindowProgram::WindowProgram(WindowProgramParts parts)
                                 .record_views = record_views_,
                                 .serial_ports = serial_ports_,
                                 .archive_location = std::move(parts.archive_location),
-                                .archive = archive_browser_});
+                                .archive = archive_browser_,
+                                .edit_limits =
+                                    [this, &settings = parts.settings] {
+                                      LimitsDialog dialog(settings, &window_);
+                                      dialog.exec();
+                                    },
+                                .settings = &parts.settings});
 }
 
 }  // namespace tempovik

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/archive/kept_record_gate.h"
+#include "core/audit/clear_guard.h"
 #include "core/dialogue/dialogue.h"
 #include "core/dialogue/dialogue_events.h"
 #include "core/ports/port_driver.h"
@@ -19,6 +20,7 @@
 #include "core/startup/serial_ports_choice.h"
 #include "core/startup/startup.h"
 #include "qt/widgets/archive_browser.h"
+#include "qt/widgets/clear_warning_box.h"
 #include "qt/widgets/kvtint.h"
 #include "qt/widgets/qt_printer.h"
 #include "qt/widgets/record_views.h"
@@ -77,11 +79,15 @@ class WindowProgram {
   void ArchiveSettled() { kept_first_.ArchiveSettled(); }
   // The archive's notices, on the status line and the bar above the notepad.
   ArchiveNotices& archive_notices() { return presenter_; }
+  // Each read-out's warnings, on the status line and the bar above the notepad.
+  WarningListener& warning_view() { return presenter_; }
   const CurrentReadout& current_readout() const { return current_readout_; }
   RecordViews& record_views() { return record_views_; }
   SerialPortsChoice& serial_ports() { return serial_ports_; }
   // Archive → "Read-outs..."; the archive itself is the caller's.
   ArchiveBrowser& archive_browser() { return archive_browser_; }
+  // The warning before Clear Memory, which asks the archive.
+  ClearMemoryGuard& clear_guard() { return clear_guard_; }
 
  private:
   // The window is built first and taken down last; it forwards to the parts below only
@@ -89,6 +95,8 @@ class WindowProgram {
   Tkvtint window_;
   WindowPresenter presenter_;
   QtPrinter printer_;
+  ClearWarningBox clear_warning_;
+  ClearMemoryGuard clear_guard_;
   CurrentReadout current_readout_;
   DialogueFanOut ahead_of_window_;
   DialogueFanOut window_faces_;

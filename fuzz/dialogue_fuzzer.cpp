@@ -115,6 +115,7 @@ class CheckingListener : public DialogueListener, public OperatorQuestions {
             },
             [](const ClockStored&) {},
             [](const StationsStored&) {},
+            [](const ReplyReceived& e) { Require(!e.reply.bytes.empty(), "empty reply"); },
         },
         event);
   }

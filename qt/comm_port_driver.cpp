@@ -250,6 +250,12 @@ std::string TCommPortDriver::DevicePath() const {
   return device_paths_[static_cast<std::size_t>(com_port_)];
 }
 
+std::string TCommPortDriver::LineSettings() const {
+  return std::to_string(kBaudRate) + " baud, " + Describe(data_bits_) + ", even parity, " +
+         Describe(stop_bits_) +
+         (framing_ == ReplyFraming::LineEnd ? ", replies at line end" : ", replies per poll");
+}
+
 std::string TCommPortDriver::DeviceGroup() const {
   struct stat info {};
   if (::stat(DevicePath().c_str(), &info) != 0) return {};

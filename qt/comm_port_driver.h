@@ -65,6 +65,7 @@ class TCommPortDriver : public PortDriver, public SerialLine {
   void SetDevicePaths(const DevicePathMap& paths);  // taken at the next open
   const DevicePathMap& DevicePaths() const { return device_paths_; }
   std::string DevicePath() const override;  // the path of `ComPort`
+  std::string LineSettings() const override;
 
   // Line settings: the speed and parity are the logger's, with no flow control. The others
   // are applied at once while open, which also discards both queues; a setting the open

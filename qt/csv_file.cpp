@@ -39,10 +39,12 @@ bool SaveFileSink::Failed() {
 }
 
 std::optional<QString> ExportCsvFile(std::span<const ArchivedRecord> records,
-                                     CsvConvention convention, const QString& path) {
+                                     CsvConvention convention, const QString& path,
+                                     const ProfileOfLogger& profile_of,
+                                     std::optional<double> offset) {
   SaveFileSink sink(path);
   if (!sink.Open()) return sink.ErrorString();
-  if (!WriteCsv(records, convention, sink)) return sink.ErrorString();
+  if (!WriteCsv(records, convention, sink, profile_of, offset)) return sink.ErrorString();
   if (!sink.Commit()) return sink.ErrorString();
   return std::nullopt;
 }

@@ -39,8 +39,12 @@ class SaveFileSink : public TextSink {
 // Writes `records` as CSV to the file at `path` in one step: the file is replaced only when
 // every row was written, so a failed export leaves an existing file as it was. Returns why
 // it failed ("No space left on device"), or nothing when the file was written.
+// With `profile_of`, the rows have the verdict column; with `offset`, the corrected one
+// (see CsvExport).
 std::optional<QString> ExportCsvFile(std::span<const ArchivedRecord> records,
-                                     CsvConvention convention, const QString& path);
+                                     CsvConvention convention, const QString& path,
+                                     const ProfileOfLogger& profile_of = {},
+                                     std::optional<double> offset = std::nullopt);
 
 // The convention a spreadsheet of `locale` expects: semicolons where it writes a decimal comma.
 CsvConvention CsvConventionFor(const QLocale& locale);

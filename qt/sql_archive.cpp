@@ -3,12 +3,15 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTimeZone>
 #include <QUrl>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +19,7 @@
 
 #include "core/archive/readout_keys.h"
 #include "core/dialogue/date_time.h"
+#include "qt/sql_archive_transaction.h"
 #include "qt/sqlite_file_access.h"
 
 namespace tempovik {
@@ -29,19 +33,13 @@ constexpr auto kSqliteReadingOptions =
 constexpr auto kPostgresOptions =
     "connect_timeout=5;tcp_user_timeout=10000;keepalives_idle=30;keepalives_interval=10;"
     "keepalives_count=3;application_name=tempovik";
-// The first key of the advisory locks this program takes; the second is a read-out's id,
-// or 0 for the lock that lets one workstation at a time migrate the schema.
-constexpr int kAdvisoryLockSpace = 0x54766B61;
 
 // ---- The writing path: prepared once per connection -------------------------------------
 
-constexpr char kBeginImmediate[] = "BEGIN IMMEDIATE";
-constexpr char kCommit[] = "COMMIT";
-constexpr char kRollback[] = "ROLLBACK";
-
 constexpr char kInsertReadout[] =
-    "INSERT INTO readouts (started_by, started_utc_ms, started_local, device_path, workstation) "
-    "VALUES (?, ?, ?, ?, ?) RETURNING id";
+    "INSERT INTO readouts (started_by, started_utc_ms, started_local, device_path, workstation, "
+    "utc_offset_s, time_zone, program_version, line_settings) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id";
 constexpr char kLockReadout[] = "SELECT pg_advisory_lock(?, ?)";
 constexpr char kUnlockReadout[] = "SELECT pg_advisory_unlock(?, ?)";
 constexpr char kLockSchema[] = "SELECT pg_advisory_xact_lock(?, ?)";
@@ -81,13 +79,10 @@ constexpr char kSetVersion[] = "UPDATE readouts SET version = ?, memory_size = ?
 constexpr char kSetSets[] =
     "UPDATE readouts SET sets_shown = ?, sets = ?, stations = ?, alphabetic_sets = ? "
     "WHERE id = ?";
-constexpr char kRecordsOfReadoutIds[] =
-    "SELECT record_id FROM readout_records WHERE readout_id = ?";
-constexpr char kDeleteReadoutRecords[] = "DELETE FROM readout_records WHERE readout_id = ?";
-constexpr char kDeleteUnreadRecord[] =
-    "DELETE FROM records WHERE id = ? AND NOT EXISTS "
-    "(SELECT 1 FROM readout_records WHERE record_id = ?)";
-constexpr char kDeleteReadout[] = "DELETE FROM readouts WHERE id = ?";
+constexpr char kInsertWarning[] =
+    "INSERT INTO readout_warnings (readout_id, position, kind, message) VALUES (?, ?, ?, ?)";
+constexpr char kWarningsOfReadout[] =
+    "SELECT kind, message FROM readout_warnings WHERE readout_id = ? ORDER BY position";
 constexpr char kReadoutsInProgress[] =
     "SELECT objid FROM pg_locks WHERE locktype = 'advisory' AND classid = ? AND objsubid = 2 "
     "AND granted";
@@ -108,8 +103,12 @@ constexpr char kSummaryColumns[] =
     "CASE WHEN r.ended_how IS NULL THEN "
     "(SELECT MAX(rr.read_utc_ms) FROM readout_records rr WHERE rr.readout_id = r.id) "
     "ELSE r.last_record_utc_ms END, "
-    "r.version, r.memory_size, r.sets_shown "
-    "FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id";
+    "r.version, r.memory_size, r.sets_shown";
+constexpr char kSummaryFrom[] = " FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id";
+// A withdrawal's reason, for an archive that keeps withdrawals.
+constexpr char kSummaryWithdrawal[] =
+    ", w.reason FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id "
+    "LEFT JOIN readout_withdrawals w ON w.readout_id = r.id";
 enum SummaryColumn {
   kId,
   kSerial,
@@ -127,6 +126,7 @@ enum SummaryColumn {
   kVersion,
   kMemorySize,
   kSetsShown,
+  kWithdrawalReason,
 };
 
 // The columns of a StoredRecord, the start of the read-out that gave it last.
@@ -154,6 +154,30 @@ constexpr char kLoggerHistoryUntimed[] =
     "JOIN readouts ro ON ro.id = rr.readout_id WHERE rr.record_id = rec.id) AS first_read "
     "FROM loggers l JOIN records rec ON rec.logger_id = l.id WHERE l.serial_number = ? "
     "AND rec.taken_at IS NULL ORDER BY first_read, rec.id";
+// The same, for an archive that keeps withdrawals: only what read-outs still standing gave.
+#define TEMPOVIK_STANDING_READ                                         \
+  "FROM readout_records rr JOIN readouts ro ON ro.id = rr.readout_id " \
+  "WHERE rr.record_id = rec.id AND NOT EXISTS "                        \
+  "(SELECT 1 FROM readout_withdrawals w WHERE w.readout_id = rr.readout_id)"
+constexpr char kStandingHistoryTimed[] =
+    "SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.temperature, rec.unit, "
+    "rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, rec.year_word, "
+    "(SELECT MIN(ro.started_utc_ms) " TEMPOVIK_STANDING_READ
+    ") AS first_read "
+    "FROM loggers l JOIN records rec ON rec.logger_id = l.id WHERE l.serial_number = ? "
+    "AND rec.taken_at IS NOT NULL AND EXISTS (SELECT 1 " TEMPOVIK_STANDING_READ
+    ") "
+    "ORDER BY rec.taken_at, first_read, rec.id";
+constexpr char kStandingHistoryUntimed[] =
+    "SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.temperature, rec.unit, "
+    "rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, rec.year_word, "
+    "(SELECT MIN(ro.started_utc_ms) " TEMPOVIK_STANDING_READ
+    ") AS first_read "
+    "FROM loggers l JOIN records rec ON rec.logger_id = l.id WHERE l.serial_number = ? "
+    "AND rec.taken_at IS NULL AND EXISTS (SELECT 1 " TEMPOVIK_STANDING_READ
+    ") "
+    "ORDER BY first_read, rec.id";
+#undef TEMPOVIK_STANDING_READ
 enum RecordColumn {
   kRecordSerial,
   kTakenAt,
@@ -193,6 +217,13 @@ std::string FromUtf8(const QVariant& value) { return value.toString().toUtf8().t
 
 QString Iso(const LocalDateTime& time) { return QString::fromStdString(ToIsoSeconds(time)); }
 
+constexpr std::int64_t kMsPerSecond = 1000;
+
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
+  const std::int64_t quotient = value / divisor;
+  return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
 QVariant NoText() { return QVariant(QMetaType::fromType<QString>()); }
 QVariant NoNumber() { return QVariant(QMetaType::fromType<qlonglong>()); }
 
@@ -227,48 +258,6 @@ constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
 
 }  // namespace
-
-// Holds a transaction open and rolls it back unless it was committed. SQLite's is IMMEDIATE:
-// it takes the write lock at once, waiting the busy time-out for another writer; its
-// statements are prepared once, as they run for every record.
-class SqlArchive::Transaction {
- public:
-  explicit Transaction(SqlArchive& archive) : archive_(archive) {
-    if (archive_.dialect_ == SqlDialect::Sqlite) {
-      begun_ = archive_.Exec(kBeginImmediate, {});
-    } else {
-      begun_ = archive_.database_.transaction();
-      if (!begun_) archive_.error_ = archive_.database_.lastError();
-    }
-  }
-  ~Transaction() {
-    if (!begun_ || committed_) return;
-    if (archive_.dialect_ == SqlDialect::Sqlite) {
-      archive_.Exec(kRollback, {});
-    } else {
-      archive_.database_.rollback();
-    }
-  }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-
-  bool Begun() const { return begun_; }
-  bool Commit() {
-    if (archive_.dialect_ == SqlDialect::Sqlite) {
-      committed_ = archive_.Exec(kCommit, {});
-    } else {
-      // QSqlDatabase::commit notices a transaction that the server ended in a rollback.
-      committed_ = archive_.database_.commit();
-      if (!committed_) archive_.error_ = archive_.database_.lastError();
-    }
-    return committed_;
-  }
-
- private:
-  SqlArchive& archive_;
-  bool begun_ = false;
-  bool committed_ = false;
-};
 
 // ---- Opening ------------------------------------------------------------------------------
 
@@ -352,6 +341,7 @@ Result<std::unique_ptr<SqlArchive>> SqlArchive::OpenWith(const ArchiveSettings& 
                                       ", newer than this tempovik knows (" +
                                       std::to_string(kArchiveSchemaVersion) + ")."));
   }
+  archive->schema_version_ = *version;
   return archive;
 }
 
@@ -389,6 +379,22 @@ Result<QString> SqlArchive::SqliteDatabaseName() const {
 
 std::string SqlArchive::OpenedForReading() const {
   return Failure(QStringLiteral("opened for reading only"));
+}
+
+Result<QSqlDatabase> SqlArchive::SharedConnection() {
+  if (!Reconnected()) return Result<QSqlDatabase>::Failed(Failure());
+  return database_;
+}
+
+std::optional<std::string> SqlArchive::WriteRefusal() const {
+  if (access_ == Access::ReadWrite) return std::nullopt;
+  return OpenedForReading();
+}
+
+std::string SqlArchive::FailureOf(const QSqlError& error) {
+  error_ = error;
+  ForgetLostConnection();
+  return Failure();
 }
 
 std::string SqlArchive::DefaultFile() {
@@ -538,9 +544,17 @@ std::optional<std::string> SqlArchive::Migrate() {
   version = SchemaVersion();
   if (!version) return failed();
   if (*version > kArchiveSchemaVersion) return newer(*version);
+  const int from_version = *version;
+  std::int64_t sealed_at_upgrade = 0;
   for (int step = *version; step < kArchiveSchemaVersion; ++step) {
     for (const QString& statement : ArchiveMigration(step, dialect_)) {
       if (!ExecDirect(statement)) return failed();
+    }
+    // The read-outs archived before their replies were kept are sealed as they are.
+    if (step == 1) {
+      const Result<std::int64_t> sealed = SealReadoutsFromBefore();
+      if (!sealed.ok()) return name + " cannot be upgraded: " + sealed.error() + ".";
+      sealed_at_upgrade = sealed.value();
     }
   }
   const bool versioned =
@@ -549,6 +563,11 @@ std::optional<std::string> SqlArchive::Migrate() {
           : ExecDirect(QStringLiteral("DELETE FROM schema_version")) &&
                 Exec(kSetSchemaVersion, {kArchiveSchemaVersion});
   if (!versioned || !transaction.Commit()) return failed();
+  if (from_version > 0) {
+    upgrade_ = Upgrade{.from_version = from_version,
+                       .to_version = kArchiveSchemaVersion,
+                       .readouts_sealed = sealed_at_upgrade};
+  }
   return std::nullopt;
 }
 
@@ -677,9 +696,16 @@ Result<ReadoutId> SqlArchive::BeginReadout(const ReadoutStart& start) {
   if (writing_) StopWriting(*writing_);
   if (access_ != Access::ReadWrite) return Result<ReadoutId>::Failed(OpenedForReading());
   if (!Reconnected()) return Result<ReadoutId>::Failed(Failure());
-  const auto inserted =
-      FirstValue(kInsertReadout, {Key(start.trigger), Number(start.at.utc_ms), Iso(start.at.local),
-                                  Utf8(start.device_path), QSysInfo::machineHostName()});
+  // The computer's offset from UTC at the start: its local time minus the same instant in UTC.
+  const QVariant utc_offset_s =
+      IsValid(start.at.local)
+          ? Number(SecondsSinceEpoch(start.at.local) - FloorDiv(start.at.utc_ms, kMsPerSecond))
+          : NoNumber();
+  const auto inserted = FirstValue(
+      kInsertReadout,
+      {Key(start.trigger), Number(start.at.utc_ms), Iso(start.at.local), Utf8(start.device_path),
+       QSysInfo::machineHostName(), utc_offset_s, QString::fromUtf8(QTimeZone::systemTimeZoneId()),
+       QCoreApplication::applicationVersion(), Utf8(start.line_settings)});
   if (!inserted.ok()) return Result<ReadoutId>::Failed(inserted.error());
   if (!inserted.value()) {
     return Result<ReadoutId>::Failed(Failure(QStringLiteral("the new read-out got no number")));
@@ -692,6 +718,8 @@ Result<ReadoutId> SqlArchive::BeginReadout(const ReadoutStart& start) {
   writing_ = readout;
   writing_logger_.reset();
   writing_records_ = 0;
+  pending_replies_.clear();
+  writing_replies_ = 0;
   return readout;
 }
 
@@ -739,7 +767,7 @@ Result<bool> SqlArchive::KeepRecord(ReadoutId readout, const RecordRead& record,
   const QString fourth_field = Latin1(record.fourth_field);
 
   Transaction transaction(*this);
-  if (!transaction.Begun()) return Added::Failed(Failure());
+  if (!transaction.Begun() || !KeepPendingReplies(readout)) return Added::Failed(Failure());
   std::optional<std::int64_t> record_id;
   bool is_new = false;
   // A second round only when another workstation deleted the matching record in between.
@@ -773,17 +801,44 @@ Result<bool> SqlArchive::KeepRecord(ReadoutId readout, const RecordRead& record,
   return is_new;
 }
 
+// The end, the last replies and the seal in one transaction: an ended read-out is sealed.
 Result<Done> SqlArchive::EndReadout(ReadoutId readout, ReadoutEnd how, std::int64_t at_utc_ms) {
-  const Result<Done> ended =
-      UpdateReadout(kEndReadout, readout, {Key(how), Number(at_utc_ms), Number(readout)});
+  const auto end = [&]() -> Result<Done> {
+    if (writing_ != readout) {
+      return Result<Done>::Failed(
+          Failure(QStringLiteral("read-out %1 is not being written").arg(readout)));
+    }
+    Transaction transaction(*this);
+    if (!transaction.Begun() || !KeepPendingReplies(readout)) {
+      return Result<Done>::Failed(Failure());
+    }
+    const Result<Done> ended =
+        UpdateReadout(kEndReadout, readout, {Key(how), Number(at_utc_ms), Number(readout)});
+    if (!ended.ok()) return ended;
+    const Result<std::string> sealed = SealReadout(readout, SealKind::AtEnd, at_utc_ms);
+    if (!sealed.ok()) return Result<Done>::Failed(sealed.error());
+    if (!transaction.Commit()) return Result<Done>::Failed(Failure());
+    return Done{};
+  };
+  const Result<Done> ended = end();
   StopWriting(readout);
   return ended;
+}
+
+Result<Done> SqlArchive::NoteReply(ReadoutId readout, const RawReply& reply) {
+  if (writing_ != readout) {
+    return Result<Done>::Failed(
+        Failure(QStringLiteral("read-out %1 is not being written").arg(readout)));
+  }
+  pending_replies_.push_back(reply);
+  return Done{};
 }
 
 void SqlArchive::StopWriting(ReadoutId readout) {
   if (writing_ != readout) return;
   writing_.reset();
   writing_logger_.reset();
+  pending_replies_.clear();
   // Closing the session would release the lock as well: a failure here changes nothing.
   if (dialect_ == SqlDialect::Postgres && database_.isOpen()) {
     Exec(kUnlockReadout, {kAdvisoryLockSpace, Number(readout)});
@@ -870,6 +925,9 @@ Result<std::vector<ReadoutSummary>> SqlArchive::ReadSummaries(
     summary.version = FromLatin1(query.value(kVersion));
     summary.memory_size = FromLatin1(query.value(kMemorySize));
     summary.sets_and_stations = FromLatin1(query.value(kSetsShown));
+    if (!query.value(kWithdrawalReason).isNull()) {
+      summary.withdrawal_reason = FromUtf8(query.value(kWithdrawalReason));
+    }
     summaries.push_back(std::move(summary));
   }
   if (query.lastError().isValid()) {
@@ -886,10 +944,18 @@ Result<std::vector<ReadoutSummary>> SqlArchive::ListReadouts(const ReadoutFilter
   // before the last row would lose them.
   const auto in_progress = ReadoutsInProgress();
   if (!in_progress.ok()) return Summaries::Failed(in_progress.error());
-  QString sql = QString::fromLatin1(kSummaryColumns);
+  const bool keeps_withdrawals = schema_version_ >= kAuditTrailSchemaVersion;
+  QString sql = QString::fromLatin1(kSummaryColumns) +
+                (keeps_withdrawals ? QString::fromLatin1(kSummaryWithdrawal)
+                                   : QStringLiteral(", NULL") + QString::fromLatin1(kSummaryFrom));
+  QStringList conditions;
   if (!filter.serial_number.empty()) {
-    sql += QStringLiteral(" WHERE r.logger_id = (SELECT id FROM loggers WHERE serial_number = ?)");
+    conditions << QStringLiteral("r.logger_id = (SELECT id FROM loggers WHERE serial_number = ?)");
   }
+  if (keeps_withdrawals && !filter.include_withdrawn) {
+    conditions << QStringLiteral("w.readout_id IS NULL");
+  }
+  if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(" AND ");
   sql += QStringLiteral(" ORDER BY r.started_utc_ms DESC, r.id DESC");
   if (filter.limit) sql += QStringLiteral(" LIMIT ?");
 
@@ -977,7 +1043,11 @@ Result<Done> SqlArchive::VisitLoggerHistory(std::string_view serial_number,
   const RecordVisitor until_stopped = [&](const StoredRecord& record) {
     return go_on = visit(record);
   };
-  for (const char* part : {kLoggerHistoryTimed, kLoggerHistoryUntimed}) {
+  const bool keeps_withdrawals = schema_version_ >= kAuditTrailSchemaVersion;
+  const std::array<const char*, 2> parts =
+      keeps_withdrawals ? std::array{kStandingHistoryTimed, kStandingHistoryUntimed}
+                        : std::array{kLoggerHistoryTimed, kLoggerHistoryUntimed};
+  for (const char* part : parts) {
     if (!go_on) break;
     if (!VisitRecordRows(part, {Latin1(serial_number)}, until_stopped)) {
       return Result<Done>::Failed(Failure());
@@ -996,39 +1066,65 @@ Result<std::optional<ReadoutSummary>> SqlArchive::LastReadoutOf(std::string_view
 }
 
 Result<Done> SqlArchive::DeleteReadout(ReadoutId readout) {
+  const Result<PurgedReadout> purged = PurgeReadout(readout, "deleted in the Read-outs dialog");
+  if (!purged.ok()) return Result<Done>::Failed(purged.error());
+  return Done{};
+}
+
+// A purge erases in one transaction, after the read-out has been sealed if it never was.
+Result<PurgedReadout> SqlArchive::PurgeReadout(ReadoutId readout, std::string_view reason) {
+  using Purged = Result<PurgedReadout>;
+  if (!GivesAReason(reason)) {
+    return Purged::Failed("a purge needs a reason: give --reason with words, not blanks");
+  }
+  if (access_ != Access::ReadWrite) return Purged::Failed(OpenedForReading());
+  if (!Reconnected()) return Purged::Failed(Failure());
+  const auto in_progress = ReadoutsInProgress();
+  if (!in_progress.ok()) return Purged::Failed(in_progress.error());
+  if (in_progress.value().count(readout) > 0) {
+    return Purged::Failed(Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
+  }
+  Transaction transaction(*this);
+  if (!transaction.Begun()) return Purged::Failed(Failure());
+  Purged purged = Purge(readout, reason);
+  if (!purged.ok()) return purged;
+  if (!transaction.Commit()) return Purged::Failed(Failure());
+  return purged;
+}
+
+// ---- Warnings -----------------------------------------------------------------------------
+
+Result<Done> SqlArchive::AddReadoutWarnings(ReadoutId readout,
+                                            std::span<const ReadoutWarning> warnings) {
   if (access_ != Access::ReadWrite) return Result<Done>::Failed(OpenedForReading());
   if (!Reconnected()) return Result<Done>::Failed(Failure());
-  const auto in_progress = ReadoutsInProgress();
-  if (!in_progress.ok()) return Result<Done>::Failed(in_progress.error());
-  if (in_progress.value().count(readout) > 0) {
-    return Result<Done>::Failed(
-        Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
-  }
-
+  // All of a read-out's warnings or none, so that a list is never half kept.
   Transaction transaction(*this);
   if (!transaction.Begun()) return Result<Done>::Failed(Failure());
-  std::vector<std::int64_t> records;
-  QSqlQuery* read = Run(kRecordsOfReadoutIds, {Number(readout)});
-  if (read == nullptr) return Result<Done>::Failed(Failure());
-  while (read->next()) records.push_back(read->value(0).toLongLong());
-  read->finish();
-  if (!Exec(kDeleteReadoutRecords, {Number(readout)})) return Result<Done>::Failed(Failure());
-  // A record stays as long as any other read-out read it.
-  for (std::int64_t record : records) {
-    if (!Exec(kDeleteUnreadRecord, {Number(record), Number(record)})) {
+  std::int64_t position = 0;
+  for (const ReadoutWarning& warning : warnings) {
+    if (!Exec(kInsertWarning, {Number(readout), Number(++position),
+                               Utf8(WarningKindName(warning.kind)), Utf8(warning.message)})) {
       return Result<Done>::Failed(Failure());
     }
   }
-  QSqlQuery* deleted = Run(kDeleteReadout, {Number(readout)});
-  if (deleted == nullptr) return Result<Done>::Failed(Failure());
-  const int count = deleted->numRowsAffected();
-  deleted->finish();
-  if (count != 1) {
-    return Result<Done>::Failed(
-        Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
-  }
   if (!transaction.Commit()) return Result<Done>::Failed(Failure());
   return Done{};
+}
+
+Result<std::vector<ReadoutWarning>> SqlArchive::WarningsOf(ReadoutId readout) {
+  using Warnings = Result<std::vector<ReadoutWarning>>;
+  if (!Reconnected()) return Warnings::Failed(Failure());
+  QSqlQuery* query = Run(kWarningsOfReadout, {Number(readout)});
+  if (query == nullptr) return Warnings::Failed(Failure());
+  std::vector<ReadoutWarning> warnings;
+  while (query->next()) {
+    const auto kind = WarningKindNamed(FromUtf8(query->value(0)));
+    // The table's CHECK admits only known kinds; a newer program's would be left out.
+    if (kind) warnings.push_back(ReadoutWarning{*kind, FromUtf8(query->value(1))});
+  }
+  query->finish();
+  return warnings;
 }
 
 }  // namespace tempovik

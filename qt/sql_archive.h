@@ -15,7 +15,9 @@
 #include <string>
 
 #include "core/archive/archive_settings.h"
+#include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/readout_warning_ports.h"
 #include "qt/archive_schema.h"
 
 namespace tempovik {
@@ -28,7 +30,10 @@ namespace tempovik {
 // A read-out whose end was never written lists as interrupted, unless it is still being
 // written: by this object, or on PostgreSQL by any workstation, which holds an advisory
 // lock on the read-out for as long as its connection lives.
-class SqlArchive : public ArchiveWriter, public ArchiveQueries {
+class SqlArchive : public ArchiveWriter,
+                   public ArchiveQueries,
+                   public ArchiveEvidence,
+                   public WarningStore {
  public:
   // Opens the archive and makes what is missing: the SQLite file and its folder, the
   // tables. A file that is damaged, not an archive, or of a newer schema is refused and left
@@ -55,6 +60,7 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   Result<Done> NoteSerialNumber(ReadoutId readout, std::string_view serial_number) override;
   Result<Done> NoteLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
                                std::optional<std::int64_t> difference_seconds) override;
+  Result<Done> NoteReply(ReadoutId readout, const RawReply& reply) override;
   Result<bool> AddRecord(ReadoutId readout, const RecordRead& record,
                          std::int64_t at_utc_ms) override;
   Result<Done> EndReadout(ReadoutId readout, ReadoutEnd how, std::int64_t at_utc_ms) override;
@@ -69,10 +75,46 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   Result<Done> VisitLoggerHistory(std::string_view serial_number,
                                   const RecordVisitor& visit) override;
   Result<std::optional<ReadoutSummary>> LastReadoutOf(std::string_view serial_number) override;
+  // Purges the read-out, giving the Read-outs dialog as the reason.
   Result<Done> DeleteReadout(ReadoutId readout) override;
 
+  Result<EvidenceCheck> CheckEvidence() override;
+  Result<ReadoutEvidence> CheckReadout(ReadoutId readout) override;
+  Result<PurgedReadout> PurgeReadout(ReadoutId readout, std::string_view reason) override;
+
+  // What opening did to an archive of an older version, so that the caller can say so in
+  // the audit trail; none when it was new or already current.
+  struct Upgrade {
+    int from_version = 0;
+    int to_version = 0;
+    std::int64_t readouts_sealed = 0;  // read-outs from before, sealed "at upgrade"
+  };
+  const std::optional<Upgrade>& Upgraded() const { return upgrade_; }
+
+  Result<Done> AddReadoutWarnings(ReadoutId readout,
+                                  std::span<const ReadoutWarning> warnings) override;
+  // The warnings kept with the read-out, in the order found.
+  Result<std::vector<ReadoutWarning>> WarningsOf(ReadoutId readout);
+  // For the archive's other adapters, which share its connection (SqlLoggerRegistry).
+  // The connection, open and ready for statements; the error names the archive.
+  Result<QSqlDatabase> SharedConnection();
+  SqlDialect Dialect() const { return dialect_; }
+  // Why nothing may be written through this object; none when it may.
+  std::optional<std::string> WriteRefusal() const;
+  // "<archive>: <reason>" for a statement of theirs that failed.
+  std::string FailureOf(const QSqlError& error);
+
  private:
+  // A read-out's rows as its seal covers them (qt/sql_archive_evidence.cpp).
+  struct SealedContent;
+  // The audit trail works on the archive's connection and inside its transactions.
+  friend class SqlAuditTrail;
   class Transaction;
+
+  // The first key of the advisory locks this program takes on PostgreSQL; the second is a
+  // read-out's id, 0 for the lock that lets one workstation at a time migrate the schema,
+  // or the audit trail's own.
+  static constexpr int kAdvisoryLockSpace = 0x54766B61;
 
   enum class Access {
     ReadWrite,
@@ -128,6 +170,23 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   Result<std::vector<ReadoutSummary>> ReadSummaries(QSqlQuery& query,
                                                     const std::set<ReadoutId>& in_progress);
   Result<std::set<ReadoutId>> ReadoutsInProgress();
+
+  // ---- Evidence (qt/sql_archive_evidence.cpp) ----
+  // Writes the replies noted since the last write, inside the caller's transaction.
+  bool KeepPendingReplies(ReadoutId readout);
+  // Seals the read-out at the chain's head, inside the caller's transaction; the seal.
+  Result<std::string> SealReadout(ReadoutId readout, SealKind kind, std::int64_t at_utc_ms);
+  // Seals every read-out of a version-1 archive, oldest first, in the migration's
+  // transaction.
+  Result<std::int64_t> SealReadoutsFromBefore();
+  // None when the read-out's row is gone.
+  Result<std::optional<SealedContent>> ReadSealedContent(ReadoutId readout);
+  static std::string SealOf(std::string_view previous_seal, const SealedContent& content);
+  // Compares one sealed read-out with its seal and its bytes: what is wrong, if anything.
+  std::vector<EvidenceFinding> CheckSealed(ReadoutId readout, const SealedContent& content,
+                                           std::string_view previous_seal, std::string_view seal,
+                                           SealKind kind);
+  Result<PurgedReadout> Purge(ReadoutId readout, std::string_view reason);
   // Hands each row of `sql`, run with `values`, to `visit` as a record; false when the
   // reading failed, with the reason in `error_`. Stops early, and succeeds, when `visit`
   // says so.
@@ -151,6 +210,12 @@ class SqlArchive : public ArchiveWriter, public ArchiveQueries {
   // Its logger, once the serial number is known, and the number of records it holds.
   std::optional<std::int64_t> writing_logger_;
   int writing_records_ = 0;
+  // Replies received since the read-out's last write, and how many it holds already.
+  std::vector<RawReply> pending_replies_;
+  int writing_replies_ = 0;
+  std::optional<Upgrade> upgrade_;
+  // The schema of an archive read as it is may be older than the one this program writes.
+  int schema_version_ = kArchiveSchemaVersion;
 };
 
 }  // namespace tempovik

@@ -5,30 +5,43 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/cli/record_outputs.h"
+#include "app/cli/templated_output.h"
 #include "app/cli/terminal_console.h"
+#include "app/cli/watch_program.h"
 #include "core/archive/archive_browsing.h"
 #include "core/archive/archive_settings.h"
 #include "core/archive/history_before_readout.h"
 #include "core/archive/kept_record_gate.h"
 #include "core/archive/readout_archiver.h"
+#include "core/audit/audit_notes.h"
+#include "core/audit/audit_recorder.h"
 #include "core/cli/command_run.h"
 #include "core/cli/console_text.h"
+#include "core/cli/limit_check.h"
 #include "core/cli/readout_listing.h"
 #include "core/cli/serial_port_table.h"
 #include "core/cli/terminal_output.h"
 #include "core/cli/udev_rule.h"
 #include "core/dialogue/dialogue.h"
+#include "core/records/current_readout.h"
+#include "core/records/limit_profile_settings.h"
 #include "core/startup/port_choice.h"
+#include "core/warnings/readout_warning_monitor.h"
+#include "core/warnings/warning_archive.h"
 #include "qt/archive_opening.h"
 #include "qt/comm_port_driver.h"
 #include "qt/computer_clock.h"
@@ -36,6 +49,8 @@
 #include "qt/serial_port_listing.h"
 #include "qt/signal_pipe.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
+#include "qt/warning_notifier.h"
 
 namespace tempovik {
 namespace {
@@ -74,6 +89,13 @@ Result<std::unique_ptr<SqlArchive>> OpenArchiveForReading(SettingsFile& settings
   return SqlArchive::OpenForReading(where.value());
 }
 
+// The same archive for writing, for an entry in its audit trail.
+Result<std::unique_ptr<SqlArchive>> OpenArchiveForWriting(SettingsFile& settings) {
+  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
+  if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
+  return SqlArchive::Open(where.value());
+}
+
 // What archiving tells: kept to be said after the summary, so that the summary stays the
 // first line a script reads.
 class CollectedNotices : public ArchiveNotices {
@@ -85,14 +107,89 @@ class CollectedNotices : public ArchiveNotices {
   std::string clock_off;
 };
 
+// Hands the warnings on, but for a logger's silence when the try is to be repeated.
+class NotifiedUnlessRetried : public WarningListener {
+ public:
+  NotifiedUnlessRetried(WarningListener& next, bool retried) : next_(next), retried_(retried) {}
+  void OnReadoutWarnings(const ReadoutWarnings& warnings) override {
+    if (!retried_) return next_.OnReadoutWarnings(warnings);
+    ReadoutWarnings told = warnings;
+    std::erase_if(told.warnings,
+                  [](const ReadoutWarning& w) { return w.kind == WarningKind::LoggerSilent; });
+    if (!told.warnings.empty()) next_.OnReadoutWarnings(told);
+  }
+
+ private:
+  WarningListener& next_;
+  bool retried_;
+};
+
 CsvConvention ConventionOf(RecordFormat format) {
   return format == RecordFormat::CsvSemicolon ? CsvConvention::SemicolonAndDecimalComma
                                               : CsvConvention::CommaAndDecimalPoint;
 }
 
+// Each logger's profile from the settings; a profile assigned but unusable is said once
+// on standard error, and the logger is checked against nothing.
+class SettingsProfiles {
+ public:
+  explicit SettingsProfiles(SettingsFile& settings) : settings_(settings) {}
+
+  ProfileOfLogger Lookup() {
+    return [this](std::string_view serial_number) {
+      LoggerProfile loaded = LoadLoggerProfile(settings_, serial_number);
+      if (!loaded.problems.empty() && said_.insert(std::string(serial_number)).second) {
+        for (const std::string& problem : loaded.problems) WriteProblem(problem);
+      }
+      return loaded.profile;
+    };
+  }
+
+ private:
+  SettingsFile& settings_;
+  std::set<std::string> said_;
+};
+
+// Says the limit check after the summary, and returns the end it gives a run that was
+// otherwise done.
+RunEnd SayLimitCheck(std::span<const ArchivedRecord> records, SettingsProfiles& profiles) {
+  const LimitCheckOutcome outcome = CheckLimits(records, profiles.Lookup());
+  for (const std::string& line : outcome.lines) WriteToStandardError(PrintableText(line));
+  return outcome.end;
+}
+
+// Writes down in the audit trail that the file at `path` was written, with its SHA-256.
+// A failure is said, and changes nothing of the file or the exit status.
+void AuditExport(AuditTrail& trail, std::string_view serial_number, const std::string& path,
+                 std::optional<std::size_t> records) {
+  const QString file = QString::fromStdString(path);
+  const Result<std::string> sha256 = FileSha256Hex(file);
+  const Result<Done> written =
+      sha256.ok() ? trail.Append(ExportWrittenNote(serial_number,
+                                                   QFileInfo(file).absoluteFilePath().toStdString(),
+                                                   sha256.value(), records))
+                  : Result<Done>::Failed(sha256.error());
+  if (!written.ok()) {
+    WriteProblem(path + " is written but not recorded in the audit trail: " + written.error());
+  }
+}
+
+// The serial number that the read-outs `ids` share; empty when they are of several loggers.
+std::string CommonSerialNumberOf(const std::vector<ReadoutSummary>& readouts,
+                                 const std::vector<std::int64_t>& ids) {
+  std::optional<std::string> common;
+  for (const ReadoutSummary& readout : readouts) {
+    if (std::find(ids.begin(), ids.end(), readout.id) == ids.end()) continue;
+    if (common && *common != readout.serial_number) return {};
+    common = readout.serial_number;
+  }
+  return common.value_or("");
+}
+
 }  // namespace
 
-int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
+int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
+                     const std::string& output_template) {
   QEventLoop loop;
   // The handlers are in place from here on, so that a signal while the port opens stops
   // the run cleanly once the loop runs, instead of killing the process.
@@ -117,9 +214,33 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   });
   TerminalConsole console(stop_signals);
 
+  // The file's name waits for the read-out's facts; its number is the archive's.
+  const ReadoutArchiver* archived = nullptr;
+  std::unique_ptr<TemplatedOutput> templated;
+  QString provisional;
+  if (!output_template.empty()) {
+    templated = std::make_unique<TemplatedOutput>(output_template, [&archived] {
+      return archived != nullptr ? archived->ArchivedReadout() : std::nullopt;
+    });
+    auto path = templated->ProvisionalPath();
+    if (!path.ok()) {
+      WriteProblem(path.error());
+      return ExitCode(RunResult{.end = RunEnd::OutputFailed, .signal_number = 0, .records = 0});
+    }
+    provisional = path.value();
+  }
+
   std::unique_ptr<RecordSink> output;
   TextSink* output_bytes = nullptr;
-  if (request.output == "-") {
+  if (templated) {
+    auto file = std::make_unique<FileRecordSink>(provisional);
+    if (!file->Open()) {
+      WriteProblem("cannot create " + file->Name() + ": " + file->FailureReason());
+      return ExitCode(RunResult{.end = RunEnd::OutputFailed, .signal_number = 0, .records = 0});
+    }
+    output_bytes = file.get();
+    output = std::move(file);
+  } else if (request.output == "-") {
     auto standard_output = std::make_unique<StandardOutputSink>();
     output_bytes = standard_output.get();
     output = std::move(standard_output);
@@ -142,24 +263,30 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
     output_bytes = terminal_csv.get();
   }
   RecordSink& lines = terminal_lines ? static_cast<RecordSink&>(*terminal_lines) : *output;
+  SettingsProfiles profiles(settings);
   std::unique_ptr<CsvRecordSink> csv;
   if (request.format != RecordFormat::Text) {
-    csv = std::make_unique<CsvRecordSink>(lines, *output_bytes, ConventionOf(request.format));
+    csv = std::make_unique<CsvRecordSink>(
+        lines, *output_bytes, ConventionOf(request.format),
+        request.with_verdicts ? profiles.Lookup() : ProfileOfLogger{});
   }
   RecordSink& records = csv ? static_cast<RecordSink&>(*csv) : lines;
 
-  // Only what reads records has a read-out to archive. It is opened aside, so that the
-  // dialogue with the logger starts at once; what the dialogue tells waits in the gate below
-  // until the archive is open or has been given up.
+  // Only what reads records has a read-out to archive; setting the clock goes into the
+  // audit trail. It is opened aside, so that the dialogue with the logger starts at once;
+  // what the dialogue tells waits in the gate below until the archive is open or has been
+  // given up.
   std::optional<ArchiveSettings> archive_settings;
   std::unique_ptr<SqlArchive> archive;
   std::string archive_problem;
+  const bool reads_records = ReadsRecords(request.subcommand);
   const auto go_on_without_archive = [&](std::string problem) {
     archive_problem = std::move(problem);
     WriteProblem(archive_problem);
-    WriteToStandardError("The read-out goes on without the archive.");
+    WriteToStandardError(reads_records ? "The read-out goes on without the archive."
+                                       : "The clock is set without an audit entry.");
   };
-  if (request.archive && ReadsRecords(request.subcommand)) {
+  if (request.archive && (reads_records || request.subcommand == Subcommand::SetClock)) {
     auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
     if (where.ok()) {
       archive_settings = where.value();
@@ -169,8 +296,11 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
   }
   CollectedNotices notices;
   ReadoutArchiver archiver(nullptr, notices, [] { return ReadComputerClock().utc_ms; });
+  archived = &archiver;
   std::unique_ptr<ArchivedReadoutHistory> archived_history;
   HistoryBeforeReadout history;
+  std::unique_ptr<SqlAuditTrail> audit_trail;
+  AuditRecorder audit_recorder(nullptr, nullptr, notices);
 
   TCommPortDriver driver;
   driver.SetDevicePaths(
@@ -182,17 +312,48 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
                                           .records = records,
                                           .clock = [&clock] { return clock.elapsed(); },
                                           .history = archive_settings ? &history : nullptr,
-                                          .terminal_columns = TerminalConsole::Columns()});
+                                          .terminal_columns = TerminalConsole::Columns(),
+                                          .archived_whole =
+                                              [&archive, &notices] {
+                                                return archive != nullptr &&
+                                                       notices.failure.empty();
+                                              }});
   Dialogue dialogue(driver, run, ReadComputerClock);
   // The history ahead of the archive, so that the estimate asks for the logger's last
-  // read-out before this one is under its name; then the archive, and only what it has kept
-  // reaches the CSV rows and the run, which hands over the lines.
+  // read-out before this one is under its name; then the archive and the warnings, which are
+  // kept with the read-out; and only what the archive has kept reaches the CSV rows and the
+  // run, which hands over the lines.
   DialogueFanOut outputs;
   if (csv) outputs.Add(*csv);
   outputs.Add(run);
+  if (templated) outputs.Add(*templated);
+  CurrentReadout checked;
+  if (request.check_limits) outputs.Add(checked);
+  const WarningSettings warning_settings = ReadWarningSettings(settings);
+  ArchivedClockReadings clock_history(nullptr);
+  ReadoutWarningMonitor warnings(
+      warning_settings.thresholds,
+      WarningMonitorParts{.clock_history = &clock_history,
+                          .profile_of =
+                              [&settings](std::string_view serial_number) {
+                                return LoadLoggerProfile(settings, serial_number).profile;
+                              },
+                          .archived_readout = [&archiver] { return archiver.ArchivedReadout(); }});
+  WarningArchiver kept_warnings(nullptr, notices);
+  // Said after the summary, which stays the first line a script reads.
+  std::vector<std::string> journal;
+  WarningNotifier notifier(warning_settings.hook, QDBusConnection::sessionBus(),
+                           [&journal](const std::string& line) { journal.push_back(line); });
+  warnings.Add(kept_warnings);
+  // watch tries a logger that is not on yet again: only its last try tells a person that
+  // the logger is silent, not every one of them.
+  NotifiedUnlessRetried notified(notifier, qEnvironmentVariableIsSet(kRetriedVariable));
+  warnings.Add(notified);
   DialogueFanOut archive_side;
   archive_side.Add(history);
   archive_side.Add(archiver);
+  archive_side.Add(audit_recorder);
+  if (reads_records) archive_side.Add(warnings);
   KeptRecordGate kept_first(archive_side, outputs);
   kept_first.HoldRecordsWhile(archiver);
   dialogue.Listen(kept_first);
@@ -216,6 +377,10 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
             archived_history = std::make_unique<ArchivedReadoutHistory>(*archive);
             history.UseArchived(archived_history.get());
             archiver.UseStore(archive.get());
+            clock_history.UseArchive(archive.get());
+            kept_warnings.UseStore(archive.get());
+            audit_trail = std::make_unique<SqlAuditTrail>(*archive);
+            audit_recorder.UseArchive(audit_trail.get(), archive.get());
           } else {
             go_on_without_archive(opened.error());
           }
@@ -248,8 +413,34 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
     loop.exec();
   }
   running = nullptr;
+  warnings.Finish();
+  // A notification or hook still under way is given a moment, not the run's exit status.
+  constexpr int kNotifierGraceMs = 5000;
+  notifier.WaitUntilDone(kNotifierGraceMs);
+  // --quiet leaves the warnings to the desktop and the hook, as it leaves the clock notice.
+  if (request.verbosity != Verbosity::Quiet) {
+    for (const std::string& line : journal) WriteProblem(line);
+  }
 
   RunResult result = run.Result();
+  // The file the records went to, under its final name; "-" for standard output.
+  std::string written = request.output;
+  if (templated && QFile::exists(provisional)) {
+    const auto named = templated->Name(provisional);
+    if (!named.ok()) {
+      WriteProblem(named.error());
+      if (result.end == RunEnd::Done) result.end = RunEnd::OutputFailed;
+    } else {
+      written = named.value();
+      if (request.verbosity != Verbosity::Quiet) {
+        WriteToStandardError("Records written to " + PrintableText(named.value()));
+      }
+    }
+  }
+  if (audit_trail && written != "-" && KeepsOutput(result) && result.end != RunEnd::OutputFailed) {
+    AuditExport(*audit_trail, audit_recorder.SerialNumber(), written,
+                static_cast<std::size_t>(result.records));
+  }
   const bool quiet = request.verbosity == Verbosity::Quiet;
   if (!notices.clock_off.empty() && !quiet) WriteToStandardError(notices.clock_off);
   const std::string& not_archived = archive ? notices.failure : archive_problem;
@@ -259,6 +450,12 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings) {
     WriteToStandardError("The records read are in " + PrintableText(records.Name()) +
                          " but not all in the archive.");
     if (result.end == RunEnd::Done) result.end = RunEnd::ArchiveFailed;
+  }
+  // An interrupted or failed read-out is checked all the same: its records may already
+  // show an alarm, though its own failure decides the exit status.
+  if (request.check_limits && ReadsRecords(request.subcommand)) {
+    const RunEnd checked_end = SayLimitCheck(checked.Records().records, profiles);
+    if (result.end == RunEnd::Done) result.end = checked_end;
   }
   return ExitCode(result);
 }
@@ -270,6 +467,8 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     return Exit(RunEnd::ArchiveUnreadable);
   }
   SqlArchive& archive = *opened.value();
+  SettingsProfiles profiles(settings);
+  const ProfileOfLogger verdicts = request.with_verdicts ? profiles.Lookup() : ProfileOfLogger{};
 
   std::unique_ptr<TextSink> bytes;
   FileRecordSink* file = nullptr;
@@ -300,9 +499,12 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
   TextSink& csv_bytes = terminal_csv ? static_cast<TextSink&>(*terminal_csv) : *bytes;
 
   const bool exports = request.history || !request.readouts.empty();
+  std::vector<ReadoutSummary> chosen;  // the read-outs exported, for the limit check
+  // The logger the export is of, for its audit entry.
+  std::string exported_serial = request.serial_number;
   if (!exports) {
-    auto listed = archive.ListReadouts(
-        ReadoutFilter{.serial_number = request.serial_number, .limit = std::nullopt});
+    auto listed = archive.ListReadouts(ReadoutFilter{
+        .serial_number = request.serial_number, .limit = std::nullopt, .include_withdrawn = false});
     if (!listed.ok()) {
       WriteProblem(listed.error());
       return Exit(RunEnd::ArchiveUnreadable);
@@ -317,8 +519,8 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     // Row by row from the archive into the output: years of records never wait in memory.
     Result<CsvExportEnd> exported = CsvExportEnd::Written;
     if (request.history) {
-      exported =
-          ExportHistoryCsv(archive, request.serial_number, ConventionOf(request.format), csv_bytes);
+      exported = ExportHistoryCsv(archive, request.serial_number, ConventionOf(request.format),
+                                  csv_bytes, verdicts);
     } else {
       auto listed = archive.ListReadouts({});
       if (!listed.ok()) {
@@ -326,15 +528,17 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
         return Exit(RunEnd::ArchiveUnreadable);
       }
       for (const std::int64_t id : request.readouts) {
-        const bool known = std::any_of(listed.value().begin(), listed.value().end(),
-                                       [id](const ReadoutSummary& r) { return r.id == id; });
-        if (!known) {
+        const auto known = std::find_if(listed.value().begin(), listed.value().end(),
+                                        [id](const ReadoutSummary& r) { return r.id == id; });
+        if (known == listed.value().end()) {
           WriteProblem("the archive holds no read-out " + std::to_string(id));
           return Exit(RunEnd::UsageError);
         }
+        chosen.push_back(*known);
       }
-      exported =
-          ExportReadoutsCsv(archive, request.readouts, ConventionOf(request.format), csv_bytes);
+      exported = ExportReadoutsCsv(archive, request.readouts, ConventionOf(request.format),
+                                   csv_bytes, verdicts);
+      exported_serial = CommonSerialNumberOf(listed.value(), request.readouts);
     }
     if (!exported.ok()) {
       WriteProblem(exported.error());
@@ -343,6 +547,27 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     if (exported.value() == CsvExportEnd::OutputRefused) return failed_output();
   }
   if (file != nullptr && !file->Finish(true)) return failed_output();
+  if (file != nullptr && exports) {
+    // Listing and exporting need no write access; the export's entry does.
+    auto writable = OpenArchiveForWriting(settings);
+    if (!writable.ok()) {
+      WriteProblem(request.output +
+                   " is written but not recorded in the audit trail: " + writable.error());
+    } else {
+      SqlAuditTrail trail(*writable.value());
+      AuditExport(trail, exported_serial, request.output, std::nullopt);
+    }
+  }
+  if (request.check_limits && exports) {
+    // The records again, now whole in memory: a cumulative rule needs them all.
+    auto records = request.history ? LoggerHistorySet(archive, request.serial_number)
+                                   : RecordsOfReadouts(archive, chosen);
+    if (!records.ok()) {
+      WriteProblem(records.error());
+      return Exit(RunEnd::ArchiveUnreadable);
+    }
+    return Exit(SayLimitCheck(records.value().records, profiles));
+  }
   return 0;
 }
 

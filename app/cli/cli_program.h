@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
+
 #include "core/cli/command_line.h"
 #include "core/ports/settings_file.h"
 
@@ -13,7 +15,12 @@ namespace tempovik {
 // The archive never stops a read-out: one that cannot be opened or fails midway is said on
 // standard error and the records still go to the output. A read-out that was otherwise done
 // then exits with EX_CANTCREAT, so that a script learns that the archive lacks it.
-int RunLoggerCommand(const CliRequest& request, SettingsFile& settings);
+//
+// Each read-out's warnings (warnings/) are kept with it in the archive, said on standard
+// error, and notified. With `output_template`, the records go to a file named from it
+// (output_template.h) instead of the request's output.
+int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
+                     const std::string& output_template = {});
 
 // archive: lists the read-outs, tab-separated, or writes the chosen read-outs or a logger's
 // history as CSV.

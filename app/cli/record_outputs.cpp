@@ -68,8 +68,9 @@ bool StandardOutputSink::Write(std::string_view bytes) {
   return true;
 }
 
-CsvRecordSink::CsvRecordSink(RecordSink& output, TextSink& bytes, CsvConvention convention)
-    : output_(output), csv_(bytes, convention) {}
+CsvRecordSink::CsvRecordSink(RecordSink& output, TextSink& bytes, CsvConvention convention,
+                             ProfileOfLogger profile_of)
+    : output_(output), csv_(bytes, convention, std::move(profile_of)) {}
 
 bool CsvRecordSink::Finish(bool keep) {
   if (keep && !csv_.Finish()) failed_ = true;

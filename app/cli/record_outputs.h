@@ -53,7 +53,9 @@ class StandardOutputSink : public RecordSink, public TextSink {
 class CsvRecordSink : public RecordSink, public DialogueListener {
  public:
   // `output` names the output and ends it; `bytes` writes to it. Both must outlive this.
-  CsvRecordSink(RecordSink& output, TextSink& bytes, CsvConvention convention);
+  // With `profile_of`, the rows have the verdict column (see CsvExport).
+  CsvRecordSink(RecordSink& output, TextSink& bytes, CsvConvention convention,
+                ProfileOfLogger profile_of = {});
 
   bool WriteLine(std::string_view) override { return !failed_; }
   bool Finish(bool keep) override;

@@ -20,9 +20,9 @@ ArchivedRecord WithoutWords(StoredRecord&& stored) { return std::move(stored.rec
 
 // Runs `visit_records` with a visitor that writes each record as a row.
 template <typename VisitRecords>
-Result<CsvExportEnd> ExportCsv(VisitRecords visit_records, CsvConvention convention,
-                               TextSink& sink) {
-  CsvExport csv(sink, convention);
+Result<CsvExportEnd> ExportCsv(VisitRecords visit_records, CsvConvention convention, TextSink& sink,
+                               const ProfileOfLogger& profile_of) {
+  CsvExport csv(sink, convention, profile_of);
   bool refused = false;
   const Result<Done> read = visit_records([&](const StoredRecord& stored) {
     refused = !csv.Add(stored.record);
@@ -75,7 +75,8 @@ std::vector<std::string> NotepadLines(std::span<const StoredRecord> records, Dat
 }
 
 Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
-                                    std::span<const ReadoutSummary> readouts) {
+                                    std::span<const ReadoutSummary> readouts,
+                                    ArchiveEvidence* evidence) {
   std::vector<ReadoutId> ids;
   for (const ReadoutSummary& readout : readouts) ids.push_back(readout.id);
   auto stored = archive.RecordsOf(ids);
@@ -90,6 +91,16 @@ Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
     set.title =
         LoggerName(readout.serial_number) + ", read out " + StartedText(readout).substr(0, 16);
     set.clock_difference_seconds = readout.clock_difference_seconds;
+    // Checked now, so that the printout says what held when it was printed.
+    if (evidence != nullptr) {
+      const Result<ReadoutEvidence> checked = evidence->CheckReadout(readout.id);
+      if (checked.ok() && !checked.value().seal.empty()) {
+        set.seal =
+            ReadoutSealMark{.readout = readout.id,
+                            .seal = checked.value().seal,
+                            .unchanged = checked.value().state == ReadoutEvidence::State::Verified};
+      }
+    }
     return set;
   }
   std::set<std::string> loggers;
@@ -118,43 +129,49 @@ Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view ser
 }
 
 Result<CsvExportEnd> ExportReadoutsCsv(ArchiveQueries& archive, std::span<const ReadoutId> readouts,
-                                       CsvConvention convention, TextSink& sink) {
+                                       CsvConvention convention, TextSink& sink,
+                                       const ProfileOfLogger& profile_of) {
   return ExportCsv(
       [&](const RecordVisitor& visit) { return archive.VisitRecordsOf(readouts, visit); },
-      convention, sink);
+      convention, sink, profile_of);
 }
 
 Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view serial_number,
-                                      CsvConvention convention, TextSink& sink) {
+                                      CsvConvention convention, TextSink& sink,
+                                      const ProfileOfLogger& profile_of) {
   return ExportCsv(
       [&](const RecordVisitor& visit) { return archive.VisitLoggerHistory(serial_number, visit); },
-      convention, sink);
+      convention, sink, profile_of);
 }
 
-std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts) {
-  const auto running = std::find_if(readouts.begin(), readouts.end(), [](const auto& readout) {
-    return readout.state == ReadoutState::InProgress;
-  });
-  if (running == readouts.end()) return std::nullopt;
-  return "The read-out of " + LoggerName(running->serial_number) + " started " +
-         StartedText(*running) + " is still being read and cannot be deleted.";
-}
-
-std::string DeletionQuestion(std::span<const ReadoutSummary> readouts) {
-  if (readouts.size() == 1) {
-    const ReadoutSummary& readout = readouts.front();
-    return "Delete the read-out of " + LoggerName(readout.serial_number) + " started " +
-           StartedText(readout) + " (" + std::to_string(readout.records) +
-           " records) from the archive? Records that another read-out also read are kept.";
-  }
-  return "Delete these " + std::to_string(readouts.size()) +
-         " read-outs from the archive? Records that another read-out also read are kept.";
-}
-
-Result<Done> DeleteReadouts(ArchiveQueries& archive, std::span<const ReadoutSummary> readouts) {
+std::optional<std::string> WithdrawalRefusal(std::span<const ReadoutSummary> readouts) {
   for (const ReadoutSummary& readout : readouts) {
-    auto deleted = archive.DeleteReadout(readout.id);
-    if (!deleted.ok()) return deleted;
+    const std::string named =
+        "The read-out of " + LoggerName(readout.serial_number) + " started " + StartedText(readout);
+    if (readout.state == ReadoutState::InProgress) {
+      return named + " is still being read and cannot be withdrawn.";
+    }
+    if (readout.withdrawal_reason) return named + " is withdrawn already.";
+  }
+  return std::nullopt;
+}
+
+std::string WithdrawalQuestion(std::span<const ReadoutSummary> readouts) {
+  const std::string which = readouts.size() == 1
+                                ? "the read-out of " + LoggerName(readouts.front().serial_number) +
+                                      " started " + StartedText(readouts.front()) + " (" +
+                                      std::to_string(readouts.front().records) + " records)"
+                                : "these " + std::to_string(readouts.size()) + " read-outs";
+  return "Why withdraw " + which +
+         "? It stays in the archive, hidden from the list and left out of the logger's "
+         "history; the reason goes into the audit trail with your user name.";
+}
+
+Result<Done> WithdrawReadouts(ReadoutWithdrawal& withdrawal,
+                              std::span<const ReadoutSummary> readouts, const std::string& reason) {
+  for (const ReadoutSummary& readout : readouts) {
+    auto withdrawn = withdrawal.Withdraw(readout.id, reason);
+    if (!withdrawn.ok()) return withdrawn;
   }
   return Done{};
 }

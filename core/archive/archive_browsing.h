@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/dialogue/record_reply.h"
+#include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/audit_trail.h"
 #include "core/ports/readout_history.h"
 #include "core/ports/result.h"
 #include "core/ports/text_sink.h"
@@ -37,8 +39,10 @@ std::vector<std::string> NotepadLines(std::span<const StoredRecord> records, Dat
 
 // The records the chosen read-outs read, each read-out's in the order read. The title names
 // the logger and the start; one read-out also gives its clock difference.
+// With `evidence`, one read-out's set carries its seal and whether it still holds.
 Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
-                                    std::span<const ReadoutSummary> readouts);
+                                    std::span<const ReadoutSummary> readouts,
+                                    ArchiveEvidence* evidence = nullptr);
 
 // Every record the archive holds of one logger, each once, in time order.
 Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view serial_number);
@@ -53,17 +57,22 @@ enum class CsvExportEnd {
 // `sink`, each row as the archive reads it: the same rows in the same order as
 // RecordsOfReadouts and LoggerHistorySet give, without ever holding them all. Failed when
 // the archive failed, with its reason; what was written until then stays in the sink.
+// With `profile_of`, the rows have the verdict column (see CsvExport).
 Result<CsvExportEnd> ExportReadoutsCsv(ArchiveQueries& archive, std::span<const ReadoutId> readouts,
-                                       CsvConvention convention, TextSink& sink);
+                                       CsvConvention convention, TextSink& sink,
+                                       const ProfileOfLogger& profile_of = {});
 Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view serial_number,
-                                      CsvConvention convention, TextSink& sink);
+                                      CsvConvention convention, TextSink& sink,
+                                      const ProfileOfLogger& profile_of = {});
 
-// Why the chosen read-outs cannot be deleted (one is still being read); none when they can.
-std::optional<std::string> DeletionRefusal(std::span<const ReadoutSummary> readouts);
-// The question asked before deleting them.
-std::string DeletionQuestion(std::span<const ReadoutSummary> readouts);
-// Deletes them one after the other; stops at the first failure.
-Result<Done> DeleteReadouts(ArchiveQueries& archive, std::span<const ReadoutSummary> readouts);
+// Why the chosen read-outs cannot be withdrawn (one is still being read, or withdrawn
+// already); none when they can.
+std::optional<std::string> WithdrawalRefusal(std::span<const ReadoutSummary> readouts);
+// The question that asks for the reason to withdraw them.
+std::string WithdrawalQuestion(std::span<const ReadoutSummary> readouts);
+// Withdraws them one after the other, each with its audit entry; stops at the first failure.
+Result<Done> WithdrawReadouts(ReadoutWithdrawal& withdrawal,
+                              std::span<const ReadoutSummary> readouts, const std::string& reason);
 
 // The archive answers how many records a logger gave when last read out whole, for the
 // command line's estimate of the time left.

@@ -52,6 +52,9 @@ void ReadoutArchiver::OnEvent(const DialogueEvent& event) {
                  [this](const LoggerClockRead& e) {
                    if (e.of_readout) NoteClock(e.clock);
                  },
+                 [this](const ReplyReceived& e) {
+                   if (readout_) Kept(store_->NoteReply(*readout_, e.reply));
+                 },
                  [this](const RecordFinal& e) { AddRecord(e.record); },
                  [this](const ReadoutEnded& e) { End(e.how); },
                  [this](const VersionRead& e) {

@@ -36,6 +36,10 @@ class ReadoutArchiver : public DialogueListener, public RecordKeeping {
   // True from the start of a read-out that the archive took until its end or a failure.
   bool KeepingRecords() const override { return readout_.has_value() && readout_open_; }
 
+  // The number of the read-out being archived or last archived; none before the first and
+  // after a failure.
+  std::optional<ReadoutId> ArchivedReadout() const { return readout_; }
+
  private:
   void Begin(const ReadoutStart& start);
   void NoteSerialNumber(std::string_view serial_number);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <utility>
 
+#include "core/cli/archive_verbs.h"
 #include "core/startup/settings_schema.h"
 
 namespace tempovik {
@@ -130,6 +131,7 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
   request.subcommand = known->subcommand;
 
   if (values.quiet && values.verbose) return UsageError{"--quiet and --verbose exclude each other"};
+  if (values.reason) return UsageError{"--reason applies to archive purge only"};
   request.verbosity = values.quiet     ? Verbosity::Quiet
                       : values.verbose ? Verbosity::Verbose
                                        : Verbosity::Normal;
@@ -195,7 +197,18 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
   }
 
   const bool archive = request.subcommand == Subcommand::Archive;
-  if (archive) {
+  if (values.with_verdicts && request.format == RecordFormat::Text) {
+    return UsageError{"--with-verdicts adds a column to CSV: give --format csv"};
+  }
+  request.with_verdicts = values.with_verdicts;
+  if (values.check_limits && !ReadsRecords(request.subcommand) && !archive) {
+    return UsageError{
+        "--check-limits applies to read, clear-memory, recover-memory and archive only"};
+  }
+  request.check_limits = values.check_limits;
+  if (archive && values.positional.size() > 1 && IsArchiveVerb(values.positional[1])) {
+    if (auto refused = InterpretArchiveVerb(values, request)) return *refused;
+  } else if (archive) {
     for (auto id = values.positional.begin() + 1; id != values.positional.end(); ++id) {
       const auto number = WholeNumber(*id);
       if (!number || *number < 1) return UsageError{"'" + *id + "' is no read-out id"};

@@ -51,7 +51,10 @@ struct CommandLineValues {
   std::optional<std::string> format;
   std::optional<std::string> serial;     // archive: one logger's read-outs
   std::optional<std::string> udev_rule;  // ports: the device to print a udev rule for
+  std::optional<std::string> reason;     // archive purge: why the read-out is erased
   bool history = false;                  // archive: the logger's whole history
+  bool with_verdicts = false;            // CSV: the column of the rules each record is beyond
+  bool check_limits = false;             // the records against their logger's limit profile
   bool quiet = false;
   bool verbose = false;
   bool yes = false;
@@ -66,6 +69,13 @@ struct Terminals {
   bool messages = false;  // standard error: a progress line can update in place
 };
 
+// What `archive` does.
+enum class ArchiveVerb {
+  Readouts,      // list the read-outs, or export them as CSV
+  Audit,         // list or export the audit trail
+  VerifyExport,  // say whether a CSV file is one the tool exported, and when
+};
+
 // What one run is asked to do, every value given its meaning.
 struct CliRequest {
   Subcommand subcommand = Subcommand::Read;
@@ -78,6 +88,12 @@ struct CliRequest {
   ReplyFraming framing = ReplyFraming::PollInterval;
   std::string output = "-";  // a file, or "-" for standard output
   RecordFormat format = RecordFormat::Text;
+  // --with-verdicts: the CSV rows name the rules of the logger's profile each record is
+  // beyond.
+  bool with_verdicts = false;
+  // --check-limits: the records read or exported checked against their logger's profile,
+  // the verdicts said after the summary and an alarm in the exit status.
+  bool check_limits = false;
   bool archive = true;
   Verbosity verbosity = Verbosity::Normal;
   bool progress_line = false;  // one line on the terminal that updates as records come
@@ -88,6 +104,8 @@ struct CliRequest {
   std::vector<std::int64_t> readouts;
   std::string serial_number;
   bool history = false;
+  ArchiveVerb archive_verb = ArchiveVerb::Readouts;
+  std::string verify_file;  // archive verify: the file to check
 };
 
 struct UsageError {

@@ -58,7 +58,8 @@ CommandRun::CommandRun(CliRequest request, CommandRunParts parts)
       clock_(std::move(parts.clock)),
       history_(parts.history),
       terminal_(parts.terminal_columns),
-      silence_(request_.timeout_ms) {}
+      silence_(request_.timeout_ms),
+      archived_whole_(std::move(parts.archived_whole)) {}
 
 void CommandRun::Attach(Dialogue& dialogue, PortChoice& port_choice) {
   dialogue_ = &dialogue;
@@ -91,8 +92,10 @@ void CommandRun::Start() {
         dialogue_->Getdata();
         break;
       case Subcommand::ClearMemory:
-        // The exchange starts once the question is answered yes.
-        dialogue_->Clearmemory1Click();
+        // The records are read out and archived first; the question comes once they are.
+        StartExchange();
+        reading_before_clear_ = true;
+        dialogue_->Getdata();
         break;
       case Subcommand::SetClock:
         StartExchange();
@@ -112,7 +115,20 @@ void CommandRun::Comm1Rx(const char* data, std::int32_t size) {
   silence_.Heard(Now());
   ++polls_with_data_;
   InDialogue([&] { dialogue_->Comm1Rx(data, size); });
+  // Out of the dialogue's own call: the clear starts a new exchange.
+  if (clear_due_) ClearIfArchived();
   FinishIfEnded();
+}
+
+void CommandRun::ClearIfArchived() {
+  clear_due_ = false;
+  reading_before_clear_ = false;
+  if (!archived_whole_ || !archived_whole_()) {
+    EndWith(RunEnd::ClearRefused,
+            "memory not cleared: the records read are not all in the archive");
+    return;
+  }
+  InDialogue([this] { dialogue_->Clearmemory1Click(); });
 }
 
 void CommandRun::Tick() {
@@ -166,6 +182,7 @@ void CommandRun::OnEvent(const DialogueEvent& event) {
                  [](const SetChoiceOffered&) {},
                  [](const SetCountChosen&) {},
                  [](const StationsStored&) {},
+                 [](const ReplyReceived&) {},
              },
              event);
 }
@@ -202,7 +219,11 @@ void CommandRun::On(const VersionRead& event) {
 void CommandRun::On(const SetsAndStationsRead& event) {
   sets_and_stations_ = PrintableText(Latin1ToUtf8(event.shown));
   if (event.of_readout && ReadsRecords(request_.subcommand) && readout_complete_) {
-    EndWith(RunEnd::Done);
+    if (reading_before_clear_) {
+      clear_due_ = true;
+    } else {
+      EndWith(RunEnd::Done);
+    }
   }
 }
 
@@ -261,9 +282,16 @@ void CommandRun::InDialogue(Call call) {
   --dialogue_depth_;
 }
 
-// The first end met decides.
+// The first end met decides. A clear-memory whose read-out before clearing did not end with
+// the logger's end of records ends with a status of its own: nothing was cleared.
 void CommandRun::EndWith(RunEnd end, std::string problem, int signal_number) {
   if (ending_ || Finished()) return;
+  if (reading_before_clear_ && (end == RunEnd::LoggerSilent || end == RunEnd::ConnectionLost)) {
+    problem +=
+        "\nmemory not cleared: the read-out before it did not reach the logger's end of "
+        "records";
+    end = RunEnd::ClearRefused;
+  }
   ending_ = Ending{.end = end, .problem = std::move(problem), .signal_number = signal_number};
 }
 
@@ -356,7 +384,7 @@ std::string CommandRun::Summary(const RunResult& result) const {
   std::string summary = "Logger " + serial_number_ + ": ";
   if (request_.subcommand == Subcommand::ClearMemory) summary += "memory cleared, ";
   summary += RecordsRead(result.records) + " in " +
-             FormatDuration(Now() - exchange_started_ms_.value_or(Now()));
+             ClockDuration(Now() - exchange_started_ms_.value_or(Now()));
   return summary;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ struct CommandRunParts {
   ReadoutHistory* history = nullptr;
   // The width of the terminal that shows the progress line.
   std::size_t terminal_columns = 80;
+  // clear-memory: whether every record of the read-out before clearing is in the archive;
+  // none when nothing is archived, and then nothing is cleared.
+  std::function<bool()> archived_whole;
 };
 
 // One subcommand of the command-line program, from opening the port to the summary on
@@ -96,6 +100,9 @@ class CommandRun : public DialogueListener, public OperatorQuestions, public Por
   bool Quiet() const { return request_.verbosity == Verbosity::Quiet; }
 
   void StartExchange();
+  // clear-memory: the read-out before it ended with the logger's end of records; clears when
+  // the archive holds it whole, and refuses otherwise.
+  void ClearIfArchived();
   // Calls into the dialogue; an end met meanwhile waits until the call has returned.
   template <typename Call>
   void InDialogue(Call call);
@@ -134,6 +141,10 @@ class CommandRun : public DialogueListener, public OperatorQuestions, public Por
   std::int64_t next_plain_progress_ms_ = 0;
   std::string shown_progress_;
   int dialogue_depth_ = 0;
+  std::function<bool()> archived_whole_;
+  // clear-memory: reading out before clearing, and the read-out ready to be followed by it.
+  bool reading_before_clear_ = false;
+  bool clear_due_ = false;
 
   std::string port_failure_;   // why the port did not open
   std::string serial_number_;  // printable UTF-8

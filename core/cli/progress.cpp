@@ -19,7 +19,7 @@ std::string Format(const char* format, auto... values) {
 
 }  // namespace
 
-std::string FormatDuration(std::int64_t ms) {
+std::string ClockDuration(std::int64_t ms) {
   const long long seconds = ms > 0 ? ms / kMsPerSecond : 0;
   const long long hours = seconds / 3600;
   const long long minutes = seconds / 60 % 60;
@@ -43,7 +43,7 @@ std::optional<std::int64_t> TimeLeftMs(const ReadoutProgress& progress) {
 }
 
 std::string ProgressText(const ReadoutProgress& progress) {
-  const std::string elapsed = FormatDuration(progress.elapsed_ms);
+  const std::string elapsed = ClockDuration(progress.elapsed_ms);
   if (progress.serial_number.empty()) return "Waiting for the logger, " + elapsed;
 
   std::string text = "Logger " + progress.serial_number + ": " + std::to_string(progress.records) +
@@ -51,7 +51,7 @@ std::string ProgressText(const ReadoutProgress& progress) {
   if (const auto rate = RecordRate(progress)) text += Format(", %.1f records/s", *rate);
   if (const auto left = TimeLeftMs(progress)) {
     // Rounded up, so that the estimate never reads 0:00 while records are still due.
-    text += ", about " + FormatDuration(*left + kMsPerSecond - 1) + " left";
+    text += ", about " + ClockDuration(*left + kMsPerSecond - 1) + " left";
   }
   return text;
 }

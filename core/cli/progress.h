@@ -8,7 +8,7 @@
 namespace tempovik {
 
 // Elapsed or remaining time as a clock shows it, whole seconds: "0:07", "12:34", "1:02:03".
-std::string FormatDuration(std::int64_t ms);
+std::string ClockDuration(std::int64_t ms);
 
 // Where a read-out stands, for its progress line.
 struct ReadoutProgress {

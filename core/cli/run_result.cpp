@@ -9,6 +9,13 @@ namespace {
 // Shells report a process ended by signal N as 128 + N; a run that stops itself cleanly
 // on that signal says the same.
 constexpr int kSignalExitBase = 128;
+// Outside sysexits.h's range: what verify found, not a failure to run.
+constexpr int kArchiveAlteredStatus = 3;
+constexpr int kArchiveUnsealedStatus = 4;
+// Below the range of sysexits.h, which has no status for goods found out of their limits.
+constexpr int kLimitsAlarmExit = 2;
+// Beside 1 for "no": nothing was cleared either, for want of a whole read-out archived.
+constexpr int kClearRefusedStatus = 5;
 
 }  // namespace
 
@@ -18,9 +25,14 @@ int ExitCode(const RunResult& result) {
       return EX_OK;
     case RunEnd::Declined:
       return 1;
+    case RunEnd::LimitsAlarm:
+      return kLimitsAlarmExit;
+    case RunEnd::ClearRefused:
+      return kClearRefusedStatus;
     case RunEnd::UsageError:
       return EX_USAGE;
     case RunEnd::AdapterNotIdentifiable:
+    case RunEnd::NotAnExport:
       return EX_DATAERR;
     case RunEnd::NoSuchDevice:
     case RunEnd::ArchiveUnreadable:
@@ -38,6 +50,12 @@ int ExitCode(const RunResult& result) {
       return EX_TEMPFAIL;
     case RunEnd::PermissionDenied:
       return EX_NOPERM;
+    case RunEnd::ArchiveAltered:
+      return kArchiveAlteredStatus;
+    case RunEnd::ArchiveUnsealed:
+      return kArchiveUnsealedStatus;
+    case RunEnd::NoLimitsSet:
+      return EX_CONFIG;
     case RunEnd::Interrupted:
       return kSignalExitBase + result.signal_number;
   }
@@ -60,7 +78,7 @@ RunEnd PortOpenFailureEnd(PortOpenError kind) {
 }
 
 bool KeepsOutput(const RunResult& result) {
-  return result.end == RunEnd::Done || result.records > 0;
+  return result.end == RunEnd::Done || result.end == RunEnd::LimitsAlarm || result.records > 0;
 }
 
 }  // namespace tempovik

@@ -11,12 +11,19 @@ namespace tempovik {
 // How a run of the command-line program ended. Each end has its own exit status, after
 // the convention of sysexits.h; the manual page lists them.
 enum class RunEnd {
-  Done,        // 0
-  Declined,    // 1: the question on the terminal was answered "no"; nothing sent
+  Done,      // 0
+  Declined,  // 1: the question on the terminal was answered "no"; nothing sent
+  // 2: --check-limits found a rule of alarm level broken; the run itself was done
+  LimitsAlarm,
+  // 5: clear-memory did not clear: the read-out before it did not reach the logger's end of
+  // records, or not every record of it reached the archive
+  ClearRefused,
   UsageError,  // EX_USAGE (64): the command line asks for something it cannot do
   // EX_DATAERR (65): ports --udev-rule's device is no USB adapter, or its serial number
   // cannot tell it from others of its kind
   AdapterNotIdentifiable,
+  // EX_DATAERR (65): archive verify FILE: the archive records no export with the file's bytes
+  NotAnExport,
   NoSuchDevice,       // EX_NOINPUT (66): the port's device does not exist
   ArchiveUnreadable,  // EX_NOINPUT (66): the archive to list or export cannot be read
   LoggerSilent,       // EX_UNAVAILABLE (69): nothing came from the logger for --timeout
@@ -26,7 +33,12 @@ enum class RunEnd {
   ConnectionLost,     // EX_IOERR (74): the device failed during the exchange
   PortBusy,           // EX_TEMPFAIL (75): another program has the port open
   PermissionDenied,   // EX_NOPERM (77): the user may not open the device
+  NoLimitsSet,        // EX_CONFIG (78): --check-limits, and a logger has no limits to check
   Interrupted,        // 128 + the signal's number (130 for Ctrl-C, 143 for SIGTERM)
+  // 3: archive verify found a read-out whose content changed, or a break in the chain
+  ArchiveAltered,
+  // 4: archive verify found everything sealed intact, but read-outs never sealed
+  ArchiveUnsealed,
 };
 
 struct RunResult {

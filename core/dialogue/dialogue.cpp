@@ -98,6 +98,10 @@ void Dialogue::Tell(const DialogueEvent& event) {
 }
 
 void Dialogue::Comm1Rx(const char* data, std::int32_t size) {
+  if (readout_in_progress_ && data != nullptr && size > 0) {
+    Tell(ReplyReceived{RawReply{.bytes = std::string(data, static_cast<std::size_t>(size)),
+                                .ms_since_start = clock_().utc_ms - readout_started_utc_ms_}});
+  }
   const std::size_t length =
       (data == nullptr || size <= 0) ? 0 : std::min(static_cast<std::size_t>(size), kMaxChunkBytes);
   std::string_view chunk(data, length);
@@ -210,8 +214,12 @@ void Dialogue::StartReadout(ReadoutTrigger trigger) {
   // read-out's.
   provisional_record_.reset();
   readout_in_progress_ = true;
-  Tell(ReadoutStarted{
-      ReadoutStart{.trigger = trigger, .at = clock_(), .device_path = line_.DevicePath()}});
+  const ComputerTime now = clock_();
+  readout_started_utc_ms_ = now.utc_ms;
+  Tell(ReadoutStarted{ReadoutStart{.trigger = trigger,
+                                   .at = now,
+                                   .device_path = line_.DevicePath(),
+                                   .line_settings = line_.LineSettings()}});
 }
 
 void Dialogue::ReportRecord(const RecordReplyReading& reading) {

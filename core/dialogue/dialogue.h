@@ -120,6 +120,8 @@ class Dialogue {
   // That record as read so far, reported when the read-out ends before it is whole.
   std::optional<RecordReplyReading> provisional_record_;
   bool readout_in_progress_ = false;
+  // When the read-out in progress started: its replies are timed from there.
+  std::int64_t readout_started_utc_ms_ = 0;
   // A complete read-out goes on to read the version and the sets and stations; those
   // replies belong to it until another command takes the line.
   bool reading_readout_header_ = false;

@@ -58,6 +58,12 @@ struct LoggerClockRead {
   bool of_readout = false;
 };
 
+// A chunk received during a read-out, before it is read; every chunk of the read-out in
+// order, so that its records can be read again from them.
+struct ReplyReceived {
+  RawReply reply;
+};
+
 // A record reply whose year word is no number: the record is not shown yet.
 struct SearchingForRecord {
   std::string unit;  // the fifth character of the temperature word, or empty
@@ -156,7 +162,7 @@ using DialogueEvent =
                  SearchingForRecord, RecordShown, RecordCorrected, RecordFinal, RecordsEnded,
                  ReadoutEnded, VersionRead, SetsAndStationsRead, StationChoiceOffered,
                  StationCountChosen, SetChoiceOffered, SetCountChosen, ClockFieldAnswered,
-                 ClockStored, StationsStored>;
+                 ClockStored, StationsStored, ReplyReceived>;
 
 // Who hears the dialogue: the window, the command line, the archive, the read-out's views.
 class DialogueListener {

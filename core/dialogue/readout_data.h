@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,15 @@ struct ReadoutStart {
   ReadoutTrigger trigger = ReadoutTrigger::ReadStart;
   ComputerTime at;
   std::string device_path;  // the serial device, e.g. "/dev/ttyUSB0"
+  // How the line was set, e.g. "1200 baud, 8 data bits, even parity, 2 stop bits, poll".
+  std::string line_settings = {};
+};
+
+// A chunk of the logger's reply exactly as the line delivered it, and when: the original
+// record that a read-out's records are read from.
+struct RawReply {
+  std::string bytes;
+  std::int64_t ms_since_start = 0;  // since the read-out started, by the computer's clock
 };
 
 // The logger's clock as it answered, beside the computer's clock at that moment.

@@ -33,6 +33,9 @@ class ArchiveWriter {
   // logger's clock named a time.
   virtual Result<Done> NoteLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
                                        std::optional<std::int64_t> difference_seconds) = 0;
+  // A chunk of the logger's reply, kept in order with the read-out's next write (a record
+  // or its end) in the same transaction: one transaction per chunk would slow the read-out.
+  virtual Result<Done> NoteReply(ReadoutId readout, const RawReply& reply) = 0;
   // True when the archive did not hold the record yet. `at_utc_ms`: when it arrived.
   virtual Result<bool> AddRecord(ReadoutId readout, const RecordRead& record,
                                  std::int64_t at_utc_ms) = 0;
@@ -68,6 +71,8 @@ struct ReadoutSummary {
   std::string version;
   std::string memory_size;
   std::string sets_and_stations;  // as shown, e.g. "a2:16"
+  // Why it was withdrawn (UTF-8); none while it stands.
+  std::optional<std::string> withdrawal_reason;
 };
 
 // The words a record's notepad line is made of, as the logger sent them. With the
@@ -88,6 +93,7 @@ struct StoredRecord {
 struct ReadoutFilter {
   std::string serial_number;          // only this logger's read-outs; empty: every logger's
   std::optional<std::int32_t> limit;  // at most this many, the newest
+  bool include_withdrawn = false;     // withdrawn read-outs are left out unless asked for
 };
 
 // Takes the records of a query one at a time, as the archive reads them, so that years of
@@ -107,7 +113,7 @@ class ArchiveQueries {
                                       const RecordVisitor& visit) = 0;
   // Every record the archive holds of one logger, each once: in time order, then those
   // without a timestamp in the order they were read. `readout_utc_ms` names the first
-  // read-out that gave each one.
+  // read-out that gave each one. Records that only withdrawn read-outs gave are left out.
   virtual Result<Done> VisitLoggerHistory(std::string_view serial_number,
                                           const RecordVisitor& visit) = 0;
   // The same two, collected, for views that need every record at once anyway.

@@ -19,6 +19,8 @@ class SerialLine {
 
   // The device the line runs on ("/dev/ttyUSB0"), for the record; empty when unknown.
   virtual std::string DevicePath() const { return {}; }
+  // How the line is set, for the record; empty when unknown.
+  virtual std::string LineSettings() const { return {}; }
 
   // Sends every byte of `text`; true when all of them were taken. An empty text is
   // trivially sent.

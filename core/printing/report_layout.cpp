@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/dialogue/text.h"
+#include "core/records/corrected_values.h"
+#include "core/records/limit_verdicts.h"
 #include "core/records/records_text.h"
 #include "core/records/temperature_series.h"
 
@@ -83,8 +85,52 @@ std::string Period(const SeriesByUnit& split) {
          FormatMoment(FromSecondsSinceEpoch(last));
 }
 
+std::string EnergyText(double kj_per_mol) {
+  std::string text = std::to_string(kj_per_mol);
+  // Up to three decimals, as the energy is usually written: "83.144".
+  text.erase(std::min(text.size(), text.find('.') + 4));
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text + " kJ/mol";
+}
+
+void AddVerdicts(PageFlow& flow, const LimitProfile& profile, const ProfileOutcome& outcome) {
+  flow.Add(Item(ReportItemKind::Heading, "Limit check"));
+  flow.Add(Item(ReportItemKind::Field, "Profile", profile.name));
+  flow.Add(Item(ReportItemKind::Field, "Verdict", std::string(VerdictName(outcome.verdict))));
+  for (std::size_t i = 0; i < profile.rules.size() && i < outcome.rules.size(); ++i) {
+    flow.Add(Item(ReportItemKind::Text, RuleVerdictLine(i, profile.rules[i], outcome.rules[i])));
+  }
+  if (const std::string left_out = CheckLeftOutText(outcome); !left_out.empty()) {
+    flow.Add(Item(ReportItemKind::Text, left_out));
+  }
+}
+
+// Every excursion of every rule, as a table of rule, start, duration and extreme.
+void AddExcursionTable(PageFlow& flow, const LimitProfile& profile, const ProfileOutcome& outcome) {
+  const std::vector<ExcursionEntry> entries = ExcursionsByStart(outcome);
+  if (entries.empty()) return;
+  ReportItem head = Item(ReportItemKind::TableHeader, "");
+  head.cells = {"Rule", "Start", "Duration", "Extreme"};
+  // The heading and the column heads stay together with a first row.
+  if (flow.RowsLeft() < 3) flow.NewPage();
+  flow.Add(Item(ReportItemKind::Heading, "Excursions by rule"));
+  flow.Add(head);
+  for (const ExcursionEntry& entry : entries) {
+    if (flow.RowsLeft() < 1) {
+      flow.NewPage();
+      flow.Add(head);
+    }
+    ExcursionCells cells = ExcursionRowCells(profile, entry);
+    ReportItem row = Item(ReportItemKind::TableRow, "");
+    row.cells = {std::move(cells.rule), std::move(cells.start), std::move(cells.duration),
+                 std::move(cells.extreme)};
+    flow.Add(std::move(row));
+  }
+}
+
 void AddSummary(PageFlow& flow, const RecordSet& set, const StatisticsOptions& options,
-                const SeriesByUnit& split) {
+                const SeriesByUnit& split, const std::optional<ProfileOutcome>& profile_outcome) {
   const std::optional<std::string> serial = CommonSerialNumber(set.records);
   flow.Add(Item(ReportItemKind::Title, set.title));
   flow.Add(Item(ReportItemKind::Field, "Logger",
@@ -95,16 +141,42 @@ void AddSummary(PageFlow& flow, const RecordSet& set, const StatisticsOptions& o
   flow.Add(Item(ReportItemKind::Field, "Records", std::to_string(set.records.size())));
   flow.Add(Item(ReportItemKind::Field, "Clock at read-out",
                 ClockDifferenceText(set.clock_difference_seconds)));
-  flow.Add(Item(ReportItemKind::Field, "Limits", LimitsText(options.limits)));
+  if (!profile_outcome) flow.Add(Item(ReportItemKind::Field, "Limits", LimitsText(options.limits)));
+  if (set.calibration) {
+    const Calibration& calibration = *set.calibration;
+    flow.Add(Item(
+        ReportItemKind::Field, "Calibration",
+        (calibration.certificate_number.empty() ? std::string("certificate without a number")
+                                                : "certificate " + calibration.certificate_number) +
+            ", calibrated " + ToIsoDate(calibration.calibrated) + ", due " +
+            ToIsoDate(calibration.due)));
+    // One row each: a longer text would be cut at the page's edge.
+    flow.Add(Item(ReportItemKind::Field, "Offset",
+                  OffsetText(calibration.offset) + " (corrected = stored reading + offset)"));
+    flow.Add(Item(ReportItemKind::Field, "Stored readings", "unchanged; corrected values apart"));
+  }
   if (const std::string left_out = LeftOutText(split); !left_out.empty()) {
     flow.Add(Item(ReportItemKind::Field, "Left out", left_out));
   }
+  if (profile_outcome) AddVerdicts(flow, *options.profile, *profile_outcome);
+  flow.Add(Item(ReportItemKind::Field, "MKT activation energy",
+                EnergyText(options.activation_energy_kj_per_mol)));
   for (const UnitSeries& series : split.series) {
     const std::optional<SeriesStatistics> statistics = ComputeStatistics(series, options);
     if (!statistics) continue;
     flow.Add(Item(ReportItemKind::Heading, "Statistics, " + UnitSymbol(series.unit)));
     for (StatisticsRow& row : StatisticsRows(*statistics, options.limits)) {
       flow.Add(Item(ReportItemKind::Field, std::move(row.label), std::move(row.value)));
+    }
+    if (set.calibration) {
+      const UnitSeries corrected = CorrectedSeries(series, set.calibration->offset);
+      if (const auto corrected_statistics = ComputeStatistics(corrected, options)) {
+        flow.Add(
+            Item(ReportItemKind::Heading, "Statistics, " + UnitSymbol(series.unit) + " corrected"));
+        for (StatisticsRow& row : StatisticsRows(*corrected_statistics, options.limits)) {
+          flow.Add(Item(ReportItemKind::Field, std::move(row.label), std::move(row.value)));
+        }
+      }
     }
     const std::vector<Excursion> excursions = FindExcursions(series, options.limits);
     if (excursions.empty()) continue;
@@ -190,11 +262,25 @@ std::vector<ReportPage> LayOutReport(const RecordSet& set, const StatisticsOptio
   if (page.rows < kTitleRows + 1 + kReportChartMinRows) return {};
   const SeriesByUnit split = SplitByUnit(set.records);
   PageFlow flow(page.rows);
-  AddSummary(flow, set, options, split);
+  // A profile applies to one logger's records, so the report of several loggers gives none.
+  std::optional<ProfileOutcome> profile_outcome;
+  if (options.profile && CommonSerialNumber(set.records)) {
+    profile_outcome = CheckProfile(set.records, *options.profile);
+  }
+  AddSummary(flow, set, options, split, profile_outcome);
   AddChart(flow, split);
+  if (profile_outcome) AddExcursionTable(flow, *options.profile, *profile_outcome);
   AddTable(flow, set, page);
   const std::optional<std::string> serial = CommonSerialNumber(set.records);
-  return flow.Finish(serial ? "Logger " + Latin1ToUtf8(*serial) + ", " : std::string());
+  std::string footer = serial ? "Logger " + Latin1ToUtf8(*serial) + ", " : std::string();
+  // Whoever holds the printout can compare the seal with the archive's.
+  if (set.seal) {
+    footer += "read-out " + std::to_string(set.seal->readout) + ", seal " +
+              set.seal->seal.substr(0, 16) +
+              (set.seal->unchanged ? ", data unchanged since read out, "
+                                   : ", DATA CHANGED SINCE READ OUT, ");
+  }
+  return flow.Finish(footer);
 }
 
 }  // namespace tempovik

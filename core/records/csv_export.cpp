@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "core/dialogue/date_time.h"
@@ -121,6 +122,22 @@ void AppendTemperature(std::string& out, const ArchivedRecord& record, Punctuati
   }
 }
 
+// The corrected value, to the ten-thousandth so that 21.5 - 0.3 shows as 21.2; empty for a
+// record whose temperature is no number.
+void AppendCorrected(std::string& out, const ArchivedRecord& record, double offset,
+                     Punctuation punctuation) {
+  if (!record.temperature) return;
+  constexpr double kTenThousandths = 10'000.0;
+  const double corrected =
+      std::round((*record.temperature + offset) * kTenThousandths) / kTenThousandths;
+  std::array<char, 64> text{};
+  const std::to_chars_result result =
+      std::to_chars(text.data(), text.data() + text.size(), corrected);
+  for (const char* c = text.data(); c != result.ptr; ++c) {
+    out.push_back(*c == '.' ? punctuation.decimal_mark : *c);
+  }
+}
+
 // `value` in exactly `width` digits, with leading zeros.
 void AppendDigits(std::string& out, int value, int width) {
   std::array<char, 10> digits{};
@@ -151,8 +168,9 @@ void AppendIsoMinutes(std::string& out, const LocalDateTime& time) {
 
 }  // namespace
 
-CsvExport::CsvExport(TextSink& sink, CsvConvention convention)
-    : sink_(sink), convention_(convention) {
+CsvExport::CsvExport(TextSink& sink, CsvConvention convention, ProfileOfLogger profile_of,
+                     std::optional<double> offset)
+    : sink_(sink), convention_(convention), offset_(offset), profile_of_(std::move(profile_of)) {
   buffer_.reserve(kFlushAt + 1024);
 }
 
@@ -160,11 +178,19 @@ void CsvExport::AddHeaderOnce() {
   if (header_written_) return;
   header_written_ = true;
   const char separator = PunctuationOf(convention_).separator;
-  for (const std::string_view name :
-       {"Serial number", "Timestamp", "Temperature", "Unit", "Fourth field"}) {
+  for (const std::string_view name : {"Serial number", "Timestamp", "Temperature"}) {
     buffer_.append(name).push_back(separator);
   }
-  buffer_.append("Read-out (UTC)\r\n");
+  if (offset_) buffer_.append("Corrected temperature").push_back(separator);
+  for (const std::string_view name : {"Unit", "Fourth field"}) {
+    buffer_.append(name).push_back(separator);
+  }
+  buffer_.append("Read-out (UTC)");
+  if (profile_of_) {
+    buffer_.push_back(separator);
+    buffer_.append("Beyond rules");
+  }
+  buffer_.append("\r\n");
 }
 
 bool CsvExport::Add(const ArchivedRecord& record) {
@@ -180,6 +206,10 @@ bool CsvExport::Add(const ArchivedRecord& record) {
   buffer_.push_back(separator);
   AppendTemperature(buffer_, record, punctuation);
   buffer_.push_back(separator);
+  if (offset_) {
+    AppendCorrected(buffer_, record, *offset_, punctuation);
+    buffer_.push_back(separator);
+  }
   AppendLoggerText(buffer_, record.unit, separator);
   buffer_.push_back(separator);
   AppendLoggerText(buffer_, record.fourth_field, separator);
@@ -190,8 +220,33 @@ bool CsvExport::Add(const ArchivedRecord& record) {
     readout_utc_text_ = ToIsoSeconds(FromSecondsSinceEpoch(seconds)) + "Z";
   }
   buffer_.append(readout_utc_text_);
+  if (profile_of_) {
+    buffer_.push_back(separator);
+    AppendRulesBeyond(record);
+  }
   buffer_.append("\r\n");
   return FlushIfFull();
+}
+
+void CsvExport::AppendRulesBeyond(const ArchivedRecord& record) {
+  if (profile_serial_number_ != record.serial_number) {
+    profile_serial_number_ = record.serial_number;
+    profile_ = profile_of_(record.serial_number);
+    rule_texts_.clear();
+    if (profile_) {
+      for (const LimitRule& rule : profile_->rules) rule_texts_.push_back(RuleText(rule));
+    }
+  }
+  if (!profile_) return;
+  std::string beyond;
+  for (std::size_t i = 0; i < profile_->rules.size(); ++i) {
+    if (!IsBeyond(record, profile_->rules[i])) continue;
+    if (!beyond.empty()) beyond.append("; ");
+    beyond.append(rule_texts_[i]);
+  }
+  // The rules' words are ASCII, so the logger's field writer quotes them as the convention
+  // needs and changes nothing else.
+  AppendLoggerText(buffer_, beyond, PunctuationOf(convention_).separator);
 }
 
 bool CsvExport::FlushIfFull() {
@@ -209,8 +264,9 @@ bool CsvExport::Finish() {
   return !failed_;
 }
 
-bool WriteCsv(std::span<const ArchivedRecord> records, CsvConvention convention, TextSink& sink) {
-  CsvExport csv(sink, convention);
+bool WriteCsv(std::span<const ArchivedRecord> records, CsvConvention convention, TextSink& sink,
+              const ProfileOfLogger& profile_of, std::optional<double> offset) {
+  CsvExport csv(sink, convention, profile_of, offset);
   for (const ArchivedRecord& record : records) {
     if (!csv.Add(record)) return false;
   }

@@ -7,9 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/logger_registry.h"
 #include "core/records/archived_record.h"
 
 namespace tempovik {
+
+// The seal of the one archived read-out that records come from, as a printout shows it.
+struct ReadoutSealMark {
+  std::int64_t readout = 0;
+  std::string seal;        // hex
+  bool unchanged = false;  // the read-out still gives its seal at the time of printing
+};
 
 // Records that the window's views chart, export and print: the read-out just made, or one
 // or several read-outs or a logger's history from the archive.
@@ -19,6 +27,11 @@ struct RecordSet {
   // The logger's clock minus the computer's local time at the clock reply, in seconds; known
   // for a single read-out only.
   std::optional<std::int64_t> clock_difference_seconds;
+  // Known for a single archived read-out that was sealed.
+  std::optional<ReadoutSealMark> seal = {};
+  // The newest calibration of the set's one logger, when it has one: the views give the
+  // corrected values beside the stored ones, and the report names the certificate.
+  std::optional<Calibration> calibration = std::nullopt;
 };
 
 // The serial number every record has; nullopt for no records or records of several loggers.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dialogue/date_time.h"
+#include "core/records/limit_profile.h"
 #include "core/records/temperature_limits.h"
 #include "core/records/temperature_series.h"
 
@@ -18,6 +19,8 @@ inline constexpr double kDefaultActivationEnergyKjPerMol = 83.144;
 
 struct StatisticsOptions {
   TemperatureLimits limits;  // in any unit; converted to the series' unit
+  // The rules the report gives a verdict on, each with its excursions; none: no verdicts.
+  std::optional<LimitProfile> profile = std::nullopt;
   double activation_energy_kj_per_mol = kDefaultActivationEnergyKjPerMol;
 };
 

@@ -27,11 +27,67 @@ void ArchiveBrowser::UseArchive(ArchiveQueries* archive, std::string problem) {
   waiting_status_.reset();
   // A dialog on the archive before would outlive it.
   if (dialog_ != nullptr) delete dialog_;
+  if (loggers_ != nullptr) delete loggers_;
+  registry_ = nullptr;
   if (open_when_settled_) {
     open_when_settled_ = false;
     // From the window's event loop, not from inside whoever settled the archive.
     QTimer::singleShot(0, &window_, [this] { Readouts1Click(); });
   }
+}
+
+void ArchiveBrowser::UseLoggerRegistry(LoggerRegistry* registry, LoggerOverviewSettings settings,
+                                       std::function<ComputerTime()> clock) {
+  registry_ = registry;
+  loggers_settings_ = settings;
+  clock_ = std::move(clock);
+  if (loggers_ != nullptr) delete loggers_;
+}
+
+void ArchiveBrowser::Loggers1Click() {
+  if (archive_ == nullptr || registry_ == nullptr) {
+    ShowMessageBox(&window_, MessageKind::Warning, QStringLiteral("The archive is not open."),
+                   QString::fromUtf8(problem_.data(), static_cast<qsizetype>(problem_.size())));
+    return;
+  }
+  if (loggers_ == nullptr) {
+    loggers_ = new LoggersDialog(LoggersDialog::Parts{.registry = *registry_,
+                                                      .archive = *archive_,
+                                                      .views = views_,
+                                                      .clock = clock_,
+                                                      .settings = loggers_settings_},
+                                 &window_);
+    loggers_->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    loggers_->Reload();
+  }
+  loggers_->show();
+  loggers_->raise();
+  loggers_->activateWindow();
+}
+
+void ArchiveBrowser::UseAuditTrail(AuditTrail* trail, ReadoutWithdrawal* withdrawal) {
+  audit_trail_ = trail;
+  withdrawal_ = withdrawal;
+  if (dialog_ != nullptr) delete dialog_;
+  if (audit_dialog_ != nullptr) delete audit_dialog_;
+}
+
+void ArchiveBrowser::AuditTrail1Click() {
+  if (audit_trail_ == nullptr) {
+    ShowMessageBox(&window_, MessageKind::Warning, QStringLiteral("The archive is not open."),
+                   QString::fromUtf8(problem_.data(), static_cast<qsizetype>(problem_.size())));
+    return;
+  }
+  if (audit_dialog_ == nullptr) {
+    audit_dialog_ = new AuditTrailDialog(*audit_trail_, &window_);
+    audit_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    audit_dialog_->Reload();
+  }
+  audit_dialog_->show();
+  audit_dialog_->raise();
+  audit_dialog_->activateWindow();
 }
 
 void ArchiveBrowser::Readouts1Click() {
@@ -50,7 +106,13 @@ void ArchiveBrowser::Readouts1Click() {
   if (dialog_ == nullptr) {
     dialog_ = new ReadoutsDialog(
         ReadoutsDialog::Parts{
-            .archive = *archive_, .views = views_, .notepad = notepad_, .date_order = date_order_},
+            .archive = *archive_,
+            // The archive adapters check seals as well; a plain listing leaves the column empty.
+            .evidence = dynamic_cast<ArchiveEvidence*>(archive_),
+            .views = views_,
+            .notepad = notepad_,
+            .date_order = date_order_,
+            .withdrawal = withdrawal_},
         &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

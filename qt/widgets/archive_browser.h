@@ -9,6 +9,11 @@
 
 #include "core/dialogue/record_reply.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/audit_trail.h"
+#include "core/ports/logger_registry.h"
+#include "core/records/logger_overview.h"
+#include "qt/widgets/audit_trail_dialog.h"
+#include "qt/widgets/loggers_dialog.h"
 #include "qt/widgets/readouts_dialog.h"
 
 namespace tempovik {
@@ -31,12 +36,26 @@ class ArchiveBrowser {
   void AwaitArchive(std::string waiting_status);
   // The archive to browse; null with `problem` saying why none could be opened.
   void UseArchive(ArchiveQueries* archive, std::string problem);
+  // The audit trail and the withdrawals of the archive when it can be written; null for
+  // reading only.
+  void UseAuditTrail(AuditTrail* trail, ReadoutWithdrawal* withdrawal);
+
+  // The loggers of the same archive, when a logger counts as not read for too long, and the
+  // clock its marks are worked out by.
+  void UseLoggerRegistry(LoggerRegistry* registry, LoggerOverviewSettings settings,
+                         std::function<ComputerTime()> clock);
 
   // Archive → "Read-outs...": the dialog, listed afresh, in front.
   void Readouts1Click();
+  // Archive → "Loggers...": the loggers table, listed afresh, in front.
+  void Loggers1Click();
+  // Archive → "Audit trail...": the same for the audit trail.
+  void AuditTrail1Click();
+  AuditTrailDialog* AuditDialog() const { return audit_dialog_; }
 
   // The dialog while it is open, for tests.
   ReadoutsDialog* Dialog() const { return dialog_; }
+  LoggersDialog* Loggers() const { return loggers_; }
 
  private:
   QWidget& window_;
@@ -49,8 +68,15 @@ class ArchiveBrowser {
   // "Read-outs..." was chosen while the archive was being opened.
   bool open_when_settled_ = false;
   ArchiveQueries* archive_ = nullptr;
+  AuditTrail* audit_trail_ = nullptr;
+  ReadoutWithdrawal* withdrawal_ = nullptr;
   std::string problem_ = "No archive is open.";
   QPointer<ReadoutsDialog> dialog_;
+  LoggerRegistry* registry_ = nullptr;
+  LoggerOverviewSettings loggers_settings_;
+  std::function<ComputerTime()> clock_;
+  QPointer<LoggersDialog> loggers_;
+  QPointer<AuditTrailDialog> audit_dialog_;
 };
 
 }  // namespace tempovik

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -16,9 +17,13 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <variant>
 
+#include "core/records/corrected_values.h"
+#include "core/records/limit_profile_settings.h"
+#include "core/records/limit_verdicts.h"
 #include "core/records/limits_settings.h"
 #include "core/records/records_text.h"
 #include "qt/output_file.h"
@@ -71,6 +76,10 @@ ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidg
       has_records_(!records.records.empty()),
       file_stem_(DefaultFileStem(records.records)),
       split_(SplitByUnit(records.records)) {
+  if (records.calibration) {
+    offset_ = records.calibration->offset;
+    correction_ = CorrectionStatement(*records.calibration);
+  }
   setObjectName(QStringLiteral("ChartWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(FromUtf8(records.title));
@@ -88,6 +97,12 @@ ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidg
   statistics_layout_ = new QVBoxLayout(statistics_);
   statistics_layout_->setContentsMargins(0, 0, 0, 0);
   side_layout->addWidget(statistics_);
+  if (!correction_.empty()) {
+    QLabel* correction = PlainLabel(FromUtf8(correction_), side);
+    correction->setObjectName(QStringLiteral("correction"));
+    correction->setWordWrap(true);
+    side_layout->addWidget(correction);
+  }
   left_out_ = PlainLabel(FromUtf8(LeftOutText(split_)), side);
   left_out_->setObjectName(QStringLiteral("left_out"));
   left_out_->setWordWrap(true);
@@ -109,9 +124,13 @@ ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidg
   connect(png, &QPushButton::clicked, this, [this] { SaveAsClick(QStringLiteral("png")); });
   connect(pdf, &QPushButton::clicked, this, [this] { SaveAsClick(QStringLiteral("pdf")); });
 
+  auto* main_column = new QVBoxLayout;
+  main_column->addWidget(charts_, 1);
+  main_column->addWidget(BuildVerdicts(), 0);
   auto* columns = new QHBoxLayout(this);
-  columns->addWidget(charts_, 1);
+  columns->addLayout(main_column, 1);
   columns->addWidget(side, 0);
+  CheckProfile(records.records);
   Rebuild();
   resize(1100, 650);
 }
@@ -150,6 +169,92 @@ QWidget* ChartWindow::BuildLimitsEditor() {
   return box;
 }
 
+QWidget* ChartWindow::BuildVerdicts() {
+  auto* box = new QGroupBox(QStringLiteral("Limit check"), this);
+  box->setObjectName(QStringLiteral("limit_check"));
+  auto* layout = new QVBoxLayout(box);
+  verdict_lines_ = PlainLabel({}, box);
+  verdict_lines_->setObjectName(QStringLiteral("verdicts"));
+  verdict_lines_->setWordWrap(true);
+  layout->addWidget(verdict_lines_);
+  excursions_ = new QTableWidget(0, 4, box);
+  excursions_->setObjectName(QStringLiteral("excursions"));
+  excursions_->setHorizontalHeaderLabels({QStringLiteral("Rule"), QStringLiteral("Start"),
+                                          QStringLiteral("Duration"), QStringLiteral("Extreme")});
+  excursions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  excursions_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  excursions_->verticalHeader()->hide();
+  excursions_->horizontalHeader()->setStretchLastSection(true);
+  excursions_->setMaximumHeight(160);
+  layout->addWidget(excursions_);
+  return box;
+}
+
+void ChartWindow::CheckProfile(std::span<const ArchivedRecord> records) {
+  options_.profile.reset();
+  outcome_ = {};
+  if (!serial_number_) return;
+  options_.profile = LoadLoggerProfile(settings_, *serial_number_).profile;
+  if (options_.profile) outcome_ = tempovik::CheckProfile(records, *options_.profile);
+}
+
+// The readings charted as records again, for a check after the window was opened: it keeps
+// the readings, not the records. Each series keeps the records' order; series of two units
+// are merged by time, compared as plain seconds.
+std::vector<ArchivedRecord> ChartWindow::ChartedReadings() const {
+  struct Reading {
+    std::int64_t seconds;
+    double value;
+    const std::string* unit;
+  };
+  std::vector<Reading> merged;
+  for (const UnitSeries& series : split_.series) {
+    for (const Sample& sample : series.samples) {
+      merged.push_back({sample.seconds, sample.value, &series.unit});
+    }
+  }
+  if (split_.series.size() > 1) {
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const Reading& a, const Reading& b) { return a.seconds < b.seconds; });
+  }
+  std::vector<ArchivedRecord> readings;
+  readings.reserve(merged.size());
+  for (const Reading& reading : merged) {
+    ArchivedRecord record;
+    record.serial_number = serial_number_.value_or(std::string());
+    record.timestamp = FromSecondsSinceEpoch(reading.seconds);
+    record.temperature = reading.value;
+    record.unit = *reading.unit;
+    readings.push_back(std::move(record));
+  }
+  return readings;
+}
+
+void ChartWindow::FillVerdicts() {
+  excursions_->setRowCount(0);
+  if (!options_.profile) {
+    verdict_lines_->setText(serial_number_ ? QStringLiteral("No limits set for this logger.")
+                                           : QStringLiteral("Limits belong to one logger."));
+    return;
+  }
+  QStringList lines{
+      QStringLiteral("Profile %1: %2")
+          .arg(FromUtf8(options_.profile->name), QLatin1StringView(VerdictName(outcome_.verdict)))};
+  for (std::size_t i = 0; i < options_.profile->rules.size() && i < outcome_.rules.size(); ++i) {
+    lines.append(FromUtf8(RuleVerdictLine(i, options_.profile->rules[i], outcome_.rules[i])));
+  }
+  verdict_lines_->setText(lines.join(u'\n'));
+  const std::vector<ExcursionEntry> entries = ExcursionsByStart(outcome_);
+  excursions_->setRowCount(static_cast<int>(entries.size()));
+  for (std::size_t row = 0; row < entries.size(); ++row) {
+    const ExcursionCells cells = ExcursionRowCells(*options_.profile, entries[row]);
+    int column = 0;
+    for (const std::string* cell : {&cells.rule, &cells.start, &cells.duration, &cells.extreme}) {
+      excursions_->setItem(static_cast<int>(row), column++, new QTableWidgetItem(FromUtf8(*cell)));
+    }
+  }
+}
+
 void ChartWindow::Rebuild() {
   views_.clear();
   DeleteItems(*charts_layout_);
@@ -165,21 +270,34 @@ void ChartWindow::Rebuild() {
   }
   for (const UnitSeries& series : split_.series) {
     const QString unit = FromUtf8(UnitSymbol(series.unit));
-    auto* view = new ZoomableChartView(new UnitChart(series, options_.limits), charts_);
+    ChartVerdicts verdicts;
+    if (options_.profile) {
+      verdicts.profile = &*options_.profile;
+      verdicts.warning_spans = ShadedSpans(*options_.profile, outcome_, RuleLevel::Warning);
+      verdicts.alarm_spans = ShadedSpans(*options_.profile, outcome_, RuleLevel::Alarm);
+    }
+    auto* view =
+        new ZoomableChartView(new UnitChart(series, options_.limits, verdicts, offset_), charts_);
     view->setObjectName(QStringLiteral("chart ") + unit);
     charts_layout_->addWidget(view, 1);
     views_.push_back(view);
 
-    const std::optional<SeriesStatistics> statistics = ComputeStatistics(series, options_);
-    if (!statistics) continue;
-    auto* box = new QGroupBox(QStringLiteral("Statistics, ") + unit, statistics_);
-    box->setObjectName(QStringLiteral("statistics ") + unit);
-    auto* form = new QFormLayout(box);
-    for (const StatisticsRow& row : StatisticsRows(*statistics, options_.limits)) {
-      form->addRow(PlainLabel(FromUtf8(row.label), box), PlainLabel(FromUtf8(row.value), box));
-    }
-    statistics_layout_->addWidget(box);
+    const auto add_statistics = [&](const UnitSeries& summed, const QString& name) {
+      const std::optional<SeriesStatistics> statistics = ComputeStatistics(summed, options_);
+      if (!statistics) return;
+      auto* box = new QGroupBox(QStringLiteral("Statistics, ") + name, statistics_);
+      box->setObjectName(QStringLiteral("statistics ") + name);
+      auto* form = new QFormLayout(box);
+      for (const StatisticsRow& row : StatisticsRows(*statistics, options_.limits)) {
+        form->addRow(PlainLabel(FromUtf8(row.label), box), PlainLabel(FromUtf8(row.value), box));
+      }
+      statistics_layout_->addWidget(box);
+    };
+    add_statistics(series, unit);
+    if (offset_)
+      add_statistics(CorrectedSeries(series, *offset_), unit + QStringLiteral(" corrected"));
   }
+  FillVerdicts();
 }
 
 void ChartWindow::SetLimitsClick() {
@@ -203,7 +321,11 @@ void ChartWindow::SetLimitsClick() {
     ShowError(QStringLiteral("Unable to write to %1.").arg(FromUtf8(settings_.FileName())));
     return;
   }
+  const TemperatureLimits before = options_.limits;
   options_.limits = *limits;
+  // Without a profile of its own the logger's limits are its profile, which has now changed.
+  CheckProfile(ChartedReadings());
+  if (limits_saved_) limits_saved_(*serial_number_, before, *limits);
   Rebuild();
 }
 

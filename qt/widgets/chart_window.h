@@ -3,11 +3,15 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/ports/settings_file.h"
+#include "core/records/limit_profile.h"
 #include "core/records/record_set.h"
+#include "core/records/rule_excursions.h"
 #include "core/records/statistics.h"
 #include "core/records/temperature_series.h"
 
@@ -15,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 class QVBoxLayout;
 
 namespace tempovik {
@@ -25,6 +30,10 @@ class ZoomableChartView;
 // with the statistics of each beside it, how many records were left out, the logger's
 // limits to set, and the chart saved as PNG or PDF. "Nothing to chart" when no record has
 // both a time and a temperature.
+//
+// The logger's limit profile is checked against the records: the charts draw its thresholds
+// and shade its excursions, and below them each rule's verdict and a table of the excursions
+// (rule, start, duration, extreme) are shown.
 //
 // Limits are the logger's: they are read from and written to `settings` under its serial
 // number, and can be set only when all the records come from one logger.
@@ -38,7 +47,17 @@ class ChartWindow : public QWidget {
   ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent = nullptr);
 
   const SeriesByUnit& Series() const { return split_; }
+  // The calibration's offset the corrected lines and statistics add; none without one.
+  std::optional<double> Offset() const { return offset_; }
   const TemperatureLimits& Limits() const { return options_.limits; }
+  const std::optional<LimitProfile>& Profile() const { return options_.profile; }
+
+  // Told each time the logger's limits are saved: its serial number, the limits before and
+  // after.
+  using LimitsSaved =
+      std::function<void(const std::string& serial_number, const TemperatureLimits& before,
+                         const TemperatureLimits& after)>;
+  void OnLimitsSaved(LimitsSaved told) { limits_saved_ = std::move(told); }
 
   // Saves the charts as they are shown; returns why that failed, or nothing.
   std::optional<QString> SavePng(const QString& path);
@@ -46,6 +65,11 @@ class ChartWindow : public QWidget {
 
  private:
   QWidget* BuildLimitsEditor();
+  QWidget* BuildVerdicts();
+  // The logger's profile, loaded again, against `records`.
+  void CheckProfile(std::span<const ArchivedRecord> records);
+  std::vector<ArchivedRecord> ChartedReadings() const;
+  void FillVerdicts();
   void Rebuild();
   void SetLimitsClick();
   void SaveAsClick(const QString& suffix);
@@ -56,17 +80,23 @@ class ChartWindow : public QWidget {
   bool has_records_;
   std::string file_stem_;  // for the names offered when saving
   SeriesByUnit split_;
+  std::optional<double> offset_;
+  std::string correction_;  // what the correction is, for the window to say
   StatisticsOptions options_;
+  ProfileOutcome outcome_;
 
   QWidget* charts_ = nullptr;
   QVBoxLayout* charts_layout_ = nullptr;
   QWidget* statistics_ = nullptr;
   QVBoxLayout* statistics_layout_ = nullptr;
   QLabel* left_out_ = nullptr;
+  QLabel* verdict_lines_ = nullptr;
+  QTableWidget* excursions_ = nullptr;
   QLineEdit* low_limit_ = nullptr;
   QLineEdit* high_limit_ = nullptr;
   QComboBox* limits_unit_ = nullptr;
   std::vector<ZoomableChartView*> views_;
+  LimitsSaved limits_saved_;
 };
 
 }  // namespace tempovik

@@ -30,6 +30,7 @@
 #include "core/startup/about_text.h"
 #include "qt/notepad_file.h"
 #include "qt/widgets/archive_browser.h"
+#include "qt/widgets/automatic_readout_dialog.h"
 #include "qt/widgets/caption_label.h"
 #include "qt/widgets/hint_rule.h"
 #include "qt/widgets/message_box.h"
@@ -382,8 +383,14 @@ void Tkvtint::BuildMenu() {
                     QStringLiteral("Chart the read-out's temperatures over time"));
 
   QMenu* Archive1 = add_menu("Archive1", QStringLiteral("&Archive"));
-  Readouts1 = add_item(Archive1, "Readouts1", QStringLiteral("&Read-outs..."),
-                       QStringLiteral("List the archived read-outs, open, export or delete them"));
+  Readouts1 =
+      add_item(Archive1, "Readouts1", QStringLiteral("&Read-outs..."),
+               QStringLiteral("List the archived read-outs, open, export or withdraw them"));
+  Loggers1 = add_item(Archive1, "Loggers1", QStringLiteral("&Loggers..."),
+                      QStringLiteral("Every logger the archive knows: its calibration, last "
+                                     "read-out, memory and clock, and its whole history"));
+  AuditTrail1 = add_item(Archive1, "AuditTrail1", QStringLiteral("&Audit trail..."),
+                         QStringLiteral("Who did what to which logger and to the archive, when"));
 
   QMenu* memory1 = add_menu("memory1", QStringLiteral("Tempovik &memory"));
   Recovermemory1 =
@@ -408,6 +415,11 @@ void Tkvtint::BuildMenu() {
   SerialPorts1 =
       add_item(Options1, "SerialPorts1", QStringLiteral("&Serial ports..."),
                QStringLiteral("Chooses the serial device of each COM port, such as a USB adapter"));
+  Limits1 = add_item(Options1, "Limits1", QStringLiteral("&Limits..."),
+                     QStringLiteral("Edits the limit profiles and which logger each one checks"));
+  AutomaticReadout1 =
+      add_item(Options1, "AutomaticReadout1", QStringLiteral("&Automatic read-out..."),
+               QStringLiteral("Devices read out when plugged in, their files, and the warnings"));
 
   QMenu* Help1 = add_menu("Help1", QStringLiteral("&Help"));
   About1 = add_item(Help1, "About1", QStringLiteral("&About tempovik"), QString());
@@ -510,9 +522,15 @@ void Tkvtint::BindEvents() {
   connect(Report1, &QAction::triggered, context, [&record_views] { record_views.Report1Click(); });
   connect(Chart1, &QAction::triggered, context, [&record_views] { record_views.Chart1Click(); });
   connect(Readouts1, &QAction::triggered, context, [&archive] { archive.Readouts1Click(); });
+  connect(Loggers1, &QAction::triggered, context, [&archive] { archive.Loggers1Click(); });
+  connect(AuditTrail1, &QAction::triggered, context, [&archive] { archive.AuditTrail1Click(); });
   connect(Recovermemory1, &QAction::triggered, context,
           [&dialogue] { dialogue.Recovermemory1Click(); });
   connect(SerialPorts1, &QAction::triggered, context, [this] { SerialPorts1Click(); });
+  connect(Limits1, &QAction::triggered, context, [this] {
+    if (handlers_->edit_limits) handlers_->edit_limits();
+  });
+  connect(AutomaticReadout1, &QAction::triggered, context, [this] { AutomaticReadout1Click(); });
   connect(About1, &QAction::triggered, context, [this] { About1Click(); });
 
   // A click on an option item does not move its check mark; its handler does.
@@ -562,6 +580,12 @@ void Tkvtint::SaveAs1Click() {
 }
 
 void Tkvtint::SerialPorts1Click() { PortsDialog().exec(); }
+
+void Tkvtint::AutomaticReadout1Click() {
+  if (handlers_->settings == nullptr) return;
+  AutomaticReadoutDialog dialog(*handlers_->settings, this);
+  dialog.exec();
+}
 
 void Tkvtint::About1Click() {
   const std::string archive =

@@ -49,6 +49,10 @@ struct KvtintHandlers {
   // Where read-outs are archived, as the About box names it.
   std::function<std::string()> archive_location;
   ArchiveBrowser& archive;
+  // Options → "Limits...": the limit profiles and their loggers.
+  std::function<void()> edit_limits = {};
+  // The settings file that Options → "Automatic read-out..." keeps its settings in.
+  SettingsFile* settings = nullptr;
 };
 
 // The main window `kvtint`. It lays out the controls, carries out the window operations
@@ -76,6 +80,8 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   void SaveAs1Click();
   // Options → "Serial ports..." and Help → "About tempovik".
   void SerialPorts1Click();
+  // Options → "Automatic read-out...".
+  void AutomaticReadout1Click();
   void About1Click();
 
   // Closes the window for the end of the session or of the program: the settings are
@@ -216,6 +222,8 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   QAction* Report1 = nullptr;
   QAction* Chart1 = nullptr;
   QAction* Readouts1 = nullptr;
+  QAction* Loggers1 = nullptr;
+  QAction* AuditTrail1 = nullptr;
   QAction* Copy1 = nullptr;
   QAction* SelectAll1 = nullptr;
   QAction* SetFont1 = nullptr;
@@ -226,6 +234,8 @@ class Tkvtint : public QMainWindow, public StartupWindow, public PrintSourceWind
   QAction* N2stopbits1 = nullptr;
   QAction* FastReadout1 = nullptr;
   QAction* SerialPorts1 = nullptr;
+  QAction* Limits1 = nullptr;
+  QAction* AutomaticReadout1 = nullptr;
   QAction* About1 = nullptr;
   // Dialogs, null until first used; each is kept for the rest of the run once built.
   QFileDialog* SaveDialog1 = nullptr;

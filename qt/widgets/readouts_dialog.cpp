@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <algorithm>
 
 #include "core/archive/archive_browsing.h"
+#include "core/audit/audit_chain.h"
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/readouts_model.h"
 #include "qt/widgets/record_views.h"
@@ -44,7 +46,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   auto* filter_label = new QLabel(QStringLiteral("Logger &serial number:"), this);
   filter_label->setBuddy(SerialFilter);
 
-  model_ = new ReadoutsModel(parts_.archive, this);
+  model_ = new ReadoutsModel(parts_.archive, parts_.evidence, this);
   ReadoutTable = new QTableView(this);
   ReadoutTable->setObjectName(QStringLiteral("ReadoutTable"));
   ReadoutTable->setModel(model_);
@@ -67,7 +69,9 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
       QStringLiteral("Export, chart and report every record archived of the chosen logger, "
                      "each once"));
   OpenButton = Button("OpenButton", QStringLiteral("&Open in notepad"), this);
-  DeleteButton = Button("DeleteButton", QStringLiteral("&Delete..."), this);
+  WithdrawButton = Button("WithdrawButton", QStringLiteral("W&ithdraw..."), this);
+  ShowWithdrawn = new QCheckBox(QStringLiteral("Show wi&thdrawn"), this);
+  ShowWithdrawn->setObjectName(QStringLiteral("ShowWithdrawn"));
   ExportButton = Button("ExportButton", QStringLiteral("&Export CSV..."), this);
   ChartButton = Button("ChartButton", QStringLiteral("C&hart"), this);
   ReportButton = Button("ReportButton", QStringLiteral("&Report..."), this);
@@ -81,7 +85,8 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   filter_row->addWidget(SerialFilter, 1);
   auto* record_row = new QHBoxLayout;
   record_row->addWidget(OpenButton);
-  record_row->addWidget(DeleteButton);
+  record_row->addWidget(WithdrawButton);
+  record_row->addWidget(ShowWithdrawn);
   record_row->addStretch(1);
   record_row->addWidget(WholeHistory);
   record_row->addWidget(ExportButton);
@@ -100,7 +105,11 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   connect(ReadoutTable, &QTableView::activated, this, [this] { OpenClick(); });
   connect(WholeHistory, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
   connect(OpenButton, &QPushButton::clicked, this, [this] { OpenClick(); });
-  connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
+  connect(WithdrawButton, &QPushButton::clicked, this, [this] { WithdrawClick(); });
+  connect(ShowWithdrawn, &QCheckBox::toggled, this, [this](bool show) {
+    model_->ShowWithdrawn(show);
+    Reload();
+  });
   connect(ExportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
   connect(ChartButton, &QPushButton::clicked, this, [this] { ChartClick(); });
   connect(ReportButton, &QPushButton::clicked, this, [this] { ReportClick(); });
@@ -133,7 +142,7 @@ std::vector<ReadoutSummary> ReadoutsDialog::Chosen() const {
 void ReadoutsDialog::UpdateButtons() {
   const std::size_t chosen = Chosen().size();
   OpenButton->setEnabled(chosen == 1);
-  DeleteButton->setEnabled(chosen >= 1);
+  WithdrawButton->setEnabled(chosen >= 1 && parts_.withdrawal != nullptr);
   for (QPushButton* view : {ExportButton, ChartButton, ReportButton}) view->setEnabled(chosen >= 1);
 }
 
@@ -157,25 +166,33 @@ void ReadoutsDialog::OpenClick() {
   }
 }
 
-void ReadoutsDialog::DeleteClick() {
+void ReadoutsDialog::WithdrawClick() {
   const std::vector<ReadoutSummary> chosen = Chosen();
-  if (chosen.empty()) return;
-  if (const auto refusal = DeletionRefusal(chosen)) {
+  if (chosen.empty() || parts_.withdrawal == nullptr) return;
+  const auto tell = [this](const std::string& text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
-                    QString::fromStdString(*refusal), QMessageBox::Ok, this);
+                    QString::fromStdString(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+  };
+  if (const auto refusal = WithdrawalRefusal(chosen)) {
+    tell(*refusal);
     return;
   }
-  QMessageBox question(QMessageBox::Question, QStringLiteral("Confirm"),
-                       QString::fromStdString(DeletionQuestion(chosen)),
-                       QMessageBox::Yes | QMessageBox::No, this);
-  question.setTextFormat(Qt::PlainText);
-  question.setDefaultButton(QMessageBox::No);
-  if (question.exec() != QMessageBox::Yes) return;
-  const auto deleted = DeleteReadouts(parts_.archive, chosen);
+  QInputDialog question(this);
+  question.setObjectName(QStringLiteral("WithdrawalReason"));
+  question.setWindowTitle(QStringLiteral("Withdraw"));
+  question.setLabelText(QString::fromStdString(WithdrawalQuestion(chosen)));
+  question.setOkButtonText(QStringLiteral("Withdraw"));
+  if (question.exec() != QDialog::Accepted) return;
+  const std::string reason = question.textValue().toStdString();
+  if (const auto refusal = ReasonRefusal(reason)) {
+    tell(*refusal);
+    return;
+  }
+  const auto withdrawn = WithdrawReadouts(*parts_.withdrawal, chosen, reason);
   Reload();
-  if (!deleted.ok()) ShowProblem(deleted.error());
+  if (!withdrawn.ok()) ShowProblem(withdrawn.error());
 }
 
 std::optional<RecordSet> ReadoutsDialog::ChosenRecords() {
@@ -183,7 +200,7 @@ std::optional<RecordSet> ReadoutsDialog::ChosenRecords() {
   if (chosen.empty()) return std::nullopt;
   auto records = WholeHistory->isChecked()
                      ? LoggerHistorySet(parts_.archive, chosen.front().serial_number)
-                     : RecordsOfReadouts(parts_.archive, chosen);
+                     : RecordsOfReadouts(parts_.archive, chosen, parts_.evidence);
   if (!records.ok()) {
     ShowProblem(records.error());
     return std::nullopt;

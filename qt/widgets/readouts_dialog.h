@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/dialogue/record_reply.h"
+#include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
+#include "core/ports/audit_trail.h"
 #include "core/ports/result.h"
 #include "core/records/record_set.h"
 
@@ -25,16 +27,20 @@ class RecordViews;
 
 // Archive → "Read-outs...": the archive's read-outs, newest first, filtered by the logger's
 // serial number. The chosen read-out opens into the notepad as record lines in the current
-// date order, or is deleted after a question; the chosen read-outs, or the whole history of
+// date order, or is withdrawn with a reason; the chosen read-outs, or the whole history of
 // the chosen read-out's logger, go to the CSV export, the chart and the report.
 class ReadoutsDialog : public QDialog {
  public:
   struct Parts {
     ArchiveQueries& archive;
+    // Checks each read-out's seal for the table's seal column; none leaves it empty.
+    ArchiveEvidence* evidence;
     RecordViews& views;
     // The window's notepad, whose lines are Latin-1.
     Notepad& notepad;
     std::function<DateOrder()> date_order;
+    // Null when the archive is open for reading only.
+    ReadoutWithdrawal* withdrawal = nullptr;
   };
 
   ReadoutsDialog(Parts parts, QWidget* parent);
@@ -43,7 +49,7 @@ class ReadoutsDialog : public QDialog {
   void Reload();
 
   void OpenClick();
-  void DeleteClick();
+  void WithdrawClick();
   void ExportClick();
   void ChartClick();
   void ReportClick();
@@ -61,9 +67,10 @@ class ReadoutsDialog : public QDialog {
   QLineEdit* SerialFilter = nullptr;
   QTableView* ReadoutTable = nullptr;
   QCheckBox* WholeHistory = nullptr;
+  QCheckBox* ShowWithdrawn = nullptr;
   QLabel* ArchiveProblem = nullptr;
   QPushButton* OpenButton = nullptr;
-  QPushButton* DeleteButton = nullptr;
+  QPushButton* WithdrawButton = nullptr;
   QPushButton* ExportButton = nullptr;
   QPushButton* ChartButton = nullptr;
   QPushButton* ReportButton = nullptr;

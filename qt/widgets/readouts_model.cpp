@@ -16,14 +16,40 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 }  // namespace
 
-ReadoutsModel::ReadoutsModel(ArchiveQueries& archive, QObject* parent)
-    : QAbstractTableModel(parent), archive_(archive) {}
+ReadoutsModel::ReadoutsModel(ArchiveQueries& archive, ArchiveEvidence* evidence, QObject* parent)
+    : QAbstractTableModel(parent), archive_(archive), evidence_(evidence) {}
+
+QString ReadoutsModel::SealCell(const ReadoutSummary& readout) const {
+  if (evidence_ == nullptr) return {};
+  // A read-out still being written gets its seal at its end: asked again then.
+  if (readout.state == ReadoutState::InProgress) return QStringLiteral("not sealed yet");
+  const auto known = seal_cells_.find(readout.id);
+  if (known != seal_cells_.end()) return known->second;
+  const Result<ReadoutEvidence> checked = evidence_->CheckReadout(readout.id);
+  QString cell = QStringLiteral("cannot be checked");
+  if (checked.ok()) {
+    switch (checked.value().state) {
+      case ReadoutEvidence::State::Verified:
+        cell = QStringLiteral("verified");
+        break;
+      case ReadoutEvidence::State::Altered:
+        cell = QStringLiteral("altered");
+        break;
+      case ReadoutEvidence::State::Unsealed:
+        cell = QStringLiteral("not sealed");
+        break;
+    }
+  }
+  seal_cells_.emplace(readout.id, cell);
+  return cell;
+}
 
 bool ReadoutsModel::Load(std::string serial_number) {
   beginResetModel();
   serial_number_ = std::move(serial_number);
   rows_.clear();
   listed_.clear();
+  seal_cells_.clear();
   asked_ = 0;
   all_listed_ = false;
   endResetModel();
@@ -34,8 +60,8 @@ bool ReadoutsModel::Load(std::string serial_number) {
 // many, so that the rows listed in all stay within twice those shown. A read-out begun
 // meanwhile comes first in the answer and is not listed again below.
 bool ReadoutsModel::Fetch(std::int32_t limit) {
-  auto listed =
-      archive_.ListReadouts(ReadoutFilter{.serial_number = serial_number_, .limit = limit});
+  auto listed = archive_.ListReadouts(ReadoutFilter{
+      .serial_number = serial_number_, .limit = limit, .include_withdrawn = show_withdrawn_});
   if (!listed.ok()) {
     problem_ = listed.error();
     all_listed_ = true;
@@ -86,7 +112,13 @@ QVariant ReadoutsModel::data(const QModelIndex& index, int role) const {
     case ClockDifference:
       return FromUtf8(ClockDifferenceCell(readout.clock_difference_seconds));
     case State:
+      if (readout.withdrawal_reason) {
+        return FromUtf8(std::string(StateName(readout.state)) +
+                        ", withdrawn: " + *readout.withdrawal_reason);
+      }
       return FromUtf8(std::string(StateName(readout.state)));
+    case Seal:
+      return SealCell(readout);
     case ColumnCount:
       break;
   }
@@ -108,6 +140,8 @@ QVariant ReadoutsModel::headerData(int section, Qt::Orientation orientation, int
       return QStringLiteral("Logger clock");
     case State:
       return QStringLiteral("Ended");
+    case Seal:
+      return QStringLiteral("Seal");
     case ColumnCount:
       break;
   }

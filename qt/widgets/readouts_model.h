@@ -3,10 +3,12 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 
 namespace tempovik {
@@ -15,13 +17,26 @@ namespace tempovik {
 // scrolls down: the first rows show at once however large the archive is.
 class ReadoutsModel : public QAbstractTableModel {
  public:
-  enum Column { Logger, Started, Records, NewRecords, ClockDifference, State, ColumnCount };
+  enum Column {
+    Logger,
+    Started,
+    Records,
+    NewRecords,
+    ClockDifference,
+    State,
+    Seal,  // "verified", "altered", "not sealed": checked as the row is first shown
+    ColumnCount
+  };
 
-  explicit ReadoutsModel(ArchiveQueries& archive, QObject* parent = nullptr);
+  // `evidence` checks each read-out's seal; without it the seal column stays empty.
+  explicit ReadoutsModel(ArchiveQueries& archive, ArchiveEvidence* evidence = nullptr,
+                         QObject* parent = nullptr);
 
   // Lists the read-outs of the logger `serial_number` (the logger's bytes; empty for all)
   // from the newest on. False, with the reason in `Problem`, when the archive fails.
   bool Load(std::string serial_number);
+  // Whether withdrawn read-outs are listed too; takes effect at the next Load.
+  void ShowWithdrawn(bool show) { show_withdrawn_ = show; }
   const std::string& Problem() const { return problem_; }
 
   const ReadoutSummary& At(int row) const { return rows_[static_cast<std::size_t>(row)]; }
@@ -38,12 +53,18 @@ class ReadoutsModel : public QAbstractTableModel {
   // The newest `limit` read-outs; those not listed yet are added below the others.
   bool Fetch(std::int32_t limit);
 
+  // The seal column's word for a read-out, checked once.
+  QString SealCell(const ReadoutSummary& readout) const;
+
   ArchiveQueries& archive_;
+  ArchiveEvidence* evidence_;
+  mutable std::map<ReadoutId, QString> seal_cells_;
   std::string serial_number_;
   std::vector<ReadoutSummary> rows_;
   std::set<ReadoutId> listed_;
   std::int32_t asked_ = 0;
   bool all_listed_ = false;
+  bool show_withdrawn_ = false;
   std::string problem_;
 };
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "core/ports/audit_trail.h"
 #include "core/ports/settings_file.h"
 #include "core/records/record_set.h"
 #include "qt/widgets/chart_window.h"
@@ -37,14 +38,21 @@ class RecordViews {
   // Prints the report of `set` through the print dialog, to a printer or a PDF file.
   void PrintReport(const RecordSet& set);
 
+  // Where exports, reports and limits are written down; none without an archive. It must
+  // outlive this.
+  void UseAuditTrail(AuditTrail* trail) { audit_trail_ = trail; }
+
  private:
   void ShowMessage(bool error, const QString& text);
+  // Writes `note` to the audit trail; a failure is shown, saying what was done all the same.
+  void Audit(const AuditNote& note, const QString& done);
 
   QWidget& dialog_parent_;
   SettingsFile& settings_;
   QtPrinter& printer_;
   Source shown_;
   QPointer<ChartWindow> chart_;
+  AuditTrail* audit_trail_ = nullptr;
 };
 
 }  // namespace tempovik

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <optional>
 
+#include "core/records/corrected_values.h"
+#include "core/records/decimation.h"
 #include "core/records/records_text.h"
 #include "core/records/time_axis.h"
 
@@ -28,6 +30,10 @@ constexpr qreal kKeyPanShare = 0.1;
 const QColor kReadingColour(0x1f, 0x5f, 0xa8);
 const QColor kLimitColour(0xc0, 0x30, 0x30);
 const QColor kBandColour(0x3c, 0xb0, 0x4c, 0x38);
+const QColor kWarningColour(0xd0, 0x8a, 0x00);
+const QColor kAlarmShade(0xc0, 0x30, 0x30, 0x30);
+const QColor kWarningShade(0xd0, 0x8a, 0x00, 0x30);
+const QColor kCorrectedColour(0xd0, 0x80, 0x10);
 
 QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen& pen) {
   auto* line = new QLineSeries;
@@ -39,7 +45,8 @@ QLineSeries* Line(const QString& name, const QList<QPointF>& points, const QPen&
 
 }  // namespace
 
-UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) {
+UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
+                     const ChartVerdicts& verdicts, std::optional<double> offset) {
   legend()->hide();
   // Room on the right for half of a time label at the axis' end.
   setMargins(QMargins(4, 4, 48, 4));
@@ -61,6 +68,10 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
                           [](const Sample& a, const Sample& b) { return a.value < b.value; });
   lowest_ = lowest->value;
   highest_ = highest->value;
+  if (offset) {
+    lowest_ = std::min(lowest_, lowest_ + *offset);
+    highest_ = std::max(highest_, highest_ + *offset);
+  }
 
   // Limits apply to a series in °C or °F only, in its own unit.
   std::optional<TemperatureLimits> shown_limits;
@@ -71,6 +82,17 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
       if (!limit) continue;
       lowest_ = std::min(lowest_, *limit);
       highest_ = std::max(highest_, *limit);
+    }
+  }
+  // A rule's threshold is drawn in the series' unit; a unit it does not convert to has none.
+  std::vector<std::pair<double, RuleLevel>> thresholds;
+  if (const std::optional<TemperatureUnit> unit = UnitFromLetter(series.unit);
+      unit && verdicts.profile != nullptr) {
+    for (const LimitRule& rule : verdicts.profile->rules) {
+      const double threshold = ThresholdIn(rule, *unit);
+      thresholds.emplace_back(threshold, rule.level);
+      lowest_ = std::min(lowest_, threshold);
+      highest_ = std::max(highest_, threshold);
     }
   }
   const qreal margin = std::max((highest_ - lowest_) * 0.05, 0.5);
@@ -109,19 +131,65 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits) 
     }
   }
 
-  const QPen reading_pen(kReadingColour, 1.5);
-  int run_number = 0;
-  for (const std::span<const Sample> run : GapFreeRuns(series)) {
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(run.size()));
-    for (const Sample& sample : run) {
-      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+  // Each level's excursions as one area whose top steps up to the chart's top over them:
+  // one series however many excursions there are.
+  const auto shade = [&](const std::vector<ShadedSpan>& spans, const QString& name,
+                         const QColor& colour) {
+    if (spans.empty() || thresholds.empty()) return;
+    QList<QPointF> top;
+    top.reserve(static_cast<qsizetype>(spans.size() * 4));
+    for (const ShadedSpan& span : spans) {
+      const qreal start = static_cast<qreal>(span.start_seconds) * kMsPerSecond;
+      const qreal end = static_cast<qreal>(span.end_seconds) * kMsPerSecond;
+      top.append({{start, lowest_}, {start, highest_}, {end, highest_}, {end, lowest_}});
     }
-    attach(Line(QStringLiteral("Run %1").arg(++run_number), points, reading_pen));
+    QLineSeries* upper = Line({}, top, {});
+    QLineSeries* lower = Line({}, {{top.front().x(), lowest_}, {top.back().x(), lowest_}}, {});
+    auto* area = new QAreaSeries(upper, lower);
+    upper->setParent(area);
+    lower->setParent(area);
+    area->setName(name);
+    area->setBrush(colour);
+    area->setPen(Qt::NoPen);
+    attach(area);
+  };
+  shade(verdicts.warning_spans, QStringLiteral("Warning excursions"), kWarningShade);
+  shade(verdicts.alarm_spans, QStringLiteral("Alarm excursions"), kAlarmShade);
+  for (std::size_t i = 0; i < thresholds.size(); ++i) {
+    const auto [threshold, level] = thresholds[i];
+    const QPen pen(level == RuleLevel::Alarm ? kLimitColour : kWarningColour, 1.5, Qt::DotLine);
+    attach(Line(QStringLiteral("Rule %1 threshold").arg(i + 1),
+                {{first_ms_, threshold}, {last_ms_, threshold}}, pen));
   }
 
-  connect(time_axis_, &QValueAxis::rangeChanged, this, [this] { RenewTimeMarks(); });
-  connect(this, &QChart::plotAreaChanged, this, [this] { RenewTimeMarks(); });
+  const QPen reading_pen(kReadingColour, 1.5);
+  const QPen corrected_pen(kCorrectedColour, 1.5, Qt::DashLine);
+  offset_ = offset;
+  int run_number = 0;
+  for (const std::span<const Sample> run : GapFreeRuns(series)) {
+    DrawnRun drawn{.samples = run, .line = nullptr, .corrected = nullptr};
+    ++run_number;
+    if (offset) {
+      drawn.corrected = Line(QStringLiteral("Corrected run %1").arg(run_number), {}, corrected_pen);
+      attach(drawn.corrected);
+    }
+    drawn.line = Line(QStringLiteral("Run %1").arg(run_number), {}, reading_pen);
+    attach(drawn.line);
+    runs_.push_back(drawn);
+  }
+  if (offset) {
+    setTitle(QStringLiteral("Stored readings (solid) and corrected by %1 (dashed)")
+                 .arg(QString::fromStdString(OffsetText(*offset))));
+  }
+
+  connect(time_axis_, &QValueAxis::rangeChanged, this, [this] {
+    RenewTimeMarks();
+    RedrawRuns();
+  });
+  connect(this, &QChart::plotAreaChanged, this, [this] {
+    RenewTimeMarks();
+    RedrawRuns();
+  });
   ResetZoom();
 }
 
@@ -131,6 +199,27 @@ void UnitChart::ResetZoom() {
   value_axis_->setRange(lowest_, highest_);
   value_axis_->applyNiceNumbers();
   RenewTimeMarks();
+  // The range may be the one shown already, which signals no change.
+  RedrawRuns();
+}
+
+void UnitChart::RedrawRuns() {
+  const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
+  const auto from = static_cast<std::int64_t>(std::floor(time_axis_->min() / kMsPerSecond));
+  const auto to = static_cast<std::int64_t>(std::ceil(time_axis_->max() / kMsPerSecond));
+  for (const DrawnRun& run : runs_) {
+    QList<QPointF> points;
+    for (const Sample& sample :
+         DecimatedForColumns(run.samples, from, to, static_cast<int>(width))) {
+      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+    }
+    if (run.corrected != nullptr) {
+      QList<QPointF> corrected = points;
+      for (QPointF& point : corrected) point.ry() += *offset_;
+      run.corrected->replace(corrected);
+    }
+    run.line->replace(points);
+  }
 }
 
 void UnitChart::RenewTimeMarks() {

@@ -4,14 +4,26 @@
 #include <QChart>
 #include <QChartView>
 #include <QString>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "core/records/limit_verdicts.h"
 #include "core/records/temperature_limits.h"
 #include "core/records/temperature_series.h"
 
 class QCategoryAxis;
+class QLineSeries;
 class QValueAxis;
 
 namespace tempovik {
+
+// What the chart shows of a limit profile checked against the records.
+struct ChartVerdicts {
+  const LimitProfile* profile = nullptr;  // none: no thresholds and no shading
+  std::vector<ShadedSpan> warning_spans;
+  std::vector<ShadedSpan> alarm_spans;
+};
 
 // The chart of one unit's readings: a line for each run without a gap, so that missing
 // records show as a break rather than a line across; the band between the limits when any
@@ -21,15 +33,36 @@ namespace tempovik {
 // moment. QDateTimeAxis would label them in the computer's time zone, shifting them by its
 // offset and by an hour across a change to or from summer time; the time axis is a
 // category axis whose marks TimeAxisTicks places and names, renewed on every zoom and pan.
+//
+// With a limit profile, each rule's threshold is a dotted line (red for an alarm, amber for a
+// warning) and the time of each excursion is shaded behind the readings in its level's colour.
+//
+// Each line holds only what its pixel columns show (DecimatedForColumns), drawn again on
+// every zoom and pan, so that years of readings draw at once and no extreme is lost. The
+// series must outlive the chart.
+//
+// With a calibration `offset`, the corrected readings are drawn too, in a line of their own
+// named "Corrected run N", and the title says which line is which.
 class UnitChart : public QChart {
  public:
-  UnitChart(const UnitSeries& series, const TemperatureLimits& limits);
+  UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
+            const ChartVerdicts& verdicts = {}, std::optional<double> offset = std::nullopt);
 
   // The axes as first shown, and the time marks for them.
   void ResetZoom();
 
  private:
   void RenewTimeMarks();
+  // Fills each run's lines with what the time axis' range shows at the plot's width.
+  void RedrawRuns();
+
+  struct DrawnRun {
+    std::span<const Sample> samples;
+    QLineSeries* line = nullptr;
+    QLineSeries* corrected = nullptr;  // none without an offset
+  };
+  std::vector<DrawnRun> runs_;
+  std::optional<double> offset_;
 
   QCategoryAxis* time_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/widgets/window_presenter.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "core/dialogue/text.h"
@@ -40,6 +41,7 @@ void WindowPresenter::OnEvent(const DialogueEvent& event) {
                  [](const ReadoutStarted&) {},
                  [](const RecordFinal&) {},
                  [](const ReadoutEnded&) {},
+                 [](const ReplyReceived&) {},
              },
              event);
 }
@@ -51,6 +53,7 @@ void WindowPresenter::On(const AwaitingReply& event) {
   if (event.command == Command::N) {
     archiving_failure_.reset();
     clock_notice_.reset();
+    readout_warnings_.reset();
     ShowNotices();
   }
   ShowStatus(kAwaitingReply);
@@ -231,6 +234,27 @@ void WindowPresenter::LoggerClockOff(std::string_view message) {
   ShowNotices();
 }
 
+void WindowPresenter::OnReadoutWarnings(const ReadoutWarnings& warnings) {
+  std::string said;
+  for (const ReadoutWarning& warning : warnings.warnings) {
+    if (warning.kind == WarningKind::ClockOffset && clock_notice_) continue;
+    if (!said.empty()) said.append("\n");
+    said.append(warning.message);
+  }
+  if (said.empty()) return;
+  readout_warnings_ = said;
+  std::string shown = StatusWithFailure();
+  if (clock_notice_) {
+    if (!shown.empty()) shown.append(kNoticeSeparator);
+    shown.append(*clock_notice_);
+  }
+  std::string one_line = said;
+  std::replace(one_line.begin(), one_line.end(), '\n', ' ');
+  if (!shown.empty()) shown.append(kNoticeSeparator);
+  window_.SetCaption(Label::Label1, shown.append(one_line));
+  ShowNotices();
+}
+
 void WindowPresenter::ShowStatus(std::string_view status) {
   status_ = std::string(status);
   window_.SetCaption(Label::Label1, archiving_failure_ ? StatusWithFailure() : status_);
@@ -246,7 +270,8 @@ std::string WindowPresenter::StatusWithFailure() const {
 
 void WindowPresenter::ShowNotices() {
   std::string notices;
-  for (const std::optional<std::string>* notice : {&archiving_failure_, &clock_notice_}) {
+  for (const std::optional<std::string>* notice :
+       {&archiving_failure_, &clock_notice_, &readout_warnings_}) {
     if (!*notice) continue;
     if (!notices.empty()) notices.append("\n");
     notices.append(**notice);

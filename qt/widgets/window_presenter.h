@@ -9,6 +9,7 @@
 #include "core/dialogue/dialogue_events.h"
 #include "core/ports/archive_notices.h"
 #include "core/ports/port_choice_window.h"
+#include "core/ports/readout_warning_ports.h"
 
 namespace tempovik {
 
@@ -26,7 +27,8 @@ class Tkvtint;
 class WindowPresenter : public DialogueListener,
                         public OperatorQuestions,
                         public PortChoiceWindow,
-                        public ArchiveNotices {
+                        public ArchiveNotices,
+                        public WarningListener {
  public:
   // `window` must outlive the presenter.
   explicit WindowPresenter(Tkvtint& window) : window_(window) {}
@@ -44,6 +46,9 @@ class WindowPresenter : public DialogueListener,
 
   void ArchivingFailed(std::string_view message) override;
   void LoggerClockOff(std::string_view message) override;
+
+  // After the read-out's end, like the clock notice; the clock's offset is not said twice.
+  void OnReadoutWarnings(const ReadoutWarnings& warnings) override;
 
  private:
   void On(const AwaitingReply& event);
@@ -73,6 +78,7 @@ class WindowPresenter : public DialogueListener,
   std::string status_;  // the dialogue's own, without the notices
   std::optional<std::string> archiving_failure_;
   std::optional<std::string> clock_notice_;
+  std::optional<std::string> readout_warnings_;
 };
 
 }  // namespace tempovik

@@ -198,6 +198,59 @@ TEST_F(ArchiveEndToEndTest, SameLoggerReadByTheWindowAndTheCliKeepsOneSetOfRecor
   EXPECT_EQ(archive->LoggerHistory("417").value().size(), 3U);
 }
 
+// What `tempovik-cli archive ...` printed and its exit status.
+struct CliOutcome {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+CliOutcome RunCli(const QStringList& arguments) {
+  QProcess cli;
+  cli.start(QStringLiteral(TEMPOVIK_CLI), arguments);
+  CliOutcome outcome;
+  if (!cli.waitForFinished(kReadOutTimeoutMs)) return outcome;
+  outcome.status = cli.exitCode();
+  outcome.out = QString::fromUtf8(cli.readAllStandardOutput());
+  outcome.err = QString::fromUtf8(cli.readAllStandardError());
+  return outcome;
+}
+
+TEST_F(ArchiveEndToEndTest, VerifyFindsATemperatureChangedWithSqlite3AndPurgeKeepsTheChain) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger({"--no-pacing", "--records-file", "records.txt"}));
+  for (int n = 0; n < 2; ++n) {
+    const CliOutcome read = RunCli({"read", "--fast", "--output", dir_.filePath("cli.txt")});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+  }
+  CliOutcome verified = RunCli({"archive", "verify"});
+  EXPECT_EQ(verified.status, 0) << verified.out.toStdString() << verified.err.toStdString();
+  EXPECT_TRUE(verified.err.contains("Checked 2 seals")) << verified.err.toStdString();
+
+  // The second read-out read the same records: one copy, read by both.
+  QProcess sqlite3;
+  sqlite3.start("sqlite3", {ArchiveFile(),
+                            "UPDATE records SET temperature_text = '-01.0', "
+                            "temperature = -1.0 WHERE temperature_text = '-02.0'"});
+  if (!sqlite3.waitForFinished(10'000) || sqlite3.exitCode() != 0) GTEST_SKIP() << "no sqlite3";
+  verified = RunCli({"archive", "verify"});
+  EXPECT_EQ(verified.status, 3);
+  EXPECT_EQ(verified.out.toStdString(),
+            "read-out 1: content changed: record 2: temperature \"-01.0\" where the logger sent "
+            "\"-02.0\"\n"
+            "read-out 2: content changed: record 2: temperature \"-01.0\" where the logger sent "
+            "\"-02.0\"\n");
+
+  EXPECT_EQ(RunCli({"archive", "purge", "1", "--reason", "   "}).status, 64);
+  const CliOutcome purged = RunCli({"archive", "purge", "1", "--reason", "test read-out"});
+  EXPECT_EQ(purged.status, 0) << purged.err.toStdString();
+  EXPECT_TRUE(purged.err.startsWith("Purged read-out 1 (seal ")) << purged.err.toStdString();
+  // Read-out 2 still holds the changed record; read-out 1 is gone with its tombstone.
+  verified = RunCli({"archive", "verify"});
+  EXPECT_EQ(verified.status, 3);
+  EXPECT_FALSE(verified.out.contains("read-out 1")) << verified.out.toStdString();
+  EXPECT_TRUE(verified.err.contains("1 purged")) << verified.err.toStdString();
+}
+
 TEST_F(ArchiveEndToEndTest, DamagedArchiveAtStartIsNamedAndLeftAsItIs) {
   const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(1, '\0') + "cut short";
   WriteFile("data/tempovik/archive.sqlite", damaged);

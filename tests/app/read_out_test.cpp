@@ -187,6 +187,9 @@ TEST_F(ReadOutTest, MonthFirstOrderChosenInTheMenuShowsInTheNextReadOut) {
 
 TEST_F(ReadOutTest, ClearMemoryClearsTheLoggerOnlyAfterYes) {
   ASSERT_NO_FATAL_FAILURE(Start());
+  // Read out and archived first, so that the confirmation comes without a warning before it.
+  ASSERT_NO_FATAL_FAILURE(ReadOut());
+  const QByteArray read_out = ReceivedByLogger();
   QString question;
   drive::AnswerNextMessageBox(QMessageBox::No, &question);
   drive::Click(Window(), "ResetMemory");
@@ -194,12 +197,13 @@ TEST_F(ReadOutTest, ClearMemoryClearsTheLoggerOnlyAfterYes) {
   EXPECT_EQ(Caption("Label1"), " ");
   // A command sent after "No" but still on its way would show at the start of what the
   // logger has received once it has cleared, below.
-  EXPECT_EQ(ReceivedByLogger(), "");
+  EXPECT_EQ(ReceivedByLogger(), read_out);
 
   drive::AnswerNextMessageBox(QMessageBox::Yes);
   drive::Click(Window(), "ResetMemory");
   EXPECT_TRUE(WaitForStatus("Tempovik memory is empty !")) << Caption("Label1");
-  EXPECT_TRUE(ReceivedByLogger().startsWith("C#27N")) << ReceivedByLogger().data();
+  EXPECT_TRUE(ReceivedByLogger().mid(read_out.size()).startsWith("C#27N"))
+      << ReceivedByLogger().data();
 }
 
 TEST_F(ReadOutTest, SetTimeSetsTheLoggerClockFromTheComputer) {

@@ -423,15 +423,17 @@ TEST(PostgresArchiveTest, AnArchiveOfANewerVersionIsLeftAsItIs) {
     database.setDatabaseName(QString::fromStdString(settings.database));
     database.setUserName(QString::fromStdString(settings.user));
     ASSERT_TRUE(database.open());
-    ASSERT_TRUE(QSqlQuery(database).exec("UPDATE schema_version SET version = 7"));
+    ASSERT_TRUE(QSqlQuery(database).exec(
+        QStringLiteral("UPDATE schema_version SET version = %1").arg(kArchiveSchemaVersion + 1)));
   }
   QSqlDatabase::removeDatabase("tempovik-test-newer");
 
   const auto opened = SqlArchive::Open(settings);
   ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error(), "Read-outs are not archived: " + ArchiveName(settings) +
-                                " holds archive version 7, newer than this tempovik knows (1). "
-                                "It is left as it is.");
+  EXPECT_EQ(opened.error(),
+            "Read-outs are not archived: " + ArchiveName(settings) + " holds archive version " +
+                std::to_string(kArchiveSchemaVersion + 1) + ", newer than this tempovik knows (" +
+                std::to_string(kArchiveSchemaVersion) + "). It is left as it is.");
 }
 
 // libpq prints the server's notices, and Qt its warnings, on the program's standard error,

@@ -127,9 +127,14 @@ TEST(SqliteArchiveFileTest, AFileThatIsNoArchiveIsRefusedByNameAndLeftByteForByt
        " is a database of another program, not a tempovik archive."},
       {"a newer archive",
        [](const QString& path) {
-         return MakeArchive(path) && Execute(path, {"PRAGMA user_version = 7"});
+         return MakeArchive(path) &&
+                Execute(
+                    path,
+                    {QStringLiteral("PRAGMA user_version = %1").arg(kArchiveSchemaVersion + 1)});
        },
-       " was written by a newer tempovik (archive version 7; this one knows up to 1)."},
+       " was written by a newer tempovik (archive version " +
+           std::to_string(kArchiveSchemaVersion + 1) + "; this one knows up to " +
+           std::to_string(kArchiveSchemaVersion) + ")."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

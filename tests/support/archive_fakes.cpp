@@ -67,6 +67,14 @@ Result<Done> RecordingArchive::NoteLoggerClock(ReadoutId readout, const LoggerCl
   return Done{};
 }
 
+Result<Done> RecordingArchive::NoteReply(ReadoutId readout, const RawReply& reply) {
+  if (!Write("reply", readout,
+             " " + Quoted(reply.bytes) + " at " + std::to_string(reply.ms_since_start))) {
+    return Result<Done>::Failed(failure_reason_);
+  }
+  return Done{};
+}
+
 Result<bool> RecordingArchive::AddRecord(ReadoutId readout, const RecordRead& record,
                                          std::int64_t at_utc_ms) {
   if (!Write("record", readout,

@@ -29,6 +29,7 @@ class RecordingArchive : public ArchiveWriter {
   Result<Done> NoteSerialNumber(ReadoutId readout, std::string_view serial_number) override;
   Result<Done> NoteLoggerClock(ReadoutId readout, const LoggerClockReading& clock,
                                std::optional<std::int64_t> difference_seconds) override;
+  Result<Done> NoteReply(ReadoutId readout, const RawReply& reply) override;
   Result<bool> AddRecord(ReadoutId readout, const RecordRead& record,
                          std::int64_t at_utc_ms) override;
   Result<Done> EndReadout(ReadoutId readout, ReadoutEnd how, std::int64_t at_utc_ms) override;

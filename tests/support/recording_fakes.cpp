@@ -376,6 +376,10 @@ std::string Describe(const DialogueEvent& event) {
           },
           [](const ClockStored&) { return std::string("clock stored"); },
           [](const StationsStored&) { return std::string("stations stored"); },
+          [](const ReplyReceived& e) {
+            return "reply " + Quoted(e.reply.bytes) + " at " +
+                   std::to_string(e.reply.ms_since_start);
+          },
       },
       event);
 }
@@ -384,7 +388,12 @@ void RecordingListener::OnEvent(const DialogueEvent& event) {
   if (const auto* final_record = std::get_if<RecordFinal>(&event)) {
     records.push_back(final_record->record);
   }
-  log_.push_back(Describe(event));
+  // The raw chunks repeat what each test feeds in: kept aside, out of the event log.
+  if (const auto* reply = std::get_if<ReplyReceived>(&event)) {
+    replies.push_back(reply->reply);
+  } else {
+    log_.push_back(Describe(event));
+  }
   if (also != nullptr) also->OnEvent(event);
 }
 

@@ -120,6 +120,7 @@ class RecordingListener : public DialogueListener {
   void OnEvent(const DialogueEvent& event) override;
 
   std::vector<RecordRead> records;  // every final record, in order
+  std::vector<RawReply> replies;    // every chunk of a read-out, in order; not logged
   DialogueListener* also = nullptr;
 
  private:

@@ -27,6 +27,7 @@
 #include "app/window_driver.h"
 #include "qt/comm_port_driver.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_logger_registry.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/simulator_process.h"
 
@@ -34,6 +35,7 @@ namespace tempovik {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -233,7 +235,7 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   EXPECT_THAT(refused.err.toStdString(), HasSubstr("give --yes to clear without asking"));
   EXPECT_EQ(Received(), "");
 
-  // A person at a terminal answers the question.
+  // A person at a terminal answers the question, once the records are read out and archived.
   testing::PtyPair terminal;
   ASSERT_TRUE(terminal.Ok());
   QProcess cli;
@@ -248,13 +250,29 @@ TEST_F(CliProgramTest, ClearMemoryAsksOnTheTerminalAndRefusesWithoutOne) {
   terminal.Write("y\n");
   const Finished cleared = Wait(cli);
   EXPECT_EQ(cleared.exit_status, 0) << cleared.err.data();
-  EXPECT_THAT(cleared.err.toStdString(), StartsWith("Logger 417: memory cleared, 0 records read"));
-  EXPECT_EQ(Received(), "C#27NTOVE");
+  EXPECT_THAT(cleared.err.toStdString(), StartsWith("Logger 417: memory cleared, 3 records read"));
+  EXPECT_EQ(Received(), "#27NTOOOOVEC#27NTOVE");
 
   const Finished with_yes = Run({"clear-memory", "--yes", "--quiet", "--fast"});
   EXPECT_EQ(with_yes.exit_status, 0);
   EXPECT_EQ(with_yes.err, "");
-  EXPECT_EQ(Received(), "C#27NTOVEC#27NTOVE");
+  EXPECT_EQ(Received(), "#27NTOOOOVEC#27NTOVE#27NTOVEC#27NTOVE");
+}
+
+TEST_F(CliProgramTest, ClearMemoryRefusesWhenTheLoggerGoesSilentBeforeItsRecordsAreArchived) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartLogger({"--no-pacing", "--records-file", "records.txt", "--vanish-after", "2"}));
+  const Finished refused = Run({"clear-memory", "--yes", "--fast", "--timeout", "2"});
+  EXPECT_EQ(refused.exit_status, 5) << refused.err.data();
+  EXPECT_THAT(refused.err.toStdString(),
+              HasSubstr("memory not cleared: the read-out before it did not reach the logger's "
+                        "end of records"));
+  EXPECT_THAT(Received(), Not(HasSubstr("C")));
+  // What was read is kept, as an interrupted read-out in the archive.
+  EXPECT_EQ(refused.out.count('\n'), 2);
+  const Finished listed = Run({"archive"});
+  EXPECT_THAT(listed.out.toStdString(), HasSubstr("\t2\t2\t"));
+  EXPECT_THAT(listed.out.toStdString(), HasSubstr("interrupted"));
 }
 
 TEST_F(CliProgramTest, EachFailureHasItsOwnExitStatusAndKeepsWhatWasRead) {
@@ -444,6 +462,151 @@ TEST_F(CliProgramTest, ReadOutsAreArchivedListedAndExportedAsCsv) {
   const Finished unknown = Run({"archive", "--format", "csv", "987654"});
   EXPECT_EQ(unknown.exit_status, 64);
   EXPECT_THAT(unknown.err.toStdString(), HasSubstr("no read-out 987654"));
+}
+
+// The logger's own profile: its 22.0 °C breaks the alarm above 21.8 °C, and its 19.5 °F
+// (-6.9 °C) lies below the warning's 0 °C once converted.
+TEST_F(CliProgramTest, CheckLimitsSaysTheVerdictsAndAnAlarmInTheExitStatus) {
+  WriteFile("config/tempovik/KVT.INI",
+            "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
+                "\n[Ports]\nCOM2=" + Logger().toUtf8() +
+                "\n[Profiles]\n417=Warm room\n[Profile list]\nProfile1=Warm room\n"
+                "[Profile Warm room]\nRule1=alarm above 21.8 C instant\n"
+                "Rule2=warning below 0 C instant\n");
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  const Finished read =
+      Run({"read", "--fast", "--format", "csv", "--with-verdicts", "--check-limits"});
+  EXPECT_EQ(read.exit_status, 2) << read.err.data();
+  const QList<QByteArray> rows = read.out.split('\n');
+  ASSERT_EQ(rows.size(), 5) << read.out.data();
+  EXPECT_THAT(rows[0].toStdString(), EndsWith(",Read-out (UTC),Beyond rules\r"));
+  EXPECT_THAT(rows[1].toStdString(), EndsWith("Z,\r"));
+  EXPECT_THAT(rows[2].toStdString(), EndsWith("Z,alarm above 21.8 C instant\r"));
+  EXPECT_THAT(rows[3].toStdString(), EndsWith("Z,warning below 0 C instant\r"));
+  EXPECT_THAT(read.err.toStdString(),
+              AllOf(HasSubstr("Logger 417: 3 records read"),
+                    HasSubstr("Logger 417, profile Warm room: alarm\n"),
+                    HasSubstr("Rule 1 (alarm above 21.8 C instant): alarm, broken at "
+                              "2004-03-21 14:35, 5 min counted\n"),
+                    HasSubstr("Rule 2 (warning below 0 C instant): warning")));
+
+  // The archive's records checked again give the same verdict; the CSV is what it was.
+  const Finished history = Run({"archive", "--format", "csv", "--with-verdicts", "--serial", "417",
+                                "--history", "--check-limits"});
+  EXPECT_EQ(history.exit_status, 2) << history.err.data();
+  EXPECT_EQ(history.out, read.out);
+  EXPECT_THAT(history.err.toStdString(), HasSubstr("Logger 417, profile Warm room: alarm"));
+
+  // Without limits for the logger there is nothing to check against, which a script learns.
+  WriteFile("config/tempovik/KVT.INI", "[Configuration]\nDirectory=" + dir_.path().toUtf8() +
+                                           "\n[Ports]\nCOM2=" + Logger().toUtf8() + "\n");
+  const Finished unchecked =
+      Run({"archive", "--format", "csv", "--serial", "417", "--history", "--check-limits"});
+  EXPECT_EQ(unchecked.exit_status, 78) << unchecked.err.data();
+  EXPECT_THAT(unchecked.err.toStdString(), HasSubstr("Logger 417: no limits set, nothing checked"));
+
+  const Finished text_with_verdicts = Run({"read", "--with-verdicts"});
+  EXPECT_EQ(text_with_verdicts.exit_status, 64);
+  EXPECT_THAT(text_with_verdicts.err.toStdString(), HasSubstr("give --format csv"));
+}
+
+TEST_F(CliProgramTest, LoggersAreNamedCalibratedAndListedWithTheirCertificateKept) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  ASSERT_EQ(Run({"read", "--fast", "--output", "out.txt"}).exit_status, 0);
+
+  // A certificate that cannot be read is named, and nothing of the command is kept.
+  const QStringList calibration = {"--calibrated",         "2026-01-10", "--due",
+                                   "2099-01-10",           "--offset",   "-0.3",
+                                   "--certificate-number", "CAL-7"};
+  const Finished missing = Run(QStringList{"archive", "logger", "417", "--name", "Fridge 2",
+                                           "--certificate", "missing.pdf"} +
+                               calibration);
+  EXPECT_EQ(missing.exit_status, 66);
+  EXPECT_THAT(missing.err.toStdString(),
+              HasSubstr("the certificate file missing.pdf does not exist; nothing was changed."));
+
+  WriteFile("certificate.pdf", QByteArray("%PDF-1.4\0\xff certificate", 24));
+  const Finished kept =
+      Run(QStringList{"archive", "logger", "417", "--name", "Fridge 2", "--location", "Pharmacy",
+                      "--certificate", "certificate.pdf"} +
+          calibration);
+  ASSERT_EQ(kept.exit_status, 0) << kept.err.data();
+  EXPECT_EQ(Run({"archive", "logger", "417", "--calibrated", "2026-01-10"}).exit_status, 64);
+
+  const Finished listed = Run({"archive", "loggers", "--format", "csv"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err.data();
+  const QList<QByteArray> rows = listed.out.split('\n');
+  ASSERT_EQ(rows.size(), 3) << listed.out.data();
+  EXPECT_EQ(rows[0],
+            "serial-number,name,location,last-readout,since-last-readout,records,"
+            "memory-used-percent,clock-offset-s,clock-drift-ppm,calibration-due,marks\r");
+  EXPECT_THAT(rows[1].toStdString(), StartsWith("417,Fridge 2,Pharmacy,"));
+  EXPECT_THAT(rows[1].toStdString(), HasSubstr(",3,"));  // the records held
+  EXPECT_THAT(rows[1].toStdString(), HasSubstr(",2099-01-10 (in "));
+
+  ArchiveSettings settings;
+  settings.file = ArchiveFile().toStdString();
+  auto archive = SqlArchive::OpenForReading(settings);
+  ASSERT_TRUE(archive.ok()) << archive.error();
+  SqlLoggerRegistry registry(*archive.value());
+  const auto certificate = registry.CertificateFileOf("417");
+  ASSERT_TRUE(certificate.ok()) << certificate.error();
+  EXPECT_EQ(certificate.value(), std::string("%PDF-1.4\0\xff certificate", 24));
+}
+
+TEST_F(CliProgramTest, TheAuditTrailListsWhatWasDoneAndKnowsTheFilesItExported) {
+  ASSERT_NO_FATAL_FAILURE(StartLogger());
+  ASSERT_EQ(Run({"read", "--fast", "--format", "csv", "-o", "read.csv"}).exit_status, 0);
+  ASSERT_EQ(Run({"set-clock", "--fast"}).exit_status, 0);
+  const Finished exported =
+      Run({"archive", "--format", "csv", "--serial", "417", "--history", "-o", "history.csv"});
+  ASSERT_EQ(exported.exit_status, 0) << exported.err.data();
+
+  const Finished listed = Run({"archive", "audit"});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err.data();
+  EXPECT_EQ(listed.err, "");
+  QList<QByteArray> lines = listed.out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 6) << listed.out.data();
+  EXPECT_EQ(lines[0],
+            "sequence\ttime-utc\tuser\thost\tprogram-version\tserial-number\taction\t"
+            "details\thash");
+  // Setting the clock alone reads no serial number: its entry names no logger.
+  std::vector<std::string> entries;
+  for (const QByteArray& line : lines.mid(1)) {
+    const QList<QByteArray> fields = line.split('\t');
+    ASSERT_EQ(fields.size(), 9) << line.data();
+    entries.push_back(fields[5].toStdString() + " " + fields[6].toStdString());
+  }
+  EXPECT_EQ(entries,
+            (std::vector<std::string>{"417 readout-started", "417 readout-completed",
+                                      "417 export-written", " clock-set", "417 export-written"}));
+  EXPECT_THAT(lines[4].toStdString(), HasSubstr("logger clock before: unknown; sent: hours"));
+  EXPECT_EQ(Run({"archive", "audit", "--serial", "417"}).out.count('\n'), 5);
+
+  const Finished as_csv = Run({"archive", "audit", "--format", "csv"});
+  ASSERT_EQ(as_csv.exit_status, 0) << as_csv.err.data();
+  EXPECT_THAT(as_csv.out.toStdString(),
+              StartsWith("sequence,time-utc,user,host,program-version,serial-number,action,"
+                         "details,hash\r\n1,"));
+
+  // Each file the tool wrote is known by its bytes; one byte changed, and it is not.
+  for (const char* file : {"read.csv", "history.csv"}) {
+    const Finished verified = Run({"archive", "verify", file});
+    EXPECT_EQ(verified.exit_status, 0) << verified.out.data() << verified.err.data();
+    EXPECT_THAT(verified.out.toStdString(),
+                AllOf(StartsWith(std::string(file) + " is byte for byte the export of "),
+                      HasSubstr(Path(file).toStdString())));
+  }
+  QByteArray changed = ReadFile(Path("read.csv"));
+  changed.replace("21.5", "21.4");
+  WriteFile("changed.csv", changed);
+  const Finished refused = Run({"archive", "verify", "changed.csv"});
+  EXPECT_EQ(refused.exit_status, 65);
+  EXPECT_THAT(refused.out.toStdString(),
+              HasSubstr("changed.csv is no export this archive records"));
+  EXPECT_EQ(Run({"archive", "verify", "missing.csv"}).exit_status, 66);
+  // Without a file, verify checks the archive's own seals.
+  EXPECT_EQ(Run({"archive", "verify"}).exit_status, 0);
 }
 
 TEST_F(CliProgramTest, AnArchiveThatCannotBeOpenedNeitherStopsAReadOutNorIsTouched) {

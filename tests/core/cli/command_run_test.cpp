@@ -54,7 +54,8 @@ class CommandRunTest : public ::testing::Test {
                                          .records = sink,
                                          .clock = [this] { return now_ms; },
                                          .history = &history,
-                                         .terminal_columns = 80});
+                                         .terminal_columns = 80,
+                                         .archived_whole = [this] { return archived_whole; }});
     dialogue.emplace(line, *run, [] {
       return ComputerTime{.local = {2026, 12, 14, 6, 30, 0}, .utc_ms = 0};
     });
@@ -86,6 +87,8 @@ class CommandRunTest : public ::testing::Test {
   testing::RecordingSink sink{log};
   testing::RecordingListener listener{log};
   testing::MemoryReadoutHistory history;
+  // Whether the archive holds every record read; clear-memory clears only then.
+  bool archived_whole = true;
   std::int64_t now_ms = 0;
   std::optional<CommandRun> run;
   std::optional<Dialogue> dialogue;
@@ -121,7 +124,7 @@ TEST_F(CommandRunTest, ReadOutWritesEachLineOnceWholeAndEndsAfterTheLoggersHeade
 TEST_F(CommandRunTest, EachSubcommandSendsWhatTheWindowSends) {
   const std::vector<const char*> empty_readout = {kSerialNumber, kClock, kNoMore, kVersion,
                                                   kSetsAndStations};
-  const struct {
+  struct {
     const char* name;
     Subcommand subcommand;
     std::vector<const char*> replies;
@@ -132,7 +135,7 @@ TEST_F(CommandRunTest, EachSubcommandSendsWhatTheWindowSends) {
       // After "M" the logger waits to give out its records again; the wake-up would undo it.
       {"recover-memory", Subcommand::RecoverMemory, empty_readout, "MNTOVE",
        "Logger 417: 0 records read"},
-      {"clear-memory", Subcommand::ClearMemory, empty_readout, "C#27NTOVE",
+      {"clear-memory", Subcommand::ClearMemory, empty_readout, "#27NTOVEC#27NTOVE",
        "Logger 417: memory cleared, 0 records read"},
       {"set-clock",
        Subcommand::SetClock,
@@ -141,11 +144,15 @@ TEST_F(CommandRunTest, EachSubcommandSendsWhatTheWindowSends) {
        "S06\r30\r14\r12\r26\r",
        "Time and date stored in Tempovik OK"},
   };
-  for (const auto& c : cases) {
+  for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     log.clear();
     line.sent.clear();
     console.written.clear();
+    // Cleared only after a whole read-out, which is archived first.
+    if (c.subcommand == Subcommand::ClearMemory) {
+      c.replies.insert(c.replies.begin(), empty_readout.begin(), empty_readout.end());
+    }
     CliRequest request = RequestFor(c.subcommand);
     request.assume_yes = true;
     Begin(request);
@@ -194,13 +201,56 @@ TEST_F(CommandRunTest, ClearMemoryAsksOnTheTerminalAndOnlyYesClears) {
     console.written.clear();
     console.answers = c.answers;
     Begin(RequestFor(Subcommand::ClearMemory));
-    EXPECT_EQ(line.SentText(), c.sent);
+    // The question comes once the read-out before it is whole.
+    EXPECT_THAT(console.written, Not(HasSubstr("[y/N]")));
+    Receive({kSerialNumber, kClock, kNoMore, kVersion, kSetsAndStations});
+    EXPECT_EQ(line.SentText(), std::string("#27NTOVE") + c.sent);
     EXPECT_THAT(console.written, HasSubstr(c.said));
     if (c.exit_status != 0) {
       ASSERT_TRUE(run->Finished());
       EXPECT_EQ(ExitStatus(), c.exit_status);
       EXPECT_THAT(log, Contains("output discarded"));
     }
+  }
+}
+
+TEST_F(CommandRunTest, ClearMemoryRefusesWithoutAWholeReadOutInTheArchive) {
+  const struct {
+    const char* name;
+    bool archived_whole;
+    std::vector<const char*> replies;
+    bool silent;
+    const char* problem;
+  } cases[] = {
+      {"the archive lacks a record",
+       false,
+       {kSerialNumber, kClock, kFirstRecord, kNoMore, kVersion, kSetsAndStations},
+       false,
+       "memory not cleared: the records read are not all in the archive"},
+      {"the logger goes silent mid read-out",
+       true,
+       {kSerialNumber, kClock, kFirstRecord},
+       true,
+       "memory not cleared: the read-out before it did not reach the logger's end of records"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    line.sent.clear();
+    console.written.clear();
+    archived_whole = c.archived_whole;
+    CliRequest request = RequestFor(Subcommand::ClearMemory);
+    request.assume_yes = true;
+    Begin(request);
+    for (const char* reply : c.replies) Receive(reply);
+    if (c.silent) Advance(10'000);
+    ASSERT_TRUE(run->Finished());
+    EXPECT_EQ(ExitStatus(), 3);
+    EXPECT_THAT(line.SentText(), Not(HasSubstr("C")));
+    EXPECT_THAT(console.written, HasSubstr(c.problem));
+    // The record read is kept in the output all the same.
+    EXPECT_THAT(sink.lines, ElementsAre("14:05\t21/03/2004\t21.5"));
+    sink.lines.clear();
   }
 }
 

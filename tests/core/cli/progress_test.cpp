@@ -29,7 +29,7 @@ TEST(ProgressTest, DurationsReadAsAClock) {
       {59'999, "0:59"},     {60'000, "1:00"},       {754'000, "12:34"},
       {3'599'000, "59:59"}, {3'723'000, "1:02:03"}, {-5, "0:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.ms), c.shown) << c.ms;
+  for (const auto& c : cases) EXPECT_EQ(ClockDuration(c.ms), c.shown) << c.ms;
 }
 
 TEST(ProgressTest, LineShowsRecordsTimeRateAndAnHonestEstimate) {

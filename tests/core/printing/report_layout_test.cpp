@@ -2,6 +2,7 @@
 // What goes on which page of the report.
 #include "core/printing/report_layout.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -88,6 +89,19 @@ TEST(ReportLayoutTest, FirstPageSumsUpThenTheTableFillsDownEachColumn) {
   EXPECT_GE(first.items[first.items.size() - 2].rows, kReportChartMinRows);
   EXPECT_EQ(first.items.back().text, "Logger 417, Page 1 of 3");
 
+  // An archived read-out's seal, on every page, and whether it held when printed.
+  for (const bool unchanged : {true, false}) {
+    RecordSet sealed = set;
+    sealed.seal = ReadoutSealMark{
+        .readout = 12, .seal = "0123456789abcdef0123456789abcdef", .unchanged = unchanged};
+    const auto sealed_pages = LayOutReport(sealed, {.limits = Limits(2, 8)}, size);
+    ASSERT_FALSE(sealed_pages.empty());
+    EXPECT_EQ(sealed_pages.back().items.back().text,
+              std::string("Logger 417, read-out 12, seal 0123456789abcdef, ") +
+                  (unchanged ? "data unchanged since read out" : "DATA CHANGED SINCE READ OUT") +
+                  ", Page 3 of 3");
+  }
+
   // Down the first column, then the next; the last page's columns balanced: 59 in 20 rows.
   std::vector<std::string> cells_in_reading_order;
   for (std::size_t p = 1; p < pages.size(); ++p) {
@@ -167,6 +181,57 @@ TEST(ReportLayoutTest, BadInputAndMixedUnits) {
   }
   EXPECT_EQ(ReportTableCell(no_time), "(no time)            21.5 C");
   EXPECT_EQ(ReportTableCell(no_value), "2004-03-21 00:00     --.- C");
+}
+
+// Twelve readings from 1 to 9 °C and back, every 10 minutes: 9 °C at 01:20 breaks the
+// instant alarm above 8 °C; 7, 8 and 9 °C from 01:00 hold above 6 °C for 30 minutes, which
+// breaks the warning at 01:20. A record without a unit is left out and counted.
+TEST(ReportLayoutTest, ProfileGivesAVerdictPerRuleAndTheExcursionTable) {
+  std::vector<ArchivedRecord> records = Readings(12);
+  records.push_back(Reading("2004-03-21T02:00", 5, ""));
+  StatisticsOptions options;
+  options.profile = LimitProfile{"Fridge",
+                                 {ParseRule("alarm above 8 C instant").value(),
+                                  ParseRule("warning above 6 C consecutive 20min").value()}};
+  options.activation_energy_kj_per_mol = 90.5;
+  const ReportPageSize size{.rows = 60, .row_characters = 90};
+  const std::vector<ReportPage> pages = LayOutReport({"t", records, std::nullopt}, options, size);
+  ExpectPagesFit(pages, size);
+  ASSERT_FALSE(pages.empty());
+  const std::vector<std::string> fields = Texts(pages[0], Kind::Field);
+  EXPECT_THAT(fields, ::testing::IsSupersetOf<std::string>({"Profile: Fridge", "Verdict: alarm",
+                                                            "MKT activation energy: 90.5 kJ/mol"}));
+  EXPECT_THAT(fields, ::testing::Not(::testing::Contains(::testing::StartsWith("Limits"))));
+  EXPECT_THAT(Texts(pages[0], Kind::Text),
+              ::testing::IsSupersetOf<std::string>(
+                  {"Rule 1 (alarm above 8 C instant): alarm, broken at 2004-03-21 01:20, "
+                   "10 min counted",
+                   "Rule 2 (warning above 6 C consecutive 20min): warning, broken at "
+                   "2004-03-21 01:20, 30 min counted",
+                   "1 record left out of the limit check: 1 without a unit"}));
+  std::vector<std::vector<std::string>> excursion_rows;
+  bool in_excursions = false;
+  for (const ReportPage& page : pages) {
+    for (const ReportItem& item : page.items) {
+      if (item.kind == Kind::Heading) in_excursions = item.text == "Excursions by rule";
+      if (in_excursions && (item.kind == Kind::TableHeader || item.kind == Kind::TableRow)) {
+        excursion_rows.push_back(item.cells);
+      }
+    }
+  }
+  EXPECT_EQ(excursion_rows, (std::vector<std::vector<std::string>>{
+                                {"Rule", "Start", "Duration", "Extreme"},
+                                {"Rule 2", "2004-03-21 01:00", "30 min", "9.0 \u00B0C"},
+                                {"Rule 1", "2004-03-21 01:20", "10 min", "9.0 \u00B0C"},
+                            }));
+
+  // A profile is one logger's: the report of several gives no verdict and says the limits.
+  records.back().serial_number = "5120";
+  const std::vector<ReportPage> several = LayOutReport({"t", records, std::nullopt}, options, size);
+  ASSERT_FALSE(several.empty());
+  EXPECT_THAT(Texts(several[0], Kind::Field), ::testing::Contains("Limits: None set"));
+  EXPECT_THAT(Texts(several[0], Kind::Field),
+              ::testing::Not(::testing::Contains(::testing::StartsWith("Verdict"))));
 }
 
 TEST(ReportLayoutTest, AChartThatNoLongerFitsStartsTheNextPageAndTinyPagesGiveNone) {

@@ -79,6 +79,26 @@ TEST(CsvExportTest, RowsInBothConventions) {
                 "417;2004-03-21T14:05;\"'--.-\";C;;2004-03-21T14:40:07Z\r\n");
 }
 
+// A calibration's offset gives a column of its own; the stored reading stays beside it.
+TEST(CsvExportTest, ACalibrationOffsetAddsACorrectedColumnBesideTheStoredReading) {
+  const std::vector<ArchivedRecord> records = {Record("21.5", 21.5), Record("-05.2", -5.2),
+                                               Record("--.-", std::nullopt)};
+  StringSink comma;
+  ASSERT_TRUE(WriteCsv(records, kComma, comma, {}, -0.3));
+  EXPECT_EQ(comma.text,
+            "Serial number,Timestamp,Temperature,Corrected temperature,Unit,Fourth field,"
+            "Read-out (UTC)\r\n"
+            "417,2004-03-21T14:05,21.5,21.2,C,,2004-03-21T14:40:07Z\r\n"
+            "417,2004-03-21T14:05,-5.2,-5.5,C,,2004-03-21T14:40:07Z\r\n"
+            "417,2004-03-21T14:05,\"'--.-\",,C,,2004-03-21T14:40:07Z\r\n");
+  StringSink semicolon;
+  ASSERT_TRUE(WriteCsv({records.data(), 1}, kSemicolon, semicolon, {}, 0.25));
+  EXPECT_EQ(semicolon.text,
+            "Serial number;Timestamp;Temperature;Corrected temperature;Unit;Fourth field;"
+            "Read-out (UTC)\r\n"
+            "417;2004-03-21T14:05;21,5;21,75;C;;2004-03-21T14:40:07Z\r\n");
+}
+
 TEST(CsvExportTest, LoggerTextIsQuotedOnlyWhereItMustBe) {
   struct Case {
     std::string text;  // the logger's bytes
@@ -149,6 +169,48 @@ TEST(CsvExportTest, ManyRowsStreamInPiecesAndStopAtTheFirstRefusal) {
   EXPECT_EQ(full_disk.writes, 2);  // nothing more is tried after the refusal
   CsvExport after_refusal(full_disk, kComma);
   EXPECT_FALSE(after_refusal.Finish());
+}
+
+}  // namespace
+}  // namespace tempovik
+
+namespace tempovik {
+namespace {
+
+// The verdict column names the rules by their words, the logger's own: a record in °F is
+// held against a rule in °C converted, and a logger without a profile gets an empty cell.
+TEST(CsvExportTest, VerdictColumnNamesTheRulesEachRecordIsBeyond) {
+  const LimitProfile fridge{"Fridge",
+                            {ParseRule("alarm above 8 C instant").value(),
+                             ParseRule("warning above 7 C consecutive 30min").value(),
+                             ParseRule("alarm below 2 C instant").value()}};
+  std::vector<ArchivedRecord> records = {
+      testing::Reading("2004-03-21T14:05", 7.0),        // at the warning's threshold: within
+      testing::Reading("2004-03-21T14:10", 8.5),        // beyond both rules above
+      testing::Reading("2004-03-21T14:15", 35.0, "F"),  // 1.7 °C
+      testing::Reading("2004-03-21T14:20", 9.0, ""),    // no unit: beyond nothing known
+  };
+  ArchivedRecord other = testing::Reading("2004-03-21T14:25", 30.0);
+  other.serial_number = "5120";
+  records.push_back(other);
+  const ProfileOfLogger profile_of = [&](std::string_view serial) -> std::optional<LimitProfile> {
+    if (serial == "417") return fridge;
+    return std::nullopt;
+  };
+  StringSink sink;
+  ASSERT_TRUE(WriteCsv(records, kSemicolon, sink, profile_of));
+  std::vector<std::string> last_cells;
+  for (std::size_t start = 0; start < sink.text.size();) {
+    const std::size_t end = sink.text.find("\r\n", start);
+    const std::string row = sink.text.substr(start, end - start);
+    last_cells.push_back(row.substr(row.find(";\"") != std::string::npos ? row.find(";\"") + 1
+                                                                         : row.rfind(';') + 1));
+    start = end + 2;
+  }
+  EXPECT_EQ(last_cells, (std::vector<std::string>{
+                            "Beyond rules", "",
+                            "\"alarm above 8 C instant; warning above 7 C consecutive 30min\"",
+                            "alarm below 2 C instant", "", ""}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
@@ -254,6 +255,56 @@ TEST_F(ChartWindowTest, LimitsSetInTheViewAreKeptAndRedrawTheChart) {
   EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("high_limit"))->text(),
             QStringLiteral("8"));
   EXPECT_EQ(SeriesOf(View("\u00B0C")).count("Limit band upper"), 1U);
+}
+
+// The logger's own profile: 9 °C at 00:10 and 00:20 breaks the alarm above 8 °C; 7 °C from
+// 00:40 to 01:10 and the 9s before hold above the warning's 6 °C for 20 and 30 minutes.
+TEST_F(ChartWindowTest, ProfileThresholdsAreDrawnExcursionsShadedAndListed) {
+  settings.values["Profiles/417"] = "Fridge";
+  settings.values["Profile list/Profile1"] = "Fridge";
+  settings.values["Profile Fridge/Rule1"] = "alarm above 8 C instant";
+  settings.values["Profile Fridge/Rule2"] = "warning above 6 C consecutive 20min";
+  Open(Every10Minutes("2004-03-21T00:00", 12, {5, 9, 9, 5, 7, 7, 7, 5, 5, 5, 5, 5}, "C"));
+  ASSERT_TRUE(window->Profile().has_value());
+
+  const auto series = SeriesOf(View("\u00B0C"));
+  const auto xs = [&](const QString& name) {
+    QList<qreal> found;
+    for (const QPointF& point : series.at(name)) found.append(point.x());
+    return found;
+  };
+  ASSERT_EQ(series.count("Rule 1 threshold"), 1U);
+  EXPECT_EQ(series.at("Rule 1 threshold").front().y(), 8.0);
+  EXPECT_EQ(series.at("Rule 2 threshold").front().y(), 6.0);
+  const qreal at_0010 = PlottedAt("2004-03-21T00:10");
+  const qreal at_0030 = PlottedAt("2004-03-21T00:30");
+  const qreal at_0040 = PlottedAt("2004-03-21T00:40");
+  const qreal at_0110 = PlottedAt("2004-03-21T01:10");
+  EXPECT_EQ(xs("Alarm excursions upper"), (QList<qreal>{at_0010, at_0010, at_0030, at_0030}));
+  EXPECT_EQ(xs("Warning excursions upper"),
+            (QList<qreal>{at_0010, at_0010, at_0030, at_0030, at_0040, at_0040, at_0110, at_0110}));
+
+  const QString verdicts = window->findChild<QLabel*>(QStringLiteral("verdicts"))->text();
+  EXPECT_TRUE(verdicts.startsWith(QStringLiteral("Profile Fridge: alarm\n")))
+      << verdicts.toStdString();
+  EXPECT_TRUE(verdicts.contains(QStringLiteral(
+      "Rule 2 (warning above 6 C consecutive 20min): warning, broken at 2004-03-21 00:30")))
+      << verdicts.toStdString();
+  auto* table = window->findChild<QTableWidget*>(QStringLiteral("excursions"));
+  ASSERT_NE(table, nullptr);
+  QStringList rows;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < table->columnCount(); ++column) {
+      cells.append(table->item(row, column)->text());
+    }
+    rows.append(cells.join(QStringLiteral(" | ")));
+  }
+  EXPECT_EQ(rows, (QStringList{
+                      QStringLiteral("Rule 1 | 2004-03-21 00:10 | 20 min | 9.0 \u00B0C"),
+                      QStringLiteral("Rule 2 | 2004-03-21 00:10 | 20 min | 9.0 \u00B0C"),
+                      QStringLiteral("Rule 2 | 2004-03-21 00:40 | 30 min | 7.0 \u00B0C"),
+                  }));
 }
 
 TEST_F(ChartWindowTest, LimitsCannotBeSetForRecordsOfSeveralLoggers) {

@@ -222,6 +222,7 @@ TEST_F(KvtintTest, MenuHasAccessLettersNoShortcutsAndIndependentMarks) {
       {"SetFont1", "Set Character &Font", false, false},
       {"Chart1", "&Chart", false, false},
       {"Readouts1", "&Read-outs...", false, false},
+      {"Loggers1", "&Loggers...", false, false},
       {"Recovermemory1", "&Recover memory", false, false},
       {"ddmm1", "&Date/Month", true, true},
       {"mmdd1", "&Month/Date", true, false},

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Archive → "Read-outs..." on the window program with a real SQLite archive: read-outs run
-// through the dialogue are archived, listed, filtered, opened into the notepad, deleted and
+// through the dialogue are archived, listed, filtered, opened into the notepad, withdrawn and
 // exported from the dialog, offscreen.
 #include "qt/widgets/readouts_dialog.h"
 
@@ -9,15 +9,23 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -27,6 +35,8 @@
 
 #include "core/archive/readout_archiver.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
+#include "qt/widgets/audit_trail_dialog.h"
 #include "qt/widgets/chart_window.h"
 #include "tests/support/archive_fakes.h"
 #include "tests/support/window_bench.h"
@@ -55,6 +65,8 @@ class ReadoutsDialogTest : public ::testing::Test {
         archive.get(), notices, [] { return QDateTime::currentMSecsSinceEpoch(); });
     bench.program.ahead_of_window().Add(*archiver);
     bench.program.archive_browser().UseArchive(archive.get(), "");
+    trail = std::make_unique<SqlAuditTrail>(*archive);
+    bench.program.archive_browser().UseAuditTrail(trail.get(), trail.get());
   }
 
   QString ArchiveFile() const { return folder.filePath(QStringLiteral("archive.sqlite")); }
@@ -101,6 +113,7 @@ class ReadoutsDialogTest : public ::testing::Test {
   testing::RecordingNotices notices{notices_log};
   std::unique_ptr<SqlArchive> archive;
   std::unique_ptr<ReadoutArchiver> archiver;
+  std::unique_ptr<SqlAuditTrail> trail;
 };
 
 TEST_F(ReadoutsDialogTest, ListsNewestFirstAndFiltersBySerialNumber) {
@@ -137,6 +150,30 @@ TEST_F(ReadoutsDialogTest, ListsNewestFirstAndFiltersBySerialNumber) {
   EXPECT_EQ(Table(dialog).model()->rowCount(), 0);
 }
 
+TEST_F(ReadoutsDialogTest, ShowsEachReadoutAsVerifiedOrAlteredBySeal) {
+  ReadOut("417", {kLogger417[0]});
+  ReadOut("512", {"08:00 02/01/05 04.0C\r\n"});
+  ReadOut("600", {"08:00 02/01/05 05.0C\r\n"}, false);
+  {
+    // Logger 512's temperature changed behind the program's back, as with sqlite3.
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "tempovik-test-tamper");
+    database.setDatabaseName(ArchiveFile());
+    ASSERT_TRUE(database.open());
+    QSqlQuery update(database);
+    ASSERT_TRUE(update.exec(
+        "UPDATE records SET temperature_text = '14.0' WHERE temperature_text = '04.0'"));
+    ASSERT_EQ(update.numRowsAffected(), 1);
+  }
+  QSqlDatabase::removeDatabase("tempovik-test-tamper");
+
+  ReadoutsDialog& dialog = OpenDialog();
+  ASSERT_EQ(Table(dialog).model()->rowCount(), 3);
+  EXPECT_EQ(Table(dialog).model()->headerData(6, Qt::Horizontal).toString(), "Seal");
+  EXPECT_EQ(Cell(dialog, 0, 6), "not sealed yet");
+  EXPECT_EQ(Cell(dialog, 1, 6), "altered");
+  EXPECT_EQ(Cell(dialog, 2, 6), "verified");
+}
+
 TEST_F(ReadoutsDialogTest, OpensAReadOutIntoTheNotepadInTheCurrentDateOrder) {
   ReadOut("417", {kLogger417[0], kLogger417[1], kLogger417[2]});
   const std::string read_in_day_first_order = bench.window.Memo1Text();
@@ -158,7 +195,7 @@ TEST_F(ReadoutsDialogTest, OpensAReadOutIntoTheNotepadInTheCurrentDateOrder) {
             "12\r\n");
 }
 
-TEST_F(ReadoutsDialogTest, DeletesOnlyAfterYesAndNeverARunningReadOut) {
+TEST_F(ReadoutsDialogTest, WithdrawsOnlyWithAReasonKeepsTheReadOutAndNeverARunningOne) {
   ReadOut("417", {kLogger417[0], kLogger417[1]});
   ReadOut("417", {kLogger417[0]}, false);
   ReadoutsDialog& dialog = OpenDialog();
@@ -166,24 +203,49 @@ TEST_F(ReadoutsDialogTest, DeletesOnlyAfterYesAndNeverARunningReadOut) {
 
   QString said;
   AnswerNextBox(QMessageBox::Ok, said);
-  Click(dialog, "DeleteButton");
+  Click(dialog, "WithdrawButton");
   EXPECT_TRUE(said.contains(QStringLiteral("still being read"))) << said.toStdString();
   EXPECT_EQ(Table(dialog).model()->rowCount(), 2);
 
+  // Cancelled, then a reason of blanks: nothing is withdrawn.
+  const auto answer_reason = [&](std::optional<QString> reason) {
+    AnswerNextModal<QInputDialog>([reason, &said](QInputDialog& question) {
+      said = question.labelText();
+      if (!reason) {
+        question.reject();
+        return;
+      }
+      question.setTextValue(*reason);
+      question.accept();
+    });
+  };
   Table(dialog).selectRow(1);
-  AnswerNextBox(QMessageBox::No, said);
-  Click(dialog, "DeleteButton");
-  EXPECT_TRUE(said.startsWith(QStringLiteral("Delete the read-out of Logger 417 started ")))
+  answer_reason(std::nullopt);
+  Click(dialog, "WithdrawButton");
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Why withdraw the read-out of Logger 417 started ")))
       << said.toStdString();
+  EXPECT_EQ(Table(dialog).model()->rowCount(), 2);
+  Table(dialog).selectRow(1);
+  answer_reason(QStringLiteral("  \t "));
+  QString refused;
+  AnswerNextBox(QMessageBox::Ok, refused);
+  Click(dialog, "WithdrawButton");
+  EXPECT_EQ(refused, QStringLiteral("A reason must be given: it stays in the audit trail."));
   EXPECT_EQ(Table(dialog).model()->rowCount(), 2);
 
   Table(dialog).selectRow(1);
-  AnswerNextBox(QMessageBox::Yes, said);
-  Click(dialog, "DeleteButton");
+  answer_reason(QStringLiteral("probe out of its holder"));
+  Click(dialog, "WithdrawButton");
   ASSERT_EQ(Table(dialog).model()->rowCount(), 1);
   EXPECT_EQ(Cell(dialog, 0, 5), "in progress");
-  // The running read-out keeps the record it shares with the deleted one.
-  EXPECT_EQ(archive->LoggerHistory("417").value().size(), 1U);
+  // Kept, and listed again with the reason when asked for.
+  dialog.findChild<QCheckBox*>(QStringLiteral("ShowWithdrawn"))->setChecked(true);
+  ASSERT_EQ(Table(dialog).model()->rowCount(), 2);
+  EXPECT_EQ(Cell(dialog, 1, 5), "complete, withdrawn: probe out of its holder");
+  AuditFilter withdrawals;
+  withdrawals.action = AuditAction::ReadoutWithdrawn;
+  ASSERT_EQ(trail->List(withdrawals).value().size(), 1U);
+  EXPECT_TRUE(trail->VerifyChain().value().empty());
 }
 
 TEST_F(ReadoutsDialogTest, ExportsChosenReadOutsOrTheLoggersHistoryEachRecordOnce) {
@@ -252,6 +314,118 @@ TEST_F(ReadoutsDialogTest, EveryAccessLetterIsUnique) {
     EXPECT_EQ(sharing.size(), 1) << "Alt+" << QString(letter).toStdString() << ": "
                                  << sharing.join(QStringLiteral(", ")).toStdString();
   }
+}
+
+TEST_F(ReadoutsDialogTest, TheAuditTrailIsFilteredSaysWhetherItHoldsAndExportsWhatItShows) {
+  for (const auto& [action, serial] :
+       {std::pair{AuditAction::ClockSet, "417"}, std::pair{AuditAction::ExportWritten, "512"},
+        std::pair{AuditAction::ClockSet, "512"}}) {
+    ASSERT_TRUE(trail->Append({.action = action, .serial_number = serial, .details = "=1+2"}).ok());
+  }
+  bench.Find<QAction>("AuditTrail1")->trigger();
+  AuditTrailDialog* dialog = bench.program.archive_browser().AuditDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto& table = *dialog->findChild<QTableWidget*>(QStringLiteral("EntryTable"));
+  ASSERT_EQ(table.rowCount(), 3);
+  EXPECT_EQ(table.item(0, 6)->text(), QStringLiteral("clock-set"));
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("ChainState"))->text(),
+            QStringLiteral("The chain of entries holds: none was changed or removed."));
+
+  dialog->findChild<QLineEdit*>(QStringLiteral("SerialFilter"))->setText(QStringLiteral("512"));
+  EXPECT_EQ(table.rowCount(), 2);
+  auto& action = *dialog->findChild<QComboBox*>(QStringLiteral("ActionFilter"));
+  action.setCurrentIndex(action.findText(QStringLiteral("clock-set")));
+  ASSERT_EQ(table.rowCount(), 1);
+  EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("3"));
+  // Every entry was written today: yesterday alone shows none.
+  auto& dates = *dialog->findChild<QCheckBox*>(QStringLiteral("DateFilter"));
+  dialog->findChild<QDateEdit*>(QStringLiteral("FromDate"))->setDate(QDate::currentDate());
+  dates.setChecked(true);
+  EXPECT_EQ(table.rowCount(), 1);
+  dialog->findChild<QDateEdit*>(QStringLiteral("UntilDate"))
+      ->setDate(QDate::currentDate().addDays(-1));
+  dialog->findChild<QDateEdit*>(QStringLiteral("FromDate"))
+      ->setDate(QDate::currentDate().addDays(-1));
+  EXPECT_EQ(table.rowCount(), 0);
+  dates.setChecked(false);
+
+  // The export holds what is shown; a field that a spreadsheet would compute stays text.
+  const QString exported = folder.filePath(QStringLiteral("audit.csv"));
+  ASSERT_EQ(dialog->ExportTo(exported), std::nullopt);
+  QFile file(exported);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> rows = file.readAll().split('\n');
+  ASSERT_EQ(rows.size(), 3);  // header, the entry, the empty rest
+  EXPECT_TRUE(rows[1].startsWith("3,")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[1].contains(",512,clock-set,\"'=1+2\",")) << rows[1].toStdString();
+}
+
+TEST_F(ReadoutsDialogTest, ClearMemoryWarnsFirstWhenTheArchiveLacksAReadOutSinceTheLastClear) {
+  bench.program.clear_guard().UseArchive(archive.get());
+  auto& clear = *bench.Find<QPushButton>("ResetMemory");
+  const auto sent_clear = [this] {
+    return std::count(bench.line_log.begin(), bench.line_log.end(), "send \"C\"");
+  };
+  // Answers the warning with the button `choice`, and then the confirmation, if it comes,
+  // with No; keeps what each said.
+  QString warned;
+  QString confirmation;
+  const auto answer = [&](const char* choice) {
+    warned.clear();
+    confirmation.clear();
+    AnswerNextModal<QMessageBox>([&, choice](QMessageBox& box) {
+      if (box.objectName() != QStringLiteral("ClearWarning")) {
+        confirmation = box.text();
+        box.button(QMessageBox::No)->click();
+        return;
+      }
+      warned = box.text();
+      if (std::string_view(choice) == "Cancel") {
+        box.button(QMessageBox::Cancel)->click();
+        return;
+      }
+      box.findChild<QPushButton*>(QLatin1StringView(choice))->click();
+      if (std::string_view(choice) == "ClearAnyway") {
+        AnswerNextModal<QMessageBox>([&](QMessageBox& next) {
+          confirmation = next.text();
+          next.button(QMessageBox::No)->click();
+        });
+      }
+    });
+  };
+
+  // Nothing read yet: no serial number to look for.
+  answer("Cancel");
+  clear.click();
+  EXPECT_TRUE(warned.startsWith(QStringLiteral("No serial number has been read")))
+      << warned.toStdString();
+  EXPECT_EQ(confirmation, QString());
+
+  // A whole read-out of 417 archived: the confirmation alone, as it always was.
+  ReadOut("417", {kLogger417[0]});
+  answer("Cancel");
+  clear.click();
+  EXPECT_EQ(warned, QString());
+  EXPECT_EQ(confirmation, QStringLiteral("Clear Tempovik Memory: Are You Sure?"));
+
+  // 512's read-out was cut short: the warning names it; "Clear anyway" leads to the same
+  // confirmation, "Read out first" to a read-out.
+  ReadOut("512", {"08:00 02/01/05 04.0C\r\n"}, false);
+  answer("ClearAnyway");
+  clear.click();
+  EXPECT_EQ(warned, QStringLiteral("The archive holds no complete read-out of logger 512 since "
+                                   "its memory was last cleared. Clearing now loses every record "
+                                   "logged since then that was never archived."));
+  EXPECT_EQ(confirmation, QStringLiteral("Clear Tempovik Memory: Are You Sure?"));
+  bench.line_log.clear();
+  answer("ReadOutFirst");
+  clear.click();
+  EXPECT_EQ(confirmation, QString());
+  // The read-out starts once the box has closed and the event loop runs again.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return std::count(bench.line_log.begin(), bench.line_log.end(), "send \"N\"") == 1; },
+      5000));
+  EXPECT_EQ(sent_clear(), 0);
 }
 
 TEST_F(ReadoutsDialogTest, WithoutAnArchiveTheMenuSaysWhy) {

@@ -72,6 +72,7 @@ class RecordViewsTest : public ::testing::Test {
 };
 
 TEST_F(RecordViewsTest, ExportCsvOffersTheLoggersNameAndWritesInTheChosenConvention) {
+  bench.settings.values["Limits/417"] = "0;20;C";
   ReadThreeRecords();
   struct Case {
     const char* filter;
@@ -88,6 +89,16 @@ TEST_F(RecordViewsTest, ExportCsvOffersTheLoggersNameAndWritesInTheChosenConvent
        "417;2004-03-21T14:05;21,5;C;;1970-01-01T00:00:00Z\r\n"
        "417;2004-03-21T14:15;-2,0;C;;1970-01-01T00:00:00Z\r\n"
        "417;;19,5;C;;1970-01-01T00:00:00Z\r\n"},
+      {"CSV with verdicts, comma and decimal point (*.csv)",
+       "Serial number,Timestamp,Temperature,Unit,Fourth field,Read-out (UTC),Beyond rules\r\n"
+       "417,2004-03-21T14:05,21.5,C,,1970-01-01T00:00:00Z,alarm above 20 C instant\r\n"
+       "417,2004-03-21T14:15,-2.0,C,,1970-01-01T00:00:00Z,alarm below 0 C instant\r\n"
+       "417,,19.5,C,,1970-01-01T00:00:00Z,\r\n"},
+      {"CSV with verdicts, semicolon and decimal comma (*.csv)",
+       "Serial number;Timestamp;Temperature;Unit;Fourth field;Read-out (UTC);Beyond rules\r\n"
+       "417;2004-03-21T14:05;21,5;C;;1970-01-01T00:00:00Z;alarm above 20 C instant\r\n"
+       "417;2004-03-21T14:15;-2,0;C;;1970-01-01T00:00:00Z;alarm below 0 C instant\r\n"
+       "417;;19,5;C;;1970-01-01T00:00:00Z;\r\n"},
   };
   for (const Case& c : cases) {
     const QString path = folder.filePath(QStringLiteral("export"));
@@ -156,14 +167,21 @@ TEST_F(RecordViewsTest, ReportPrintsThroughThePrintDialogAndReadsBack) {
   EXPECT_TRUE(dialog_shown);
 
   const std::vector<QString> pages = PdfPages(path);
-  ASSERT_EQ(pages.size(), 2U);
-  const QString first = pages[0].simplified();
+  // The summary and the chart fill the first page, the excursions the second.
+  ASSERT_EQ(pages.size(), 3U);
+  const QString first = pages[0].simplified() + u' ' + pages[1].simplified();
   for (const char* expected : {
            "Logger 417, read out 2026-12-14 07:05",
            "Logger 417",
            "Period 2004-03-21 14:05 to 2004-03-21 14:15",
            "Records 3",
-           "Limits Low 0.0 \u00B0C, high 20.0 \u00B0C",
+           // The logger's limits are checked as a profile of two instant alarms.
+           "Limits of logger 417",  // after "Profile", which a ligature may join
+           "Verdict alarm",
+           "Rule 1 (alarm above 20 C instant): alarm, broken at 2004-03-21 14:05, 10 min counted",
+           "Rule 2 (alarm below 0 C instant): alarm, broken at 2004-03-21 14:15, 10 min counted",
+           "1 record left out of the limit check: 1 without a timestamp",
+           "MKT activation energy 83.144 kJ/mol",
            "Left out 1 record left out: 1 without a timestamp",
            "Minimum -2.0 \u00B0C at 2004-03-21 14:15",
            "Maximum 21.5 \u00B0C at 2004-03-21 14:05",
@@ -171,18 +189,22 @@ TEST_F(RecordViewsTest, ReportPrintsThroughThePrintDialogAndReadsBack) {
            "Below low limit 1 record, 10 min",
            "Above high limit 1 record, 10 min",
            "Excursions 2",
-           "Page 1 of 2",
+           "Excursions by rule Rule Start Duration Extreme",
+           "Rule 1 2004-03-21 14:05 10 min 21.5 \u00B0C",
+           "Rule 2 2004-03-21 14:15 10 min -2.0 \u00B0C",
+           "Page 1 of 3",
+           "Page 2 of 3",
        }) {
     EXPECT_TRUE(first.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                              << first.toStdString();
   }
   // The clock difference: the logger's 2004 against the bench's 2026.
   EXPECT_TRUE(first.contains(QStringLiteral("behind the computer")));
-  const QString second = pages[1].simplified();
+  const QString last = pages[2].simplified();
   for (const char* expected : {"Records", "2004-03-21 14:05 21.5 C", "2004-03-21 14:15 -02.0 C",
-                               "(no time) 19.5 C", "Page 2 of 2"}) {
-    EXPECT_TRUE(second.contains(QLatin1StringView(expected))) << expected << "\n"
-                                                              << second.toStdString();
+                               "(no time) 19.5 C", "Page 3 of 3"}) {
+    EXPECT_TRUE(last.contains(QLatin1StringView(expected))) << expected << "\n"
+                                                            << last.toStdString();
   }
 }
 

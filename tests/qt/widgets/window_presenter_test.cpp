@@ -327,5 +327,29 @@ TEST_F(WindowPresenterTest, ClockNoticeFollowsTheEndStatusUntilTheNextStatus) {
   EXPECT_EQ(Notice(), "");
 }
 
+// A read-out's warnings follow its end status and the clock notice, which says the clock's
+// offset already, and stay on the bar until the next read-out.
+TEST_F(WindowPresenterTest, ReadoutWarningsFollowTheEndStatusAndTheClockNotice) {
+  const std::string clock = "Logger clock is 7 min behind this computer: Set Time sets it.";
+  presenter.OnEvent(RecordsEnded{410});
+  presenter.OnEvent(ReadoutEnded{.how = ReadoutEnd::Complete, .records_read = 410});
+  presenter.LoggerClockOff(clock);
+  ReadoutWarnings warnings;
+  warnings.serial_number = "417";
+  warnings.warnings = {
+      {WarningKind::MemoryFilling, "Memory 82 % full (410 of 500 records): clear it soon."},
+      {WarningKind::ClockOffset, "Clock 7 min behind this computer (warning from 2 min)."},
+      {WarningKind::LimitAlarm, "Alarm of limit profile Fridge A: alarm above 8 C instant."}};
+  presenter.OnReadoutWarnings(warnings);
+  EXPECT_EQ(Status(), std::string("410 Records Found") + kEmDash + clock + kEmDash +
+                          "Memory 82 % full (410 of 500 records): clear it soon. Alarm of limit "
+                          "profile Fridge A: alarm above 8 C instant.");
+  EXPECT_EQ(Notice(), clock +
+                          "\nMemory 82 % full (410 of 500 records): clear it soon.\nAlarm of "
+                          "limit profile Fridge A: alarm above 8 C instant.");
+  presenter.OnEvent(AwaitingReply{Command::N});
+  EXPECT_EQ(Notice(), "");
+}
+
 }  // namespace
 }  // namespace tempovik

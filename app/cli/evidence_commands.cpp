@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/cli/evidence_commands.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "core/archive/archive_settings.h"
+#include "core/cli/console_text.h"
+#include "qt/sql_archive.h"
+
+namespace tempovik {
+namespace {
+
+void WriteLine(int descriptor, const std::string& text) {
+  const std::string line = text + "\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(descriptor, rest.data(), rest.size());
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void WriteProblem(std::string_view problem) {
+  WriteLine(STDERR_FILENO, std::string(kCliProgramName) + ": " + PrintableText(problem));
+}
+
+int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
+
+}  // namespace
+
+int RunArchiveVerify(const EvidenceRequest& request, SettingsFile& settings) {
+  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
+  if (!where.ok()) {
+    WriteProblem(where.error());
+    return Exit(RunEnd::ArchiveUnreadable);
+  }
+  auto opened = SqlArchive::OpenForReading(where.value());
+  if (!opened.ok()) {
+    WriteProblem(opened.error());
+    return Exit(RunEnd::ArchiveUnreadable);
+  }
+  const Result<EvidenceCheck> checked = opened.value()->CheckEvidence();
+  if (!checked.ok()) {
+    WriteProblem(checked.error());
+    return Exit(RunEnd::ArchiveUnreadable);
+  }
+  const std::vector<std::string> lines = EvidenceReportLines(checked.value());
+  // The findings are the output; the summary, a message, unless asked to be quiet.
+  for (std::size_t at = 0; at + 1 < lines.size(); ++at) {
+    WriteLine(STDOUT_FILENO, PrintableText(lines[at]));
+  }
+  if (request.verbosity != Verbosity::Quiet) WriteLine(STDERR_FILENO, lines.back());
+  return Exit(EvidenceRunEnd(checked.value()));
+}
+
+int RunArchivePurge(const EvidenceRequest& request, SettingsFile& settings) {
+  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
+  if (!where.ok()) {
+    WriteProblem(where.error());
+    return Exit(RunEnd::ArchiveUnreadable);
+  }
+  auto opened = SqlArchive::Open(where.value());
+  if (!opened.ok()) {
+    WriteProblem(opened.error());
+    return Exit(RunEnd::ArchiveFailed);
+  }
+  const Result<PurgedReadout> purged =
+      opened.value()->PurgeReadout(request.readout, request.reason);
+  if (!purged.ok()) {
+    WriteProblem(purged.error());
+    return Exit(RunEnd::ArchiveFailed);
+  }
+  if (request.verbosity != Verbosity::Quiet) {
+    WriteLine(STDERR_FILENO, PrintableText(PurgeReport(purged.value())));
+  }
+  return 0;
+}
+
+}  // namespace tempovik

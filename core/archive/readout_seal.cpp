@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/archive/readout_seal.h"
+
+#include <array>
+#include <charconv>
+
+#include "core/ports/archive_evidence.h"
+
+namespace tempovik {
+
+SealText::SealText(std::string_view previous_seal) { Restart(previous_seal); }
+
+void SealText::Restart(std::string_view previous_seal) {
+  text_.clear();
+  text_.append("tempovik read-out seal 1\nprevious ").append(previous_seal).append("\n");
+}
+
+void SealText::Value(std::string_view name, std::optional<std::string_view> value) {
+  text_.append(name);
+  if (!value) {
+    text_.append(" -\n");
+    return;
+  }
+  text_.append(" ").append(std::to_string(value->size())).append(":").append(*value).append("\n");
+}
+
+void SealText::Number(std::string_view name, std::optional<std::int64_t> value) {
+  if (!value) return Value(name, std::nullopt);
+  Value(name, std::to_string(*value));
+}
+
+void SealText::Decimal(std::string_view name, std::optional<double> value) {
+  if (!value) return Value(name, std::nullopt);
+  std::array<char, 32> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *value);
+  Value(name,
+        std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())));
+}
+
+std::string_view KeyOf(SealKind kind) {
+  switch (kind) {
+    case SealKind::AtEnd:
+      return "at-end";
+    case SealKind::AtUpgrade:
+      return "at-upgrade";
+    case SealKind::AtPurge:
+      return "at-purge";
+  }
+  return "at-end";
+}
+
+std::optional<SealKind> SealKindFromKey(std::string_view key) {
+  for (SealKind kind : {SealKind::AtEnd, SealKind::AtUpgrade, SealKind::AtPurge}) {
+    if (KeyOf(kind) == key) return kind;
+  }
+  return std::nullopt;
+}
+
+std::string ShortSeal(std::string_view seal) { return std::string(seal.substr(0, 16)); }
+
+bool GivesAReason(std::string_view reason) {
+  return reason.find_first_not_of(" \t\r\n\v\f") != std::string_view::npos;
+}
+
+}  // namespace tempovik

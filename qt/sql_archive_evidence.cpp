@@ -1,0 +1,506 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The archive as evidence: the raw replies kept, the seals and their chain, verify and purge.
+// See docs/archive.md, "Evidence", for the canonical form a seal is made of.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSysInfo>
+#include <array>
+#include <map>
+#include <utility>
+
+#include "core/archive/readout_keys.h"
+#include "core/archive/readout_replay.h"
+#include "qt/sql_archive.h"
+
+namespace tempovik {
+
+// A read-out's rows as its seal covers them, in the canonical order.
+struct SqlArchive::SealedContent {
+  std::vector<std::optional<std::string>> header;  // the values of kSealedHeader, in order
+  std::optional<ReadoutEnd> end;
+  std::vector<RawReply> replies;
+  struct Record {
+    std::int64_t position = 0;
+    std::int64_t is_new = 0;
+    std::int64_t read_utc_ms = 0;
+    std::optional<std::string> taken_at;
+    StoredRecord stored;
+  };
+  std::vector<Record> records;
+};
+
+namespace {
+
+// The second set of advisory locks: one workstation at a time adds to the chain of seals.
+constexpr int kSealChainLock = 0x54766B62;
+
+// The header as sealed: every column of the read-out fixed by its end. The version, memory
+// size and sets that a complete read-out reads after its last record come after its seal.
+constexpr std::array<const char*, 18> kSealedHeader = {
+    "id",
+    "serial_number",
+    "started_by",
+    "started_utc_ms",
+    "started_local",
+    "device_path",
+    "workstation",
+    "utc_offset_s",
+    "time_zone",
+    "program_version",
+    "line_settings",
+    "clock_shown",
+    "logger_clock",
+    "clock_read_local",
+    "clock_read_utc_ms",
+    "clock_difference_s",
+    "ended_how",
+    "ended_utc_ms",
+};
+constexpr char kSealedHeaderRow[] =
+    "SELECT r.id, l.serial_number, r.started_by, r.started_utc_ms, r.started_local, "
+    "r.device_path, r.workstation, r.utc_offset_s, r.time_zone, r.program_version, "
+    "r.line_settings, r.clock_shown, r.logger_clock, r.clock_read_local, r.clock_read_utc_ms, "
+    "r.clock_difference_s, r.ended_how, r.ended_utc_ms "
+    "FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id WHERE r.id = ?";
+constexpr int kEndedHowColumn = 16;
+constexpr char kSealedReplies[] =
+    "SELECT ms_since_start, bytes FROM raw_replies WHERE readout_id = ? ORDER BY position";
+constexpr char kSealedRecords[] =
+    "SELECT rr.position, rr.is_new, rr.read_utc_ms, rec.taken_at, rec.temperature_text, "
+    "rec.temperature, rec.unit, rec.fourth_field, rec.time_word, rec.day_word, rec.month_word, "
+    "rec.year_word "
+    "FROM readout_records rr JOIN records rec ON rec.id = rr.record_id "
+    "WHERE rr.readout_id = ? ORDER BY rr.position";
+enum SealedRecordColumn {
+  kPosition,
+  kIsNew,
+  kReadUtc,
+  kTakenAt,
+  kTemperatureText,
+  kTemperature,
+  kUnit,
+  kFourthField,
+  kTimeWord,
+  kDayWord,
+  kMonthWord,
+  kYearWord,
+};
+
+constexpr char kInsertReply[] =
+    "INSERT INTO raw_replies (readout_id, position, ms_since_start, bytes) VALUES (?, ?, ?, ?)";
+constexpr char kLockSealChain[] = "SELECT pg_advisory_xact_lock(?, ?)";
+constexpr char kChainHead[] =
+    "SELECT chain_position, seal FROM readout_seals ORDER BY chain_position DESC LIMIT 1";
+constexpr char kInsertSeal[] =
+    "INSERT INTO readout_seals (chain_position, readout_id, previous_seal, seal, sealed_how, "
+    "sealed_utc_ms) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr char kReadoutsFromBefore[] = "SELECT id FROM readouts ORDER BY id";
+constexpr char kChain[] =
+    "SELECT chain_position, readout_id, previous_seal, seal, sealed_how FROM readout_seals "
+    "ORDER BY chain_position";
+constexpr char kSealOfReadout[] =
+    "SELECT chain_position, previous_seal, seal, sealed_how FROM readout_seals "
+    "WHERE readout_id = ?";
+constexpr char kTombstones[] = "SELECT readout_id, seal FROM readout_tombstones";
+constexpr char kUnsealedReadouts[] =
+    "SELECT r.id, r.ended_how FROM readouts r WHERE NOT EXISTS "
+    "(SELECT 1 FROM readout_seals s WHERE s.readout_id = r.id) ORDER BY r.id";
+constexpr char kReadoutExists[] = "SELECT 1 FROM readouts WHERE id = ?";
+constexpr char kInsertTombstone[] =
+    "INSERT INTO readout_tombstones (readout_id, seal, purged_by, workstation, purged_utc_ms, "
+    "reason) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr char kRecordsOfPurged[] = "SELECT record_id FROM readout_records WHERE readout_id = ?";
+constexpr char kDeleteReplies[] = "DELETE FROM raw_replies WHERE readout_id = ?";
+constexpr char kDeleteWarnings[] = "DELETE FROM readout_warnings WHERE readout_id = ?";
+constexpr char kDeleteReadoutRecords[] = "DELETE FROM readout_records WHERE readout_id = ?";
+constexpr char kDeleteUnreadRecord[] =
+    "DELETE FROM records WHERE id = ? AND NOT EXISTS "
+    "(SELECT 1 FROM readout_records WHERE record_id = ?)";
+constexpr char kDeleteReadout[] = "DELETE FROM readouts WHERE id = ?";
+
+QVariant Number(std::int64_t value) { return QVariant::fromValue(static_cast<qlonglong>(value)); }
+
+std::string Latin1Of(const QVariant& value) { return value.toString().toLatin1().toStdString(); }
+
+std::optional<std::string> TextOf(const QVariant& value) {
+  if (value.isNull()) return std::nullopt;
+  return value.toString().toUtf8().toStdString();
+}
+
+std::string Sha256Hex(const std::string& text) {
+  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                                  QCryptographicHash::Sha256)
+      .toHex()
+      .toStdString();
+}
+
+// The operating-system user this program runs as.
+std::string UserName() {
+  std::array<char, 4096> buffer{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_name != nullptr) {
+    return found->pw_name;
+  }
+  return "uid " + std::to_string(::geteuid());
+}
+
+std::string RecordLabel(std::int64_t position) { return "record " + std::to_string(position); }
+
+}  // namespace
+
+bool SqlArchive::KeepPendingReplies(ReadoutId readout) {
+  for (const RawReply& reply : pending_replies_) {
+    const QByteArray bytes(reply.bytes.data(), static_cast<qsizetype>(reply.bytes.size()));
+    if (!Exec(kInsertReply,
+              {Number(readout), writing_replies_ + 1, Number(reply.ms_since_start), bytes})) {
+      return false;
+    }
+    ++writing_replies_;
+  }
+  pending_replies_.clear();
+  return true;
+}
+
+Result<std::optional<SqlArchive::SealedContent>> SqlArchive::ReadSealedContent(ReadoutId readout) {
+  using Read = Result<std::optional<SealedContent>>;
+  SealedContent content;
+  QSqlQuery* header = Run(kSealedHeaderRow, {Number(readout)});
+  if (header == nullptr) return Read::Failed(Failure());
+  if (!header->next()) {
+    header->finish();
+    return std::optional<SealedContent>();
+  }
+  for (std::size_t column = 0; column < kSealedHeader.size(); ++column) {
+    content.header.push_back(TextOf(header->value(static_cast<int>(column))));
+  }
+  content.end = EndFromKey(header->value(kEndedHowColumn).toString().toStdString());
+  header->finish();
+
+  QSqlQuery* replies = Run(kSealedReplies, {Number(readout)});
+  if (replies == nullptr) return Read::Failed(Failure());
+  while (replies->next()) {
+    const QByteArray bytes = replies->value(1).toByteArray();
+    content.replies.push_back(
+        RawReply{.bytes = bytes.toStdString(), .ms_since_start = replies->value(0).toLongLong()});
+  }
+  replies->finish();
+
+  QSqlQuery* records = Run(kSealedRecords, {Number(readout)});
+  if (records == nullptr) return Read::Failed(Failure());
+  while (records->next()) {
+    SealedContent::Record row;
+    row.position = records->value(kPosition).toLongLong();
+    row.is_new = records->value(kIsNew).toLongLong();
+    row.read_utc_ms = records->value(kReadUtc).toLongLong();
+    row.taken_at = TextOf(records->value(kTakenAt));
+    ArchivedRecord& record = row.stored.record;
+    if (row.taken_at) record.timestamp = FromIso(*row.taken_at);
+    record.temperature_text = Latin1Of(records->value(kTemperatureText));
+    if (!records->value(kTemperature).isNull()) {
+      record.temperature = records->value(kTemperature).toDouble();
+    }
+    record.unit = Latin1Of(records->value(kUnit));
+    record.fourth_field = Latin1Of(records->value(kFourthField));
+    row.stored.words = RecordWords{.time = Latin1Of(records->value(kTimeWord)),
+                                   .day = Latin1Of(records->value(kDayWord)),
+                                   .month = Latin1Of(records->value(kMonthWord)),
+                                   .year = Latin1Of(records->value(kYearWord))};
+    content.records.push_back(std::move(row));
+  }
+  records->finish();
+  return std::optional<SealedContent>(std::move(content));
+}
+
+std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedContent& content) {
+  SealText text(previous_seal);
+  for (std::size_t column = 0; column < kSealedHeader.size(); ++column) {
+    text.Value(kSealedHeader[column], content.header[column]);
+  }
+  for (std::size_t at = 0; at < content.replies.size(); ++at) {
+    const RawReply& reply = content.replies[at];
+    text.Number("reply", static_cast<std::int64_t>(at + 1));
+    text.Number("ms_since_start", reply.ms_since_start);
+    text.Value("bytes", reply.bytes);
+  }
+  for (const SealedContent::Record& row : content.records) {
+    const ArchivedRecord& record = row.stored.record;
+    text.Number("record", row.position);
+    text.Number("is_new", row.is_new);
+    text.Number("read_utc_ms", row.read_utc_ms);
+    text.Value("taken_at", row.taken_at);
+    text.Value("temperature_text", record.temperature_text);
+    text.Decimal("temperature", record.temperature);
+    text.Value("unit", record.unit);
+    text.Value("fourth_field", record.fourth_field);
+    text.Value("time_word", row.stored.words.time);
+    text.Value("day_word", row.stored.words.day);
+    text.Value("month_word", row.stored.words.month);
+    text.Value("year_word", row.stored.words.year);
+  }
+  return Sha256Hex(text.Text());
+}
+
+Result<std::string> SqlArchive::SealReadout(ReadoutId readout, SealKind kind,
+                                            std::int64_t at_utc_ms) {
+  using Sealed = Result<std::string>;
+  // Two workstations sealing at once would both take the same head: the second waits here.
+  // SQLite's writing transaction is IMMEDIATE and so already holds the whole file.
+  if (dialect_ == SqlDialect::Postgres && !Exec(kLockSealChain, {kSealChainLock, 0})) {
+    return Sealed::Failed(Failure());
+  }
+  QSqlQuery* head = Run(kChainHead, {});
+  if (head == nullptr) return Sealed::Failed(Failure());
+  std::int64_t position = 1;
+  std::string previous;
+  if (head->next()) {
+    position = head->value(0).toLongLong() + 1;
+    previous = head->value(1).toString().toStdString();
+  }
+  head->finish();
+  const auto content = ReadSealedContent(readout);
+  if (!content.ok()) return Sealed::Failed(content.error());
+  if (!content.value()) {
+    return Sealed::Failed(
+        Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
+  }
+  const std::string seal = SealOf(previous, *content.value());
+  if (!Exec(kInsertSeal,
+            {Number(position), Number(readout), QString::fromStdString(previous),
+             QString::fromStdString(seal),
+             QString::fromUtf8(KeyOf(kind).data(), static_cast<qsizetype>(KeyOf(kind).size())),
+             Number(at_utc_ms)})) {
+    return Sealed::Failed(Failure());
+  }
+  return seal;
+}
+
+Result<std::int64_t> SqlArchive::SealReadoutsFromBefore() {
+  QSqlQuery* query = Run(kReadoutsFromBefore, {});
+  if (query == nullptr) return Result<std::int64_t>::Failed(Failure());
+  std::vector<ReadoutId> readouts;
+  while (query->next()) readouts.push_back(query->value(0).toLongLong());
+  query->finish();
+  const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+  for (const ReadoutId readout : readouts) {
+    const Result<std::string> sealed = SealReadout(readout, SealKind::AtUpgrade, now);
+    if (!sealed.ok()) return Result<std::int64_t>::Failed(sealed.error());
+  }
+  return static_cast<std::int64_t>(readouts.size());
+}
+
+std::vector<EvidenceFinding> SqlArchive::CheckSealed(ReadoutId readout,
+                                                     const SealedContent& content,
+                                                     std::string_view previous_seal,
+                                                     std::string_view seal, SealKind kind) {
+  const bool seal_holds = SealOf(previous_seal, content) == seal;
+  // Read again from the bytes, the records say which of them changed; without bytes (sealed
+  // at upgrade) only the seal can tell.
+  std::optional<std::string> difference;
+  if (kind != SealKind::AtUpgrade) {
+    const std::vector<RecordRead> from_bytes = RecordsFromReplies(content.replies, content.end);
+    const std::size_t common = std::min(from_bytes.size(), content.records.size());
+    for (std::size_t at = 0; at < common && !difference; ++at) {
+      if (auto differs = RecordDifference(content.records[at].stored, from_bytes[at])) {
+        difference = RecordLabel(content.records[at].position) + ": " + *differs;
+      }
+    }
+    if (!difference && from_bytes.size() != content.records.size()) {
+      difference = std::to_string(content.records.size()) + " records archived where the " +
+                   "logger's replies give " + std::to_string(from_bytes.size());
+    }
+  }
+  std::vector<EvidenceFinding> findings;
+  if (!seal_holds) {
+    findings.push_back(EvidenceFinding{
+        .kind = EvidenceFinding::Kind::ContentChanged,
+        .readout = readout,
+        .detail = difference.value_or(kind == SealKind::AtUpgrade
+                                          ? "its header or records are not what was sealed"
+                                          : "its header or replies are not what was sealed")});
+  } else if (difference) {
+    findings.push_back(EvidenceFinding{
+        .kind = EvidenceFinding::Kind::RecordsDiffer, .readout = readout, .detail = *difference});
+  }
+  return findings;
+}
+
+Result<EvidenceCheck> SqlArchive::CheckEvidence() {
+  using Checked = Result<EvidenceCheck>;
+  if (!Reconnected()) return Checked::Failed(Failure());
+  const auto in_progress = ReadoutsInProgress();
+  if (!in_progress.ok()) return Checked::Failed(in_progress.error());
+
+  struct ChainLink {
+    std::int64_t position = 0;
+    ReadoutId readout = 0;
+    std::string previous;
+    std::string seal;
+    std::optional<SealKind> kind;
+  };
+  std::vector<ChainLink> chain;
+  QSqlQuery* query = Run(kChain, {});
+  if (query == nullptr) return Checked::Failed(Failure());
+  while (query->next()) {
+    chain.push_back(ChainLink{.position = query->value(0).toLongLong(),
+                              .readout = query->value(1).toLongLong(),
+                              .previous = query->value(2).toString().toStdString(),
+                              .seal = query->value(3).toString().toStdString(),
+                              .kind = SealKindFromKey(query->value(4).toString().toStdString())});
+  }
+  query->finish();
+  std::map<ReadoutId, std::string> tombstones;
+  query = Run(kTombstones, {});
+  if (query == nullptr) return Checked::Failed(Failure());
+  while (query->next()) {
+    tombstones.emplace(query->value(0).toLongLong(), query->value(1).toString().toStdString());
+  }
+  query->finish();
+
+  EvidenceCheck check;
+  std::string expected_previous;
+  std::int64_t expected_position = 1;
+  for (const ChainLink& link : chain) {
+    ++check.seals;
+    if (link.position != expected_position || link.previous != expected_previous) {
+      check.findings.push_back(EvidenceFinding{
+          .kind = EvidenceFinding::Kind::ChainBroken,
+          .readout = link.readout,
+          .detail = link.position != expected_position
+                        ? "seal " + std::to_string(expected_position) + " of the chain is missing"
+                        : "its seal names a previous seal the chain does not hold there"});
+    }
+    expected_previous = link.seal;
+    expected_position = link.position + 1;
+
+    const auto content = ReadSealedContent(link.readout);
+    if (!content.ok()) return Checked::Failed(content.error());
+    if (!content.value()) {
+      const auto tombstone = tombstones.find(link.readout);
+      if (tombstone != tombstones.end() && tombstone->second == link.seal) {
+        ++check.purged;
+      } else {
+        check.findings.push_back(
+            EvidenceFinding{.kind = EvidenceFinding::Kind::ReadoutDeleted,
+                            .readout = link.readout,
+                            .detail = "its rows are gone and no purge left a tombstone"});
+      }
+      continue;
+    }
+    const SealKind kind = link.kind.value_or(SealKind::AtEnd);
+    if (kind == SealKind::AtUpgrade) ++check.at_upgrade;
+    check.records += static_cast<std::int64_t>(content.value()->records.size());
+    if (kind != SealKind::AtUpgrade) {
+      check.reread += static_cast<std::int64_t>(content.value()->records.size());
+    }
+    for (EvidenceFinding& finding :
+         CheckSealed(link.readout, *content.value(), link.previous, link.seal, kind)) {
+      check.findings.push_back(std::move(finding));
+    }
+  }
+
+  query = Run(kUnsealedReadouts, {});
+  if (query == nullptr) return Checked::Failed(Failure());
+  while (query->next()) {
+    const ReadoutId readout = query->value(0).toLongLong();
+    if (in_progress.value().count(readout) > 0) {
+      check.in_progress.push_back(readout);
+    } else if (!query->value(1).isNull()) {
+      check.findings.push_back(EvidenceFinding{.kind = EvidenceFinding::Kind::SealMissing,
+                                               .readout = readout,
+                                               .detail = "it ended, but its seal is gone"});
+    } else {
+      check.findings.push_back(EvidenceFinding{
+          .kind = EvidenceFinding::Kind::Unsealed,
+          .readout = readout,
+          .detail = "it never ended (the program was stopped), so it was never sealed"});
+    }
+  }
+  query->finish();
+  return check;
+}
+
+Result<ReadoutEvidence> SqlArchive::CheckReadout(ReadoutId readout) {
+  using Checked = Result<ReadoutEvidence>;
+  if (!Reconnected()) return Checked::Failed(Failure());
+  QSqlQuery* query = Run(kSealOfReadout, {Number(readout)});
+  if (query == nullptr) return Checked::Failed(Failure());
+  if (!query->next()) {
+    query->finish();
+    return ReadoutEvidence{};
+  }
+  const std::string previous = query->value(1).toString().toStdString();
+  ReadoutEvidence evidence;
+  evidence.seal = query->value(2).toString().toStdString();
+  evidence.kind = SealKindFromKey(query->value(3).toString().toStdString());
+  query->finish();
+  const auto content = ReadSealedContent(readout);
+  if (!content.ok()) return Checked::Failed(content.error());
+  if (!content.value()) {
+    return Checked::Failed(
+        Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
+  }
+  const bool holds = CheckSealed(readout, *content.value(), previous, evidence.seal,
+                                 evidence.kind.value_or(SealKind::AtEnd))
+                         .empty();
+  evidence.state = holds ? ReadoutEvidence::State::Verified : ReadoutEvidence::State::Altered;
+  return evidence;
+}
+
+Result<PurgedReadout> SqlArchive::Purge(ReadoutId readout, std::string_view reason) {
+  using Purged = Result<PurgedReadout>;
+  const auto exists = FirstValue(kReadoutExists, {Number(readout)});
+  if (!exists.ok()) return Purged::Failed(exists.error());
+  if (!exists.value()) {
+    return Purged::Failed(
+        Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
+  }
+  PurgedReadout purged{.readout = readout,
+                       .seal = {},
+                       .purged_by = UserName(),
+                       .workstation = QSysInfo::machineHostName().toStdString(),
+                       .at_utc_ms = QDateTime::currentMSecsSinceEpoch(),
+                       .reason = std::string(reason),
+                       .records_erased = 0};
+  QSqlQuery* query = Run(kSealOfReadout, {Number(readout)});
+  if (query == nullptr) return Purged::Failed(Failure());
+  if (query->next()) purged.seal = query->value(2).toString().toStdString();
+  query->finish();
+  if (purged.seal.empty()) {
+    // A read-out that never ended is sealed as it stands, so that the chain covers it.
+    const Result<std::string> seal = SealReadout(readout, SealKind::AtPurge, purged.at_utc_ms);
+    if (!seal.ok()) return Purged::Failed(seal.error());
+    purged.seal = seal.value();
+  }
+  if (!Exec(kInsertTombstone,
+            {Number(readout), QString::fromStdString(purged.seal),
+             QString::fromStdString(purged.purged_by), QString::fromStdString(purged.workstation),
+             Number(purged.at_utc_ms),
+             QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()))})) {
+    return Purged::Failed(Failure());
+  }
+  std::vector<std::int64_t> records;
+  QSqlQuery* read = Run(kRecordsOfPurged, {Number(readout)});
+  if (read == nullptr) return Purged::Failed(Failure());
+  while (read->next()) records.push_back(read->value(0).toLongLong());
+  read->finish();
+  if (!Exec(kDeleteReplies, {Number(readout)}) || !Exec(kDeleteWarnings, {Number(readout)}) ||
+      !Exec(kDeleteReadoutRecords, {Number(readout)})) {
+    return Purged::Failed(Failure());
+  }
+  // A record stays as long as any other read-out read it.
+  for (const std::int64_t record : records) {
+    QSqlQuery* deleted = Run(kDeleteUnreadRecord, {Number(record), Number(record)});
+    if (deleted == nullptr) return Purged::Failed(Failure());
+    purged.records_erased += deleted->numRowsAffected() > 0 ? 1 : 0;
+    deleted->finish();
+  }
+  if (!Exec(kDeleteReadout, {Number(readout)})) return Purged::Failed(Failure());
+  return purged;
+}
+
+}  // namespace tempovik

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "qt/widgets/loggers_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "core/archive/archive_browsing.h"
+#include "qt/widgets/loggers_model.h"
+#include "qt/widgets/record_views.h"
+
+namespace tempovik {
+namespace {
+
+QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QLatin1StringView(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+LoggersDialog::LoggersDialog(Parts parts, QWidget* parent)
+    : QDialog(parent), parts_(std::move(parts)) {
+  setObjectName(QStringLiteral("LoggersDialog"));
+  setWindowTitle(QStringLiteral("Loggers"));
+  resize(960, 420);
+
+  LoggerFilter = new QLineEdit(this);
+  LoggerFilter->setObjectName(QStringLiteral("LoggerFilter"));
+  LoggerFilter->setPlaceholderText(QStringLiteral("serial number, name, location or mark"));
+  LoggerFilter->setClearButtonEnabled(true);
+  auto* filter_label = new QLabel(QStringLiteral("&Filter:"), this);
+  filter_label->setBuddy(LoggerFilter);
+
+  model_ = new LoggersModel(this);
+  sorted_ = new QSortFilterProxyModel(this);
+  sorted_->setSourceModel(model_);
+  sorted_->setSortRole(LoggersModel::kSortRole);
+  sorted_->setFilterKeyColumn(-1);
+  sorted_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  LoggerTable = new QTableView(this);
+  LoggerTable->setObjectName(QStringLiteral("LoggerTable"));
+  LoggerTable->setModel(sorted_);
+  LoggerTable->setSortingEnabled(true);
+  LoggerTable->sortByColumn(static_cast<int>(LoggerColumn::SerialNumber), Qt::AscendingOrder);
+  LoggerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  LoggerTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  LoggerTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LoggerTable->verticalHeader()->hide();
+  LoggerTable->horizontalHeader()->setStretchLastSection(true);
+
+  ArchiveProblem = new QLabel(this);
+  ArchiveProblem->setObjectName(QStringLiteral("ArchiveProblem"));
+  ArchiveProblem->setTextFormat(Qt::PlainText);
+  ArchiveProblem->setWordWrap(true);
+  ArchiveProblem->hide();
+
+  ExportButton = Button("ExportButton", QStringLiteral("&Export CSV..."), this);
+  ChartButton = Button("ChartButton", QStringLiteral("C&hart"), this);
+  ReportButton = Button("ReportButton", QStringLiteral("&Report..."), this);
+  for (QPushButton* button : {ExportButton, ChartButton, ReportButton}) {
+    button->setToolTip(QStringLiteral("Every record archived of the chosen logger, each once"));
+  }
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  close->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Close"));
+
+  auto* filter_row = new QHBoxLayout;
+  filter_row->addWidget(filter_label);
+  filter_row->addWidget(LoggerFilter, 1);
+  auto* history_row = new QHBoxLayout;
+  history_row->addStretch(1);
+  history_row->addWidget(ExportButton);
+  history_row->addWidget(ChartButton);
+  history_row->addWidget(ReportButton);
+  auto* rows = new QVBoxLayout(this);
+  rows->addLayout(filter_row);
+  rows->addWidget(LoggerTable, 1);
+  rows->addWidget(ArchiveProblem);
+  rows->addLayout(history_row);
+  rows->addWidget(close);
+
+  connect(LoggerFilter, &QLineEdit::textChanged, sorted_,
+          &QSortFilterProxyModel::setFilterFixedString);
+  connect(LoggerTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdateButtons(); });
+  connect(sorted_, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
+  connect(sorted_, &QAbstractItemModel::layoutChanged, this, [this] { UpdateButtons(); });
+  connect(LoggerTable, &QTableView::activated, this, [this] { ChartClick(); });
+  connect(ExportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
+  connect(ChartButton, &QPushButton::clicked, this, [this] { ChartClick(); });
+  connect(ReportButton, &QPushButton::clicked, this, [this] { ReportClick(); });
+  connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  Reload();
+}
+
+void LoggersDialog::Reload() {
+  if (!model_->Load(parts_.registry, parts_.clock(), parts_.settings)) {
+    ShowProblem(model_->Problem());
+  } else {
+    ArchiveProblem->hide();
+  }
+  if (sorted_->rowCount() > 0) LoggerTable->selectRow(0);
+  UpdateButtons();
+}
+
+std::optional<RecordSet> LoggersDialog::ChosenHistory() {
+  const QModelIndexList chosen = LoggerTable->selectionModel()->selectedRows();
+  if (chosen.isEmpty()) return std::nullopt;
+  const LoggerOverview& logger = model_->At(sorted_->mapToSource(chosen.front()).row());
+  auto records = LoggerHistorySet(parts_.archive, logger.facts.serial_number);
+  if (!records.ok()) {
+    ShowProblem(records.error());
+    return std::nullopt;
+  }
+  RecordSet history = std::move(records).value();
+  history.calibration = logger.facts.calibration;
+  return history;
+}
+
+void LoggersDialog::ChartClick() {
+  if (const auto records = ChosenHistory()) parts_.views.ShowChart(*records);
+}
+
+void LoggersDialog::ReportClick() {
+  if (const auto records = ChosenHistory()) parts_.views.PrintReport(*records);
+}
+
+void LoggersDialog::ExportClick() {
+  if (const auto records = ChosenHistory()) parts_.views.ExportCsv(*records);
+}
+
+void LoggersDialog::UpdateButtons() {
+  const bool chosen = LoggerTable->selectionModel()->hasSelection();
+  for (QPushButton* button : {ExportButton, ChartButton, ReportButton}) button->setEnabled(chosen);
+}
+
+void LoggersDialog::ShowProblem(const std::string& text) {
+  ArchiveProblem->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  ArchiveProblem->show();
+}
+
+}  // namespace tempovik

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/ports/archive_store.h"
+#include "core/ports/logger_registry.h"
+#include "core/records/logger_overview.h"
+#include "core/records/record_set.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace tempovik {
+
+class LoggersModel;
+class RecordViews;
+
+// Archive → "Loggers...": one row per logger the archive knows, sorted by any column and
+// filtered by any text in a row, with the loggers that need attention shaded. The chosen
+// logger's whole history goes to the chart, the report and the CSV export, as from the
+// read-outs dialog.
+class LoggersDialog : public QDialog {
+ public:
+  struct Parts {
+    LoggerRegistry& registry;
+    ArchiveQueries& archive;
+    RecordViews& views;
+    std::function<ComputerTime()> clock;
+    LoggerOverviewSettings settings;
+  };
+
+  LoggersDialog(Parts parts, QWidget* parent);
+
+  // Lists the loggers again, their marks as of now.
+  void Reload();
+
+  void ChartClick();
+  void ReportClick();
+  void ExportClick();
+
+  // For tests: the table as shown, sorted and filtered.
+  QTableView& Table() const { return *LoggerTable; }
+
+ private:
+  // The chosen logger's whole history; none, after saying why, when no logger is chosen
+  // or the archive fails.
+  std::optional<RecordSet> ChosenHistory();
+  void UpdateButtons();
+  void ShowProblem(const std::string& text);
+
+  Parts parts_;
+  LoggersModel* model_ = nullptr;
+  QSortFilterProxyModel* sorted_ = nullptr;
+  QLineEdit* LoggerFilter = nullptr;
+  QTableView* LoggerTable = nullptr;
+  QLabel* ArchiveProblem = nullptr;
+  QPushButton* ExportButton = nullptr;
+  QPushButton* ChartButton = nullptr;
+  QPushButton* ReportButton = nullptr;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Archive → "Loggers..." on the window program with a real SQLite archive: loggers read
+// through the dialogue and described in the archive are listed, marked, sorted, filtered
+// and their history charted from the dialog, offscreen.
+#include "qt/widgets/loggers_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/archive/readout_archiver.h"
+#include "qt/sql_archive.h"
+#include "qt/sql_logger_registry.h"
+#include "qt/widgets/chart_window.h"
+#include "tests/support/archive_fakes.h"
+#include "tests/support/window_bench.h"
+
+namespace tempovik {
+namespace {
+
+using testing::WindowBench;
+
+int Column(LoggerColumn column) { return static_cast<int>(column); }
+
+class LoggersDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    ArchiveSettings settings;
+    settings.file = folder.filePath(QStringLiteral("archive.sqlite")).toStdString();
+    auto opened = SqlArchive::Open(settings);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    archive = std::move(opened).value();
+    registry = std::make_unique<SqlLoggerRegistry>(*archive);
+    archiver = std::make_unique<ReadoutArchiver>(
+        archive.get(), notices, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    bench.program.ahead_of_window().Add(*archiver);
+    bench.program.archive_browser().UseArchive(archive.get(), "");
+    // The bench's read-outs start at 07:05 on this day.
+    bench.program.archive_browser().UseLoggerRegistry(registry.get(), {}, [] {
+      return ComputerTime{.local = {2026, 12, 14, 9, 0, 0}, .utc_ms = 7'020'000};
+    });
+  }
+
+  void ReadOut(std::string_view serial, std::initializer_list<std::string_view> records) {
+    bench.program.dialogue().Getdata();
+    Deliver(std::string(serial) + "\r\n");
+    Deliver("09:41 15/06/04\r\n");
+    for (const std::string_view record : records) Deliver(record);
+    Deliver("No records\r\n");
+  }
+  void Deliver(std::string_view reply) {
+    bench.program.dialogue().Comm1Rx(reply.data(), static_cast<std::int32_t>(reply.size()));
+  }
+  void Calibrate(std::string_view serial, CalendarDate due) {
+    NewCalibration added;
+    added.calibration.certificate_number = "C-1";
+    added.calibration.calibrated = AddMonths(due, -12);
+    added.calibration.due = due;
+    added.calibration.entered_by = "tech@lab";
+    ASSERT_TRUE(registry->AddCalibration(serial, added).ok());
+  }
+
+  LoggersDialog& OpenDialog() {
+    bench.Find<QAction>("Loggers1")->trigger();
+    LoggersDialog* dialog = bench.program.archive_browser().Loggers();
+    EXPECT_NE(dialog, nullptr);
+    return *dialog;
+  }
+  static QString Cell(LoggersDialog& dialog, int row, LoggerColumn column) {
+    return dialog.Table().model()->index(row, Column(column)).data().toString();
+  }
+  static bool Shaded(LoggersDialog& dialog, int row) {
+    return dialog.Table().model()->index(row, 0).data(Qt::BackgroundRole).isValid();
+  }
+
+  QTemporaryDir folder;
+  WindowBench bench;
+  testing::Log notices_log;
+  testing::RecordingNotices notices{notices_log};
+  std::unique_ptr<SqlArchive> archive;
+  std::unique_ptr<SqlLoggerRegistry> registry;
+  std::unique_ptr<ReadoutArchiver> archiver;
+};
+
+TEST_F(LoggersDialogTest, MarksSortsAndFiltersTheLoggersAndChartsAHistory) {
+  ReadOut("417",
+          {"14:05 21/03/04 21.5C\r\n", "14:35 21/03/04 -02.0C\r\n", "09:10 01/04/04 19.5C\r\n"});
+  ReadOut("512", {"08:00 02/01/05 04.0C\r\n"});
+  LoggerDescription fridge;
+  fridge.name = "Fridge 2";
+  fridge.location = "Pharmacy";
+  ASSERT_TRUE(registry->DescribeLogger("417", fridge).ok());
+  Calibrate("417", {2020, 1, 1});                                          // overdue
+  Calibrate("512", {2099, 1, 1});                                          // in order
+  ASSERT_TRUE(registry->DescribeLogger("900", LoggerDescription{}).ok());  // never read
+
+  LoggersDialog& dialog = OpenDialog();
+  QTableView& table = dialog.Table();
+  ASSERT_EQ(table.model()->rowCount(), 3);
+  EXPECT_EQ(Cell(dialog, 0, LoggerColumn::SerialNumber), "417");
+  EXPECT_EQ(Cell(dialog, 0, LoggerColumn::Name), "Fridge 2");
+  EXPECT_EQ(Cell(dialog, 0, LoggerColumn::RecordsHeld), "3");
+  EXPECT_TRUE(Cell(dialog, 0, LoggerColumn::Marks).startsWith("calibration overdue"));
+  EXPECT_EQ(Cell(dialog, 0, LoggerColumn::CalibrationDue).left(10), "2020-01-01");
+  EXPECT_TRUE(Shaded(dialog, 0));
+  EXPECT_EQ(Cell(dialog, 1, LoggerColumn::SerialNumber), "512");
+  EXPECT_FALSE(Shaded(dialog, 1));
+  EXPECT_EQ(Cell(dialog, 2, LoggerColumn::Marks), "never read");
+  EXPECT_TRUE(Shaded(dialog, 2));
+
+  // Records sort as numbers, fewest first.
+  table.sortByColumn(Column(LoggerColumn::RecordsHeld), Qt::AscendingOrder);
+  EXPECT_EQ(Cell(dialog, 0, LoggerColumn::SerialNumber), "900");
+  EXPECT_EQ(Cell(dialog, 2, LoggerColumn::SerialNumber), "417");
+
+  // Any text of a row filters, whatever its case.
+  dialog.findChild<QLineEdit*>(QStringLiteral("LoggerFilter"))->setText(QStringLiteral("fridge"));
+  ASSERT_EQ(table.model()->rowCount(), 1);
+  EXPECT_EQ(Cell(dialog, 0, LoggerColumn::SerialNumber), "417");
+
+  table.selectRow(0);
+  dialog.findChild<QPushButton*>(QStringLiteral("ChartButton"))->click();
+  auto* chart = bench.window.findChild<ChartWindow*>();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->windowTitle().contains(QStringLiteral("Logger 417")))
+      << chart->windowTitle().toStdString();
+}
+
+TEST_F(LoggersDialogTest, EachControlHasAnAccessLetterOfItsOwn) {
+  LoggersDialog& dialog = OpenDialog();
+  QSet<QChar> letters;
+  QStringList captions;
+  for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+    captions << button->text();
+  }
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) captions << label->text();
+  for (const QString& caption : captions) {
+    const qsizetype at = caption.indexOf(u'&');
+    if (at < 0 || at + 1 >= caption.size()) continue;
+    const QChar letter = caption[at + 1].toLower();
+    EXPECT_FALSE(letters.contains(letter)) << caption.toStdString();
+    letters.insert(letter);
+  }
+  EXPECT_GE(letters.size(), 5);
+}
+
+}  // namespace
+}  // namespace tempovik
