@@ -20,6 +20,7 @@
 #include "core/archive/readout_keys.h"
 #include "core/dialogue/date_time.h"
 #include "qt/sql_archive_transaction.h"
+#include "qt/sql_audit_trail.h"
 #include "qt/sqlite_file_access.h"
 
 namespace tempovik {
@@ -562,7 +563,19 @@ std::optional<std::string> SqlArchive::Migrate() {
           ? ExecDirect(QStringLiteral("PRAGMA user_version = %1").arg(kArchiveSchemaVersion))
           : ExecDirect(QStringLiteral("DELETE FROM schema_version")) &&
                 Exec(kSetSchemaVersion, {kArchiveSchemaVersion});
-  if (!versioned || !transaction.Commit()) return failed();
+  if (!versioned) return failed();
+  if (from_version > 0) {
+    // The upgrade is in the trail it brought, or the trail it adds to.
+    SqlAuditTrail trail(*this);
+    const Result<Done> noted = trail.AppendWithinTransaction(
+        AuditNote{.action = AuditAction::ArchiveUpgraded,
+                  .serial_number = {},
+                  .details = "archive version " + std::to_string(from_version) + " upgraded to " +
+                             std::to_string(kArchiveSchemaVersion) + "; " +
+                             std::to_string(sealed_at_upgrade) + " read-outs sealed at upgrade"});
+    if (!noted.ok()) return name + " cannot be upgraded: " + noted.error() + ".";
+  }
+  if (!transaction.Commit()) return failed();
   if (from_version > 0) {
     upgrade_ = Upgrade{.from_version = from_version,
                        .to_version = kArchiveSchemaVersion,

@@ -265,4 +265,50 @@ Result<Done> SqlAuditTrail::Withdraw(ReadoutId readout, const std::string& reaso
   return Done{};
 }
 
+Result<PurgedReadout> SqlAuditTrail::Purge(ReadoutId readout, const std::string& reason) {
+  using Purged = Result<PurgedReadout>;
+  if (auto refused = ReasonRefusal(reason)) return Purged::Failed(*refused);
+  if (archive_.access_ != SqlArchive::Access::ReadWrite) {
+    return Purged::Failed(archive_.OpenedForReading());
+  }
+  if (!archive_.Reconnected()) return Purged::Failed(archive_.Failure());
+  const auto in_progress = archive_.ReadoutsInProgress();
+  if (!in_progress.ok()) return Purged::Failed(in_progress.error());
+  if (in_progress.value().count(readout) > 0) {
+    return Purged::Failed(
+        archive_.Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
+  }
+
+  SqlArchive::Transaction transaction(archive_);
+  if (!transaction.Begun() || !LockTrail()) return Purged::Failed(archive_.Failure());
+  QSqlQuery* found = archive_.Run(kReadoutToWithdraw, {Number(readout)});
+  if (found == nullptr) return Purged::Failed(archive_.Failure());
+  if (!found->next()) {
+    found->finish();
+    return Purged::Failed(
+        archive_.Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
+  }
+  const std::string serial_number = found->value(0).toString().toLatin1().toStdString();
+  const std::string started = found->value(1).toString().toStdString();
+  found->finish();
+  Purged purged = archive_.Purge(readout, reason);
+  if (!purged.ok()) return purged;
+  const Result<std::int64_t> entry = AppendLocked(AuditNote{
+      .action = AuditAction::ReadoutPurged,
+      .serial_number = serial_number,
+      .details = "read-out " + std::to_string(readout) + " of " + started + ", seal " +
+                 purged.value().seal + ", " + std::to_string(purged.value().records_erased) +
+                 " records erased; reason: " + reason});
+  if (!entry.ok()) return Purged::Failed(entry.error());
+  if (!transaction.Commit()) return Purged::Failed(archive_.Failure());
+  return purged;
+}
+
+Result<Done> SqlAuditTrail::AppendWithinTransaction(const AuditNote& note) {
+  if (!LockTrail()) return Result<Done>::Failed(archive_.Failure());
+  const Result<std::int64_t> appended = AppendLocked(note);
+  if (!appended.ok()) return Result<Done>::Failed(appended.error());
+  return Done{};
+}
+
 }  // namespace tempovik

@@ -25,6 +25,13 @@ class SqlAuditTrail : public AuditTrail, public ReadoutWithdrawal {
 
   Result<Done> Withdraw(ReadoutId readout, const std::string& reason) override;
 
+  // Erases read-out `readout` for good, as SqlArchive's purge does, and writes its entry in
+  // the same transaction: no purge without its entry.
+  Result<PurgedReadout> Purge(ReadoutId readout, const std::string& reason);
+
+  // Appends inside the transaction the archive holds, such as its upgrade's.
+  Result<Done> AppendWithinTransaction(const AuditNote& note);
+
   // SHA-256 of the bytes, as 64 lower-case hex digits.
   static std::string Sha256Hex(std::string_view bytes);
 

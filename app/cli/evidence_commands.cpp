@@ -8,6 +8,7 @@
 #include "core/archive/archive_settings.h"
 #include "core/cli/console_text.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
 
 namespace tempovik {
 namespace {
@@ -46,13 +47,25 @@ int RunArchiveVerify(const EvidenceRequest& request, SettingsFile& settings) {
     WriteProblem(checked.error());
     return Exit(RunEnd::ArchiveUnreadable);
   }
+  // The audit trail's chain as well: an entry changed or deleted behind the program's back.
+  SqlAuditTrail trail(*opened.value());
+  const auto audit_breaks = trail.VerifyChain();
+  if (!audit_breaks.ok()) {
+    WriteProblem(audit_breaks.error());
+    return Exit(RunEnd::ArchiveUnreadable);
+  }
   const std::vector<std::string> lines = EvidenceReportLines(checked.value());
   // The findings are the output; the summary, a message, unless asked to be quiet.
   for (std::size_t at = 0; at + 1 < lines.size(); ++at) {
     WriteLine(STDOUT_FILENO, PrintableText(lines[at]));
   }
+  for (const AuditChainBreak& found : audit_breaks.value()) {
+    WriteLine(STDOUT_FILENO, PrintableText("audit trail entry " + std::to_string(found.sequence) +
+                                           ": " + found.what));
+  }
   if (request.verbosity != Verbosity::Quiet) WriteLine(STDERR_FILENO, lines.back());
-  return Exit(EvidenceRunEnd(checked.value()));
+  const RunEnd end = EvidenceRunEnd(checked.value());
+  return Exit(audit_breaks.value().empty() ? end : RunEnd::ArchiveAltered);
 }
 
 int RunArchivePurge(const EvidenceRequest& request, SettingsFile& settings) {
@@ -66,8 +79,9 @@ int RunArchivePurge(const EvidenceRequest& request, SettingsFile& settings) {
     WriteProblem(opened.error());
     return Exit(RunEnd::ArchiveFailed);
   }
-  const Result<PurgedReadout> purged =
-      opened.value()->PurgeReadout(request.readout, request.reason);
+  // The purge and its audit entry are one transaction.
+  SqlAuditTrail trail(*opened.value());
+  const Result<PurgedReadout> purged = trail.Purge(request.readout, request.reason);
   if (!purged.ok()) {
     WriteProblem(purged.error());
     return Exit(RunEnd::ArchiveFailed);

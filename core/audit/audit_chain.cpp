@@ -8,7 +8,7 @@
 namespace tempovik {
 namespace {
 
-constexpr std::array<std::pair<AuditAction, std::string_view>, 11> kActionKeys = {{
+constexpr std::array<std::pair<AuditAction, std::string_view>, 13> kActionKeys = {{
     {AuditAction::ReadoutStarted, "readout-started"},
     {AuditAction::ReadoutCompleted, "readout-completed"},
     {AuditAction::ReadoutInterrupted, "readout-interrupted"},
@@ -20,6 +20,8 @@ constexpr std::array<std::pair<AuditAction, std::string_view>, 11> kActionKeys =
     {AuditAction::ReadoutWithdrawn, "readout-withdrawn"},
     {AuditAction::ExportWritten, "export-written"},
     {AuditAction::ReportPrinted, "report-printed"},
+    {AuditAction::ReadoutPurged, "readout-purged"},
+    {AuditAction::ArchiveUpgraded, "archive-upgraded"},
 }};
 
 constexpr std::array<AuditAction, kActionKeys.size()> kAllActions = [] {

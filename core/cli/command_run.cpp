@@ -133,6 +133,13 @@ void CommandRun::ClearIfArchived() {
 
 void CommandRun::Tick() {
   if (Finished()) return;
+  // The end of the read-out may have been held until the archive kept it, and heard after
+  // the last reply: the clear then starts here.
+  if (clear_due_) {
+    ClearIfArchived();
+    FinishIfEnded();
+    if (Finished()) return;
+  }
   if (silence_.Expired(Now())) {
     EndWith(RunEnd::LoggerSilent, std::string(kNoReply) + " Nothing came from " +
                                       request_.port_name + " for " +

@@ -28,6 +28,8 @@ enum class AuditAction {
   ReadoutWithdrawn,
   ExportWritten,
   ReportPrinted,
+  ReadoutPurged,
+  ArchiveUpgraded,
 };
 
 // What the caller says; the trail adds the time, the user, the host and the program

@@ -249,6 +249,22 @@ TEST_F(ArchiveEndToEndTest, VerifyFindsATemperatureChangedWithSqlite3AndPurgeKee
   EXPECT_EQ(verified.status, 3);
   EXPECT_FALSE(verified.out.contains("read-out 1")) << verified.out.toStdString();
   EXPECT_TRUE(verified.err.contains("1 purged")) << verified.err.toStdString();
+
+  // The purge is in the audit trail, with its reason.
+  const CliOutcome audit = RunCli({"archive", "audit"});
+  EXPECT_EQ(audit.status, 0) << audit.err.toStdString();
+  EXPECT_TRUE(audit.out.contains("readout-purged")) << audit.out.toStdString();
+  EXPECT_TRUE(audit.out.contains("reason: test read-out")) << audit.out.toStdString();
+
+  // An audit entry deleted behind the program's back, past its trigger, breaks the chain.
+  sqlite3.start("sqlite3", {ArchiveFile(),
+                            "DROP TRIGGER audit_trail_no_delete; "
+                            "DELETE FROM audit_trail WHERE sequence = 2"});
+  ASSERT_TRUE(sqlite3.waitForFinished(10'000) && sqlite3.exitCode() == 0)
+      << sqlite3.readAllStandardError().toStdString();
+  verified = RunCli({"archive", "verify"});
+  EXPECT_EQ(verified.status, 3);
+  EXPECT_TRUE(verified.out.contains("audit trail entry 3: ")) << verified.out.toStdString();
 }
 
 TEST_F(ArchiveEndToEndTest, DamagedArchiveAtStartIsNamedAndLeftAsItIs) {

@@ -38,6 +38,8 @@ class SerialPortsTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkpath("config/tempovik"));
     qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    // An archive of the test's own, never the user's.
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
     QFile settings(SettingsPath());
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("[Configuration]\nPort=COM2\nDirectory=" + dir.path().toUtf8() +

@@ -14,6 +14,7 @@
 #include "core/archive/readout_archiver.h"
 #include "core/dialogue/dialogue.h"
 #include "qt/archive_schema.h"
+#include "qt/sql_audit_trail.h"
 #include "tests/qt/archive_fixture.h"
 
 namespace tempovik::archive_testing {
@@ -293,6 +294,15 @@ TEST_P(ArchiveUpgradeTest, ReadoutsFromBeforeAreSealedAtUpgradeAndStillCaught) {
     ASSERT_TRUE(archive->Upgraded());
     EXPECT_EQ(archive->Upgraded()->from_version, 1);
     EXPECT_EQ(archive->Upgraded()->readouts_sealed, 1);
+    // The audit trail begins with the upgrade.
+    SqlAuditTrail trail(*archive);
+    const auto entries = trail.List({});
+    ASSERT_TRUE(entries.ok()) << entries.error();
+    ASSERT_EQ(entries.value().size(), 1U);
+    EXPECT_EQ(entries.value()[0].action, AuditAction::ArchiveUpgraded);
+    EXPECT_EQ(entries.value()[0].details, "archive version 1 upgraded to " +
+                                              std::to_string(kArchiveSchemaVersion) +
+                                              "; 1 read-outs sealed at upgrade");
     ReadOutBytes(*archive, 1, kReplies);
   }
   EvidenceCheck check = Check();

@@ -245,7 +245,7 @@ TEST_F(CommandRunTest, ClearMemoryRefusesWithoutAWholeReadOutInTheArchive) {
     for (const char* reply : c.replies) Receive(reply);
     if (c.silent) Advance(10'000);
     ASSERT_TRUE(run->Finished());
-    EXPECT_EQ(ExitStatus(), 3);
+    EXPECT_EQ(ExitStatus(), 5);
     EXPECT_THAT(line.SentText(), Not(HasSubstr("C")));
     EXPECT_THAT(console.written, HasSubstr(c.problem));
     // The record read is kept in the output all the same.
