@@ -427,16 +427,20 @@ std::optional<std::string> SqlArchive::RefuseDamagedFile() {
   const std::string left = " The file is left as it is.";
   // Reading the header and the schema is the first access: SQLite checks the file there,
   // before anything could be written to it.
+  //
+  // The version and the tables are read in one statement, so from one snapshot: read apart,
+  // another program's first set-up could commit between the two, and its new tables, seen
+  // without its version, would pass for a foreign database.
   QSqlQuery query(database_);
-  const auto read = [&query](const QString& sql) -> std::optional<int> {
-    if (!query.exec(sql) || !query.next()) return std::nullopt;
-    const int value = query.value(0).toInt();
+  std::optional<int> version;
+  std::optional<int> schema_entries;
+  if (query.exec(QStringLiteral(
+          "SELECT user_version, (SELECT count(*) FROM sqlite_master) FROM pragma_user_version")) &&
+      query.next()) {
+    version = query.value(0).toInt();
+    schema_entries = query.value(1).toInt();
     query.finish();
-    return value;
-  };
-  const std::optional<int> version = read(QStringLiteral("PRAGMA user_version"));
-  const std::optional<int> schema_entries =
-      version ? read(QStringLiteral("SELECT count(*) FROM sqlite_master")) : std::nullopt;
+  }
   if (!schema_entries) {
     const QSqlError error = query.lastError();
     const std::string reason = ReasonOf(error).toStdString();
