@@ -171,7 +171,7 @@ void WarningNotifier::RunHook(const ReadoutWarnings& warnings, const ReadoutWarn
     process->deleteLater();
   };
   connect(process, &QProcess::finished, this,
-          [this, process, name, kind, forget](int exit_code, QProcess::ExitStatus status) {
+          [this, name, kind, forget](int exit_code, QProcess::ExitStatus status) {
             if (status == QProcess::CrashExit) {
               journal_("warning hook " + name + " for " + kind + " ended abnormally");
             } else {
