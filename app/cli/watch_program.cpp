@@ -31,8 +31,6 @@
 namespace tempovik {
 namespace {
 
-constexpr const char* kDefaultByIdFolder = "/dev/serial/by-id";
-
 void Say(const std::string& line) {
   const std::string text = std::string(kCliProgramName) + " watch: " + PrintableText(line) + "\n";
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.data(), text.size());

@@ -43,7 +43,9 @@ Result<LimitRule> RuleFromCells(std::size_t row, const RuleCells& cells) {
                                   &cells.kind, &cells.duration}) {
     const std::string word = Trimmed(*cell);
     if (!IsOneWord(word)) {
-      return Result<LimitRule>::Failed(prefix + "\"" + word + "\" must be one word");
+      std::string problem = prefix;
+      problem.append("\"").append(word).append("\" must be one word");
+      return Result<LimitRule>::Failed(problem);
     }
     if (!word.empty()) words += (words.empty() ? "" : " ") + word;
   }
@@ -80,7 +82,7 @@ Result<LimitProfile> ProfileFromCells(const std::string& name, std::span<const R
 }
 
 std::string CopyName(std::string_view name, std::span<const std::string> taken) {
-  const std::string base = "Copy of " + std::string(name);
+  std::string base = "Copy of " + std::string(name);
   const auto free = [&](const std::string& candidate) {
     return !FindPreset(candidate) &&
            std::none_of(taken.begin(), taken.end(), [&](const std::string& other) {
@@ -89,7 +91,7 @@ std::string CopyName(std::string_view name, std::span<const std::string> taken) 
   };
   if (free(base)) return base;
   for (int number = 2;; ++number) {
-    const std::string candidate = base + " (" + std::to_string(number) + ")";
+    std::string candidate = base + " (" + std::to_string(number) + ")";
     if (free(candidate)) return candidate;
   }
 }
