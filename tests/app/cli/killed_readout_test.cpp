@@ -110,7 +110,7 @@ TEST_P(KilledReadoutTest, EveryLinePrintedBeforeAKillIsInTheArchive) {
     while (printed.count('\n') < wanted_lines && cli.waitForReadyRead(kRunTimeoutMs)) {
       printed += cli.readAllStandardOutput();
     }
-    QThread::usleep(microseconds_after(random));
+    QThread::usleep(static_cast<unsigned long>(microseconds_after(random)));
     cli.kill();
     ASSERT_TRUE(cli.waitForFinished(kRunTimeoutMs));
     if (cli.exitStatus() == QProcess::CrashExit) ++killed_midway;
@@ -127,7 +127,9 @@ TEST_P(KilledReadoutTest, EveryLinePrintedBeforeAKillIsInTheArchive) {
       kept.push_back(LineOf(stored));
     }
     ASSERT_LE(lines.size(), kept.size()) << "printed: " << lines.back();
-    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + lines.size()), lines);
+    EXPECT_EQ(std::vector<std::string>(kept.begin(),
+                                       kept.begin() + static_cast<std::ptrdiff_t>(lines.size())),
+              lines);
   }
   // Kills that all came after the end would test nothing.
   EXPECT_GE(killed_midway, kKills / 2);
