@@ -525,7 +525,10 @@ TEST_F(CliProgramTest, LoggersAreNamedCalibratedAndListedWithTheirCertificateKep
   EXPECT_THAT(missing.err.toStdString(),
               HasSubstr("the certificate file missing.pdf does not exist; nothing was changed."));
 
-  WriteFile("certificate.pdf", QByteArray("%PDF-1.4\0\xff certificate", 24));
+  // A NUL and a byte that is no UTF-8 among the certificate's bytes.
+  constexpr char kCertificate[] = "%PDF-1.4\0\xff certificate";
+  constexpr qsizetype kCertificateSize = sizeof(kCertificate) - 1;
+  WriteFile("certificate.pdf", QByteArray(kCertificate, kCertificateSize));
   const Finished kept =
       Run(QStringList{"archive", "logger", "417", "--name", "Fridge 2", "--location", "Pharmacy",
                       "--certificate", "certificate.pdf"} +
@@ -551,7 +554,8 @@ TEST_F(CliProgramTest, LoggersAreNamedCalibratedAndListedWithTheirCertificateKep
   SqlLoggerRegistry registry(*archive.value());
   const auto certificate = registry.CertificateFileOf("417");
   ASSERT_TRUE(certificate.ok()) << certificate.error();
-  EXPECT_EQ(certificate.value(), std::string("%PDF-1.4\0\xff certificate", 24));
+  EXPECT_EQ(certificate.value(),
+            std::string(kCertificate, static_cast<std::size_t>(kCertificateSize)));
 }
 
 TEST_F(CliProgramTest, TheAuditTrailListsWhatWasDoneAndKnowsTheFilesItExported) {
