@@ -98,12 +98,14 @@ void Dialogue::Tell(const DialogueEvent& event) {
 }
 
 void Dialogue::Comm1Rx(const char* data, std::int32_t size) {
-  if (readout_in_progress_ && data != nullptr && size > 0) {
-    Tell(ReplyReceived{RawReply{.bytes = std::string(data, static_cast<std::size_t>(size)),
-                                .ms_since_start = clock_().utc_ms - readout_started_utc_ms_}});
-  }
   const std::size_t length =
       (data == nullptr || size <= 0) ? 0 : std::min(static_cast<std::size_t>(size), kMaxChunkBytes);
+  // The bytes kept are the bytes read: a chunk is read up to its first kMaxChunkBytes, so that
+  // reading the kept chunks again gives the same records, and nothing past them is touched.
+  if (readout_in_progress_ && length > 0) {
+    Tell(ReplyReceived{RawReply{.bytes = std::string(data, length),
+                                .ms_since_start = clock_().utc_ms - readout_started_utc_ms_}});
+  }
   std::string_view chunk(data, length);
   chunk = chunk.substr(0, chunk.find('\0'));
 
