@@ -157,7 +157,7 @@ const char* const kVersion4[] = {
 // the same transaction, and names its read-out by number only, as a tombstone does: a purge
 // erases the read-out's rows and leaves its withdrawal. Both tables refuse UPDATE and DELETE:
 // evidence is only added to.
-const char* const kAuditTrailSqlite[] = {
+const char* const kAuditTrailTables[] = {
     R"(CREATE TABLE audit_trail (
   sequence BIGINT PRIMARY KEY,
   at_utc_ms BIGINT NOT NULL,
@@ -179,6 +179,10 @@ const char* const kAuditTrailSqlite[] = {
   reason TEXT NOT NULL CHECK (trim(reason) <> ''),
   audit_sequence BIGINT NOT NULL REFERENCES audit_trail (sequence)
 ))",
+};
+
+// The refusals, in each engine's own words.
+const char* const kAuditTrailSqliteTriggers[] = {
     R"(CREATE TRIGGER audit_trail_no_update BEFORE UPDATE ON audit_trail
 BEGIN SELECT RAISE(ABORT, 'the audit trail is only ever added to'); END)",
     R"(CREATE TRIGGER audit_trail_no_delete BEFORE DELETE ON audit_trail
@@ -189,28 +193,7 @@ BEGIN SELECT RAISE(ABORT, 'a withdrawal is only ever added'); END)",
 BEGIN SELECT RAISE(ABORT, 'a withdrawal is only ever added'); END)",
 };
 
-const char* const kAuditTrailPostgres[] = {
-    R"(CREATE TABLE audit_trail (
-  sequence BIGINT PRIMARY KEY,
-  at_utc_ms BIGINT NOT NULL,
-  os_user TEXT NOT NULL,
-  host TEXT NOT NULL,
-  program_version TEXT NOT NULL,
-  serial_number TEXT NOT NULL,
-  action TEXT NOT NULL,
-  details TEXT NOT NULL,
-  previous_hash TEXT NOT NULL,
-  hash TEXT NOT NULL UNIQUE
-))",
-    "CREATE INDEX audit_trail_of_logger ON audit_trail (serial_number, sequence)",
-    R"(CREATE TABLE readout_withdrawals (
-  readout_id BIGINT PRIMARY KEY,
-  withdrawn_utc_ms BIGINT NOT NULL,
-  os_user TEXT NOT NULL,
-  host TEXT NOT NULL,
-  reason TEXT NOT NULL CHECK (trim(reason) <> ''),
-  audit_sequence BIGINT NOT NULL REFERENCES audit_trail (sequence)
-))",
+const char* const kAuditTrailPostgresTriggers[] = {
     R"(CREATE FUNCTION tempovik_refuse_change() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   RAISE EXCEPTION '% is only ever added to', TG_TABLE_NAME USING ERRCODE = 'insufficient_privilege';
@@ -259,8 +242,9 @@ QStringList ArchiveMigration(int version, SqlDialect dialect) {
   if (version == 2) return Statements(kVersion3, dialect);
   if (version == 3) return Statements(kVersion4, dialect);
   if (version == kAuditTrailSchemaVersion - 1) {
-    return dialect == SqlDialect::Sqlite ? Statements(kAuditTrailSqlite, dialect)
-                                         : Statements(kAuditTrailPostgres, dialect);
+    return Statements(kAuditTrailTables, dialect) +
+           (dialect == SqlDialect::Sqlite ? Statements(kAuditTrailSqliteTriggers, dialect)
+                                          : Statements(kAuditTrailPostgresTriggers, dialect));
   }
   return {};
 }
