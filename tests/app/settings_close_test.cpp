@@ -35,7 +35,7 @@ constexpr int kRunMs = 60'000;
 
 // The part of kGoodSections that no one writes: it must come back byte for byte.
 const QByteArray kArchiveSection =
-    "[Archive]\n; where the read-outs go\nDriver = QSQLITE\nFile=\"/srv/lab "
+    "[Archive]\n; where the read-outs go\nDriver = QSQLITE\nFile=\"lab "
     "data/archive.sqlite\"\n";
 
 // What a finished run left: its exit, its boxes and its log.
@@ -72,6 +72,7 @@ class SettingsCloseTest : public ::testing::Test {
   QProcessEnvironment Environment(QProcessEnvironment environment) const {
     environment.insert("HOME", home_.path());
     environment.insert("XDG_CONFIG_HOME", home_.filePath(".config"));
+    environment.insert("XDG_DATA_HOME", home_.filePath(".local/share"));
     return environment;
   }
 
@@ -80,6 +81,7 @@ class SettingsCloseTest : public ::testing::Test {
              QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) {
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(Environment(environment));
+    process.setWorkingDirectory(home_.path());
     process.start(command.front(), command.mid(1));
     ASSERT_TRUE(process.waitForStarted());
   }
@@ -333,6 +335,7 @@ class WindowManagerCloseTest : public SettingsCloseTest {
 
   void StartShown(QProcess& program) {
     program.setProcessEnvironment(Environment(display_.Environment()));
+    program.setWorkingDirectory(home_.path());
     program.start(TEMPOVIK_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted());
   }
@@ -425,6 +428,7 @@ TEST_P(LogoutTest, SavesWithoutAskingAndEnds) {
   environment.insert("SESSION_MANAGER", QString::fromLatin1(session.Address()));
   QProcess program;
   program.setProcessEnvironment(environment);
+  program.setWorkingDirectory(home_.path());
   program.start(TEMPOVIK_PROGRAM, {});
   ASSERT_TRUE(program.waitForStarted());
 

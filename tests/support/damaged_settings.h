@@ -12,7 +12,8 @@
 namespace tempovik::testing {
 
 // Sections that read whole, as a technician writes them: the port mapping, and a section
-// of another part of the program with a comment, spaces around "=" and a quoted value.
+// of another part of the program with a comment, spaces around "=" and a quoted value. The
+// archive's file is relative, so a program run in a test's own folder keeps it there.
 inline const QByteArray kGoodSections =
     "[Ports]\n"
     "COM1=/dev/ttyUSB0\n"
@@ -20,7 +21,7 @@ inline const QByteArray kGoodSections =
     "[Archive]\n"
     "; where the read-outs go\n"
     "Driver = QSQLITE\n"
-    "File=\"/srv/lab data/archive.sqlite\"\n";
+    "File=\"lab data/archive.sqlite\"\n";
 
 // A settings file that does not read whole.
 struct DamagedSettings {
