@@ -52,6 +52,7 @@ struct CommandLineValues {
   std::optional<std::string> serial;     // archive: one logger's read-outs
   std::optional<std::string> udev_rule;  // ports: the device to print a udev rule for
   std::optional<std::string> reason;     // archive purge: why the read-out is erased
+  std::optional<std::string> workstation_role;  // archive init-server: the role to grant to
   bool history = false;                  // archive: the logger's whole history
   bool with_verdicts = false;            // CSV: the column of the rules each record is beyond
   bool check_limits = false;             // the records against their logger's limit profile
