@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,7 +278,7 @@ TEST_F(SharedArchiveTest, WithdrawAndPurgeGoThroughTheServerFunctionsWithTheirEn
     auto archive = SqlArchive::Open(bench);
     ASSERT_TRUE(archive.ok()) << archive.error();
     SqlAuditTrail trail(*archive.value());
-    ASSERT_TRUE(trail.Withdraw(1, "probe was out of its holder").ok());
+    ASSERT_TRUE(trail.Withdraw(1, "F\u00fchler au\u00dferhalb der Halterung").ok());
     const auto again = trail.Withdraw(1, "twice");
     ASSERT_FALSE(again.ok());
     EXPECT_THAT(again.error(), HasSubstr("withdrawn already"));
@@ -312,7 +313,7 @@ TEST_F(SharedArchiveTest, WithdrawAndPurgeGoThroughTheServerFunctionsWithTheirEn
   }
   ASSERT_EQ(said.size(), 3u);
   EXPECT_THAT(said[0], ::testing::StartsWith("417: read-out 1 of "));
-  EXPECT_THAT(said[0], ::testing::EndsWith("; reason: probe was out of its holder"));
+  EXPECT_THAT(said[0], ::testing::EndsWith("; reason: F\u00fchler au\u00dferhalb der Halterung"));
   EXPECT_THAT(said[1], ::testing::StartsWith("419: read-out 3 of "));
   EXPECT_THAT(said[1], HasSubstr(", 2 records erased; reason: test read-out, cut short"));
   EXPECT_THAT(said[2], ::testing::StartsWith("418: read-out 2 of "));
@@ -345,6 +346,14 @@ TEST_F(SharedArchiveTest, TwoWorkstationsAtOnceLeaveChainsThatVerify) {
   const auto listed = archive.value()->ListReadouts({});
   ASSERT_TRUE(listed.ok()) << listed.error();
   EXPECT_EQ(listed.value().size(), 2u * kRounds);
+  SqlAuditTrail trail(*archive.value());
+  const auto entries = trail.List({});
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  std::map<std::string, int> completed;
+  for (const AuditEntry& entry : entries.value()) {
+    if (entry.action == AuditAction::ReadoutCompleted) ++completed[entry.serial_number];
+  }
+  EXPECT_EQ(completed, (std::map<std::string, int>{{"417", kRounds}, {"512", kRounds}}));
 
   const Ran verify = Cli(As("bench_2"), {"archive", "verify"});
   EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
