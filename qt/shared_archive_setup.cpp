@@ -332,20 +332,22 @@ Result<std::vector<std::string>> SharedArchiveSetup::Apply(SqlArchive& archive,
   };
 
   QSqlQuery schema_query(database);
-  if (!schema_query.exec(QStringLiteral("SELECT current_schema()")) || !schema_query.next() ||
-      schema_query.value(0).isNull()) {
+  // The server quotes the schema's name (a name of the owner's, which may hold a dot or a
+  // quote that Qt's escaping takes for something else).
+  if (!schema_query.exec(
+          QStringLiteral("SELECT current_schema(), quote_ident(current_schema())")) ||
+      !schema_query.next() || schema_query.value(0).isNull()) {
     return schema_query.lastError().isValid()
                ? failed(schema_query.lastError())
                : Applied::Failed(
                      archive.Failure(QStringLiteral("no schema is on the search path")));
   }
   const QString schema_name = schema_query.value(0).toString();
+  const QString schema = schema_query.value(1).toString();
   schema_query.finish();
   // Validated by the caller, quoted all the same: a name from outside never changes a statement.
   const QString role_name = QString::fromStdString(workstation_role);
-  QSqlDriver* driver = database.driver();
-  const QString role = driver->escapeIdentifier(role_name, QSqlDriver::TableName);
-  const QString schema = driver->escapeIdentifier(schema_name, QSqlDriver::TableName);
+  const QString role = database.driver()->escapeIdentifier(role_name, QSqlDriver::TableName);
   constexpr std::int64_t kTrailLock = (std::int64_t{SqlArchive::kAdvisoryLockSpace} << 32) | 1;
 
   Statements statements(database);

@@ -52,7 +52,6 @@ struct CommandLineValues {
   std::optional<std::string> serial;     // archive: one logger's read-outs
   std::optional<std::string> udev_rule;  // ports: the device to print a udev rule for
   std::optional<std::string> reason;     // archive purge: why the read-out is erased
-  std::optional<std::string> workstation_role;  // archive init-server: the role to grant to
   bool history = false;                  // archive: the logger's whole history
   bool with_verdicts = false;            // CSV: the column of the rules each record is beyond
   bool check_limits = false;             // the records against their logger's limit profile
@@ -62,6 +61,8 @@ struct CommandLineValues {
   bool archive = false;
   bool no_archive = false;
   bool fast = false;
+  // archive init-server: the role that the workstations' rights go to
+  std::optional<std::string> workstation_role;
 };
 
 // Which of the standard streams are terminals.
