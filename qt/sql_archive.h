@@ -109,6 +109,8 @@ class SqlArchive : public ArchiveWriter,
   struct SealedContent;
   // The audit trail works on the archive's connection and inside its transactions.
   friend class SqlAuditTrail;
+  // The shared archive's server functions take the same locks as the program.
+  friend class SharedArchiveSetup;
   class Transaction;
 
   // The first key of the advisory locks this program takes on PostgreSQL; the second is a

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QSysInfo>
 
+#include "core/archive/readout_seal.h"
 #include "core/audit/audit_chain.h"
+#include "qt/shared_archive_setup.h"
 #include "qt/sql_archive_transaction.h"
 
 namespace tempovik {
@@ -43,6 +45,7 @@ constexpr char kReadoutToWithdraw[] =
     "SELECT l.serial_number, r.started_local, "
     "(SELECT COUNT(*) FROM readout_withdrawals w WHERE w.readout_id = r.id) "
     "FROM readouts r LEFT JOIN loggers l ON l.id = r.logger_id WHERE r.id = ?";
+constexpr char kSealOfReadout[] = "SELECT seal FROM readout_seals WHERE readout_id = ?";
 constexpr char kInsertWithdrawal[] =
     "INSERT INTO readout_withdrawals (readout_id, withdrawn_utc_ms, os_user, host, reason, "
     "audit_sequence) VALUES (?, ?, ?, ?, ?, ?)";
@@ -234,6 +237,10 @@ Result<Done> SqlAuditTrail::Withdraw(ReadoutId readout, const std::string& reaso
         archive_.Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
   }
 
+  const Result<bool> on_server = SharedArchiveSetup::HasServerFunctions(archive_);
+  if (!on_server.ok()) return Result<Done>::Failed(on_server.error());
+  if (on_server.value()) return WithdrawOnServer(readout, reason);
+
   SqlArchive::Transaction transaction(archive_);
   if (!transaction.Begun() || !LockTrail()) return Result<Done>::Failed(archive_.Failure());
   QSqlQuery* found = archive_.Run(kReadoutToWithdraw, {Number(readout)});
@@ -279,6 +286,10 @@ Result<PurgedReadout> SqlAuditTrail::Purge(ReadoutId readout, const std::string&
         archive_.Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
   }
 
+  const Result<bool> on_server = SharedArchiveSetup::HasServerFunctions(archive_);
+  if (!on_server.ok()) return Purged::Failed(on_server.error());
+  if (on_server.value()) return PurgeOnServer(readout, reason);
+
   SqlArchive::Transaction transaction(archive_);
   if (!transaction.Begun() || !LockTrail()) return Purged::Failed(archive_.Failure());
   QSqlQuery* found = archive_.Run(kReadoutToWithdraw, {Number(readout)});
@@ -300,6 +311,60 @@ Result<PurgedReadout> SqlAuditTrail::Purge(ReadoutId readout, const std::string&
                  purged.value().seal + ", " + std::to_string(purged.value().records_erased) +
                  " records erased; reason: " + reason});
   if (!entry.ok()) return Purged::Failed(entry.error());
+  if (!transaction.Commit()) return Purged::Failed(archive_.Failure());
+  return purged;
+}
+
+// The server's function writes the withdrawal and its entry; see docs/archive.md.
+Result<Done> SqlAuditTrail::WithdrawOnServer(ReadoutId readout, const std::string& reason) {
+  SqlArchive::Transaction transaction(archive_);
+  if (!transaction.Begun() ||
+      !archive_.Exec(SharedArchiveSetup::kWithdrawCall,
+                     {Number(readout), Utf8(reason), Utf8(OperatingSystemUser()),
+                      QSysInfo::machineHostName(), Utf8(ProgramVersion())}) ||
+      !transaction.Commit()) {
+    return Result<Done>::Failed(archive_.Failure());
+  }
+  return Done{};
+}
+
+// The seal is the program's to compute: a read-out that never ended is sealed here, in the
+// transaction in which the server's function then erases it and writes its entry.
+Result<PurgedReadout> SqlAuditTrail::PurgeOnServer(ReadoutId readout, const std::string& reason) {
+  using Purged = Result<PurgedReadout>;
+  SqlArchive::Transaction transaction(archive_);
+  if (!transaction.Begun() || !LockTrail()) return Purged::Failed(archive_.Failure());
+  const auto exists = archive_.FirstValue(kReadoutToWithdraw, {Number(readout)});
+  if (!exists.ok()) return Purged::Failed(exists.error());
+  if (!exists.value()) {
+    return Purged::Failed(
+        archive_.Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
+  }
+  const auto sealed = archive_.FirstValue(kSealOfReadout, {Number(readout)});
+  if (!sealed.ok()) return Purged::Failed(sealed.error());
+  if (!sealed.value()) {
+    const Result<std::string> seal =
+        archive_.SealReadout(readout, SealKind::AtPurge, QDateTime::currentMSecsSinceEpoch());
+    if (!seal.ok()) return Purged::Failed(seal.error());
+  }
+  const std::string user = OperatingSystemUser();
+  const QString host = QSysInfo::machineHostName();
+  QSqlQuery* purge =
+      archive_.Run(SharedArchiveSetup::kPurgeCall,
+                   {Number(readout), Utf8(reason), Utf8(user), host, Utf8(ProgramVersion())});
+  if (purge == nullptr) return Purged::Failed(archive_.Failure());
+  if (!purge->next()) {
+    archive_.error_ = purge->lastError();
+    return Purged::Failed(archive_.Failure());
+  }
+  PurgedReadout purged{.readout = readout,
+                       .seal = purge->value(0).toString().toStdString(),
+                       .purged_by = user,
+                       .workstation = host.toStdString(),
+                       .at_utc_ms = purge->value(2).toLongLong(),
+                       .reason = reason,
+                       .records_erased = purge->value(1).toLongLong()};
+  purge->finish();
   if (!transaction.Commit()) return Purged::Failed(archive_.Failure());
   return purged;
 }

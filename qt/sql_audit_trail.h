@@ -42,6 +42,9 @@ class SqlAuditTrail : public AuditTrail, public ReadoutWithdrawal {
   // Takes the trail's lock inside the transaction (PostgreSQL; SQLite's BEGIN IMMEDIATE
   // holds the whole file already).
   bool LockTrail();
+  // Withdraw and Purge through the functions of a shared archive (SharedArchiveSetup).
+  Result<Done> WithdrawOnServer(ReadoutId readout, const std::string& reason);
+  Result<PurgedReadout> PurgeOnServer(ReadoutId readout, const std::string& reason);
 
   SqlArchive& archive_;
 };

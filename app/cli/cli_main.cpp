@@ -16,11 +16,13 @@
 #include "app/cli/cli_program.h"
 #include "app/cli/evidence_commands.h"
 #include "app/cli/logger_commands.h"
+#include "app/cli/shared_archive_commands.h"
 #include "app/cli/watch_program.h"
 #include "core/cli/command_line.h"
 #include "core/cli/output_template.h"
 #include "core/cli/run_result.h"
 #include "core/cli/saved_line_settings.h"
+#include "core/cli/server_setup_command.h"
 #include "core/startup/settings_schema.h"
 #include "qt/ini_settings_file.h"
 
@@ -65,6 +67,10 @@ constexpr const char* kDescription =
     "  archive audit   list the audit trail (--serial S: one logger's; --format csv)\n"
     "  archive verify FILE.csv\n"
     "                  say whether FILE.csv is byte for byte an export of tempovik\n"
+    "  archive init-server [--workstation-role NAME]\n"
+    "                  run once by the owner of the PostgreSQL archive: make its\n"
+    "                  tables, and let the role NAME only add and read evidence,\n"
+    "                  withdraw and purge through the server's own functions\n"
     "\n"
     "Defaults for the port, stop bits and date order come from the window's\n"
     "settings file; this program never writes it. Exit statuses: see tempovik-cli(1).";
@@ -90,6 +96,11 @@ struct Options {
                             "serial"};
   QCommandLineOption history{"history", "archive: every record of the --serial logger, each once."};
   QCommandLineOption reason{"reason", "archive purge: why the read-out is erased.", "text"};
+  QCommandLineOption workstation_role{
+      "workstation-role",
+      "archive init-server: the role that the workstations log in as members of (default "
+      "tempovik_workstation).",
+      "name"};
   QCommandLineOption with_verdicts{"with-verdicts",
                                    "CSV: a last column naming the rules of the logger's limit "
                                    "profile that each record is beyond."};
@@ -194,13 +205,28 @@ int Main() {
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const Options options;
-  parser.addOptions(
-      {options.port,        options.stop_bits,     options.date_order,      options.output,
-       options.format,      options.with_verdicts, options.check_limits,    options.serial,
-       options.history,     options.reason,        options.udev_rule,       options.archive,
-       options.no_archive,  options.yes,           options.quiet,           options.verbose,
-       options.fast,        options.timeout,       options.output_template, options.device,
-       options.by_id_folder});
+  parser.addOptions({options.port,
+                     options.stop_bits,
+                     options.date_order,
+                     options.output,
+                     options.format,
+                     options.with_verdicts,
+                     options.check_limits,
+                     options.serial,
+                     options.history,
+                     options.reason,
+                     options.udev_rule,
+                     options.archive,
+                     options.no_archive,
+                     options.yes,
+                     options.quiet,
+                     options.verbose,
+                     options.fast,
+                     options.timeout,
+                     options.output_template,
+                     options.device,
+                     options.by_id_folder,
+                     options.workstation_role});
   parser.addPositionalArgument("command",
                                "read, set-clock, clear-memory, recover-memory, ports, archive or "
                                "watch.");
@@ -253,7 +279,14 @@ int Main() {
   values.no_archive = parser.isSet(options.no_archive);
   values.fast = parser.isSet(options.fast);
   values.reason = ValueOf(parser, options.reason);
+  values.workstation_role = ValueOf(parser, options.workstation_role);
 
+  if (IsServerSetupCommand(values)) {
+    const auto setup = InterpretServerSetupCommand(values);
+    if (const auto* error = std::get_if<UsageError>(&setup)) return UsageFailure(error->message);
+    return RunArchiveInitServer(std::get<ServerSetupRequest>(setup), settings);
+  }
+  if (values.workstation_role) return UsageFailure("--workstation-role is for archive init-server");
   const SavedLineSettings saved = ReadSavedLineSettings(settings);
   if (IsEvidenceCommand(values)) {
     const auto evidence = InterpretEvidenceCommand(values);

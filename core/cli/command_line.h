@@ -61,6 +61,8 @@ struct CommandLineValues {
   bool archive = false;
   bool no_archive = false;
   bool fast = false;
+  // archive init-server: the role that the workstations' rights go to
+  std::optional<std::string> workstation_role;
 };
 
 // Which of the standard streams are terminals.
