@@ -31,14 +31,21 @@ QString PlainSerial(std::string_view serial_number) {
   return text;
 }
 
-QString LoggerNamed(const ReadoutWarnings& warnings) {
-  return warnings.serial_number.empty()
-             ? QStringLiteral("Logger on %1").arg(QString::fromStdString(warnings.device_path))
-             : QStringLiteral("Logger %1").arg(PlainSerial(warnings.serial_number));
-}
-
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The lab's name for the logger, for an environment variable: plain text on one line.
+QString PlainName(const std::string& name) {
+  QString text = Utf8(name);
+  for (QChar& c : text) {
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char('?');
+  }
+  return text;
+}
+
+QString LoggerNamed(const ReadoutWarnings& warnings) {
+  return Utf8(LoggerCalled(warnings.serial_number, warnings.logger_name, warnings.device_path));
 }
 
 // What each kind says in a summary.
@@ -149,6 +156,7 @@ void WarningNotifier::RunHook(const ReadoutWarnings& warnings, const ReadoutWarn
   environment.insert(QStringLiteral("TEMPOVIK_WARNING"),
                      QString::fromLatin1(WarningKindName(warning.kind)));
   environment.insert(QStringLiteral("TEMPOVIK_SERIAL"), PlainSerial(warnings.serial_number));
+  environment.insert(QStringLiteral("TEMPOVIK_LOGGER_NAME"), PlainName(warnings.logger_name));
   environment.insert(QStringLiteral("TEMPOVIK_READOUT"),
                      warnings.readout_id ? QString::number(*warnings.readout_id) : QString());
   environment.insert(QStringLiteral("TEMPOVIK_DEVICE"),

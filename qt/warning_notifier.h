@@ -22,6 +22,7 @@ namespace tempovik {
 //
 //   TEMPOVIK_WARNING  the kind: memory-filling, clock-offset, limit-alarm ...
 //   TEMPOVIK_SERIAL   the logger's serial number
+//   TEMPOVIK_LOGGER_NAME  the name the lab gave it in the archive, empty when none
 //   TEMPOVIK_READOUT  the read-out's number in the archive, empty when not archived
 //   TEMPOVIK_DEVICE   the serial device
 //   TEMPOVIK_MESSAGE  what happened, in one or two sentences

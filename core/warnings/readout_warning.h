@@ -40,6 +40,8 @@ struct ReadoutWarning {
 // The warnings found at one read-out.
 struct ReadoutWarnings {
   std::string serial_number;  // the logger's bytes; empty when it never gave it
+  // The name the lab gave the logger in the archive (UTF-8 text); empty when it has none.
+  std::string logger_name;
   std::string device_path;
   ComputerTime started;
   std::optional<std::int64_t> readout_id;  // the read-out's number in the archive

@@ -84,6 +84,14 @@ class WatchTest : public ::testing::Test {
     return logger;
   }
 
+  // tempovik-cli run to its end with `arguments`, in this test's settings and archive.
+  void RunCli(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(TEMPOVIK_CLI), arguments);
+    ASSERT_TRUE(cli.waitForFinished(kReadoutTimeoutMs));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  }
+
   std::unique_ptr<SqlArchive> Archive() {
     ArchiveSettings settings;
     settings.file = dir_.filePath("data/tempovik/archive.sqlite").toStdString();
@@ -112,6 +120,8 @@ class WatchTest : public ::testing::Test {
 
 TEST_F(WatchTest, ALoggerThatAppearsIsArchivedWrittenUnderTheTemplateAndItsMemoryNotified) {
   WriteSettings("Device1=usb-sim-417\n");
+  // The notification names the logger as the lab knows it, as plain text.
+  RunCli({"archive", "logger", "417", "--name", "Fridge <2>"});
   StartWatch({});
   const auto logger = StartLogger("usb-sim-417", {"--records", "410", "--memory", "500"});
   ASSERT_TRUE(WaitToSay("read-out over (exit status 0)"));
@@ -129,7 +139,7 @@ TEST_F(WatchTest, ALoggerThatAppearsIsArchivedWrittenUnderTheTemplateAndItsMemor
   EXPECT_EQ(WarningKinds(*archive, 1), std::vector{WarningKind::MemoryFilling});
 
   ASSERT_TRUE(waiter_.WaitUntil([&] { return !service_.received.empty(); }));
-  EXPECT_EQ(service_.received.front().summary, "Logger 417: memory filling");
+  EXPECT_EQ(service_.received.front().summary, "Logger 417 (Fridge <2>): memory filling");
   EXPECT_TRUE(service_.received.front().body.startsWith(
       "Memory 82 % full (410 of 500 records): clear it soon.\nRead-out 1 of "))
       << service_.received.front().body.toStdString();
@@ -206,6 +216,7 @@ TEST_F(WatchTest, AClockOffWarnsAtEveryReadoutAndTheHookGetsItWhileAFailingHookS
   const QByteArray variables = seen.readAll();
   EXPECT_TRUE(variables.contains("TEMPOVIK_WARNING=clock-offset\n")) << variables.toStdString();
   EXPECT_TRUE(variables.contains("TEMPOVIK_SERIAL=417\n"));
+  EXPECT_TRUE(variables.contains("TEMPOVIK_LOGGER_NAME=\n"));  // a logger the lab never named
   EXPECT_TRUE(variables.contains("TEMPOVIK_READOUT=2\n"));
   EXPECT_TRUE(variables.contains("TEMPOVIK_MESSAGE=Clock 9 min") ||
               variables.contains("TEMPOVIK_MESSAGE=Clock 10 min"));
