@@ -54,6 +54,8 @@ struct Present {
   QString link;  // the path in the by-id folder
   std::unique_ptr<QProcess> reading;
   QDeadlineTimer retry_until;
+  // The running try leaves its silence unsaid, for a later try to say.
+  bool retried = false;
   std::unique_ptr<QTimer> retry;
   QByteArray unfinished_line;
 };
@@ -211,7 +213,8 @@ class Watcher {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QString::fromLatin1(kRetriedVariable));
     // A silent logger is tried again while a try still fits before the deadline.
-    if (device.retry_until.remainingTime() > watch_.retry_seconds * 1000) {
+    device.retried = device.retry_until.remainingTime() > watch_.retry_seconds * 1000;
+    if (device.retried) {
       environment.insert(QString::fromLatin1(kRetriedVariable), QStringLiteral("1"));
     }
     process.setProcessEnvironment(environment);
@@ -271,7 +274,10 @@ class Watcher {
     const int silent =
         ExitCode(RunResult{.end = RunEnd::LoggerSilent, .signal_number = 0, .records = 0});
     const int busy = ExitCode(RunResult{.end = RunEnd::PortBusy, .signal_number = 0, .records = 0});
-    if ((exit_code == silent || exit_code == busy) && !device.retry_until.hasExpired()) {
+    // A try that left its silence unsaid is always followed by one more, however slowly it
+    // ended: the last try is the one that tells a person.
+    if ((exit_code == silent || exit_code == busy) &&
+        (!device.retry_until.hasExpired() || device.retried)) {
       if (!request_.quiet) {
         Say(name.toStdString() + ": trying again in " + std::to_string(watch_.retry_seconds) +
             " s");

@@ -11,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,53 @@ TEST_F(WatchTest, AClockOffWarnsAtEveryReadoutAndTheHookGetsItWhileAFailingHookS
   EXPECT_TRUE(variables.contains("TEMPOVIK_MESSAGE=Clock 9 min") ||
               variables.contains("TEMPOVIK_MESSAGE=Clock 10 min"));
   EXPECT_EQ(service_.received.size(), 2U);
+}
+
+// A logger plugged in but not yet switched on: the tries before it answers are archived and
+// said to nobody, and the read-out comes once it answers.
+TEST_F(WatchTest, ALoggerNotYetOnIsTriedAgainUntilItAnswersAndThenArchived) {
+  WriteSettings("Device1=usb-sim-417\nRetryForSeconds=60\n");
+  StartWatch({"--timeout", "1"});
+  const auto logger = StartLogger("usb-sim-417", {"--records", "3", "--off-for", "3"});
+  ASSERT_TRUE(WaitToSay("read-out over"));
+  EXPECT_TRUE(said_.contains("usb-sim-417: read-out over (exit status 0)")) << said_.toStdString();
+  EXPECT_TRUE(said_.contains("usb-sim-417: trying again in 1 s"));
+  QFile log(logger->LogPath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("off: not heard"));
+
+  auto archive = Archive();
+  ASSERT_TRUE(archive);
+  const auto readouts = archive->ListReadouts({});
+  ASSERT_TRUE(readouts.ok());
+  const auto read = std::find_if(readouts.value().begin(), readouts.value().end(),
+                                 [](const ReadoutSummary& r) { return r.serial_number == "417"; });
+  ASSERT_NE(read, readouts.value().end());
+  EXPECT_EQ(read->state, ReadoutState::Complete);
+  EXPECT_EQ(read->records, 3);
+  EXPECT_TRUE(QFile::exists(Out("417-" + QString::number(read->id) + ".csv")));
+  EXPECT_TRUE(service_.received.empty()) << service_.received.front().summary.toStdString();
+}
+
+// Silent beyond the retry period: the last try says so, once, and watch waits for the next
+// appearance.
+TEST_F(WatchTest, ALoggerSilentBeyondTheRetryPeriodIsNotifiedOnceAndWatchWaitsOn) {
+  WriteSettings("Device1=usb-sim-417\nRetryForSeconds=2\n");
+  StartWatch({"--timeout", "1"});
+  {
+    const auto silent = StartLogger("usb-sim-417", {"--off-for", "3600"});
+    ASSERT_TRUE(WaitToSay("read-out over"));
+    EXPECT_TRUE(said_.contains("usb-sim-417: trying again in 1 s"));
+    EXPECT_FALSE(said_.contains("read-out over (exit status 0)"));
+    ASSERT_TRUE(waiter_.WaitUntil([&] { return !service_.received.empty(); }));
+    EXPECT_EQ(service_.received.front().summary,
+              "Logger on " + Link("usb-sim-417") + ": no answer");
+    silent->Stop();
+    ASSERT_TRUE(WaitToSay("usb-sim-417 vanished"));
+  }
+  const auto answering = StartLogger("usb-sim-417", {"--records", "3"});
+  ASSERT_TRUE(WaitToSay("read-out over (exit status 0)"));
+  EXPECT_EQ(service_.received.size(), 1U);
 }
 
 TEST_F(WatchTest, SighupReadsTheSettingsAnewWhichWatchNeverWrites) {
