@@ -67,6 +67,12 @@ QString Headline(WarningKind kind) {
       return QStringLiteral("limit warning");
     case WarningKind::LimitAlarm:
       return QStringLiteral("limit alarm");
+    case WarningKind::CalibrationDueWithinThreeMonths:
+      return QStringLiteral("calibration due within 3 months");
+    case WarningKind::CalibrationDueWithinOneMonth:
+      return QStringLiteral("calibration due within 1 month");
+    case WarningKind::CalibrationOverdue:
+      return QStringLiteral("calibration overdue");
   }
   return {};
 }
@@ -115,7 +121,34 @@ void WarningNotifier::OnReadoutWarnings(const ReadoutWarnings& warnings) {
   }
 }
 
+void WarningNotifier::OnLoggerWarning(const LoggerWarning& warning) {
+  const std::string logger = LoggerCalled(warning.serial_number, warning.logger_name, {});
+  journal_("warning: " + logger + ": " + warning.warning.message);
+  // The body is plain text escaped as a read-out's is.
+  Send({Utf8(logger) + QStringLiteral(": ") + Headline(warning.warning.kind),
+        Utf8(warning.warning.message).toHtmlEscaped()},
+       warning.warning.kind == WarningKind::CalibrationOverdue);
+  if (!hook_.program.empty()) {
+    // No read-out and no device: their variables are empty.
+    const ReadoutWarnings about{.serial_number = warning.serial_number,
+                                .logger_name = warning.logger_name,
+                                .device_path = {},
+                                .started = {},
+                                .readout_id = std::nullopt,
+                                .warnings = {warning.warning}};
+    RunHook(about, warning.warning);
+  }
+}
+
 void WarningNotifier::Notify(const ReadoutWarnings& warnings) {
+  const bool urgent =
+      std::any_of(warnings.warnings.begin(), warnings.warnings.end(), [](const ReadoutWarning& w) {
+        return w.kind == WarningKind::LimitAlarm || w.kind == WarningKind::MemoryNearlyFull;
+      });
+  Send(NotificationFor(warnings), urgent);
+}
+
+void WarningNotifier::Send(const NotificationText& text, bool urgent) {
   if (!bus_.isConnected()) {
     if (!said_no_bus_) {
       said_no_bus_ = true;
@@ -124,15 +157,10 @@ void WarningNotifier::Notify(const ReadoutWarnings& warnings) {
     }
     return;
   }
-  const NotificationText text = NotificationFor(warnings);
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.Notifications"),
       QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-  const bool urgent =
-      std::any_of(warnings.warnings.begin(), warnings.warnings.end(), [](const ReadoutWarning& w) {
-        return w.kind == WarningKind::LimitAlarm || w.kind == WarningKind::MemoryNearlyFull;
-      });
   QVariantMap hints;
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(urgent ? 2 : 1)));
   hints.insert(QStringLiteral("category"), QStringLiteral("device"));

@@ -21,6 +21,10 @@ enum class WarningKind {
   LoggerSilent,        // the logger never answered
   LimitWarning,        // records broke a warning rule of the logger's limit profile
   LimitAlarm,          // records broke an alarm rule
+  // Of the logger rather than a read-out, given by watch: its calibration is due ...
+  CalibrationDueWithinThreeMonths,  // ... within three months
+  CalibrationDueWithinOneMonth,     // ... within one month, or today
+  CalibrationOverdue,               // ... or was due before today
 };
 
 // The kind's name in the archive, in the hook's environment and in the journal:

@@ -19,7 +19,7 @@ struct KindName {
   std::string_view name;
 };
 
-constexpr std::array<KindName, 8> kKindNames = {{
+constexpr std::array<KindName, 11> kKindNames = {{
     {WarningKind::MemoryFilling, "memory-filling"},
     {WarningKind::MemoryNearlyFull, "memory-nearly-full"},
     {WarningKind::ClockOffset, "clock-offset"},
@@ -28,6 +28,9 @@ constexpr std::array<KindName, 8> kKindNames = {{
     {WarningKind::LoggerSilent, "logger-silent"},
     {WarningKind::LimitWarning, "limit-warning"},
     {WarningKind::LimitAlarm, "limit-alarm"},
+    {WarningKind::CalibrationDueWithinThreeMonths, "calibration-due-3-months"},
+    {WarningKind::CalibrationDueWithinOneMonth, "calibration-due-1-month"},
+    {WarningKind::CalibrationOverdue, "calibration-overdue"},
 }};
 
 std::string Formatted(const char* format, double value) {

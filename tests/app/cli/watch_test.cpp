@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -269,6 +270,61 @@ TEST_F(WatchTest, ALoggerSilentBeyondTheRetryPeriodIsNotifiedOnceAndWatchWaitsOn
   const auto answering = StartLogger("usb-sim-417", {"--records", "3"});
   ASSERT_TRUE(WaitToSay("read-out over (exit status 0)"));
   EXPECT_EQ(service_.received.size(), 1U);
+}
+
+// Calibrations falling due reach the notifier at watch's start, and after a read-out for the
+// logger it read; each logger and threshold once a run.
+TEST_F(WatchTest, CalibrationsFallingDueAreNotifiedAtTheStartAndAfterAReadoutOnceEach) {
+  const QString hook = dir_.filePath("hook");
+  {
+    QFile script(hook);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nenv | grep '^TEMPOVIK_' | sort >> \"$1\"\n");
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  }
+  WriteSettings("Device1=usb-sim-417\n[Warnings]\nHook=" + hook.toUtf8() +
+                "\nHookArgument1=" + dir_.filePath("seen").toUtf8() + "\n");
+  const QDate today = QDate::currentDate();
+  const auto calibrate = [&](const QString& serial, const QString& name, int due_in_days) {
+    RunCli({"archive", "logger", serial, "--name", name, "--calibrated",
+            today.addYears(-1).toString(Qt::ISODate), "--due",
+            today.addDays(due_in_days).toString(Qt::ISODate)});
+  };
+  calibrate("501", "Freezer", -10);
+  StartWatch({});
+  ASSERT_TRUE(waiter_.WaitUntil([&] { return service_.received.size() == 1; }));
+  EXPECT_EQ(service_.received[0].summary, "Logger 501 (Freezer): calibration overdue");
+  EXPECT_EQ(service_.received[0].body,
+            "Calibration overdue since " + today.addDays(-10).toString(Qt::ISODate) +
+                " (10 days): its readings are not covered by a calibration.");
+
+  // Due while watch runs: 417 is read and warned of; 502 is not read, and waits for its
+  // read-out or the next start.
+  calibrate("417", "Fridge 2", 20);
+  calibrate("502", "Cold room", -3);
+  for (int readout = 1; readout <= 2; ++readout) {
+    const auto logger = StartLogger("usb-sim-417", {"--records", "3"});
+    ASSERT_TRUE(WaitToSay("read-out over (exit status 0)", readout));
+    logger->Stop();
+    ASSERT_TRUE(WaitToSay("usb-sim-417 vanished", readout));
+  }
+  ASSERT_TRUE(waiter_.WaitUntil([&] { return service_.received.size() >= 2; }));
+  watch_.terminate();
+  ASSERT_TRUE(waiter_.WaitUntil([&] { return watch_.state() == QProcess::NotRunning; }));
+  ASSERT_EQ(service_.received.size(), 2U) << said_.toStdString();
+  EXPECT_EQ(service_.received[1].summary, "Logger 417 (Fridge 2): calibration due within 1 month");
+  EXPECT_EQ(said_.count("warning: Logger 417 (Fridge 2): Calibration due on "), 1)
+      << said_.toStdString();
+
+  QFile seen(dir_.filePath("seen"));
+  ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+  const QByteArray variables = seen.readAll();
+  for (const char* variable :
+       {"TEMPOVIK_WARNING=calibration-overdue\n", "TEMPOVIK_SERIAL=501\n",
+        "TEMPOVIK_LOGGER_NAME=Freezer\n", "TEMPOVIK_WARNING=calibration-due-1-month\n",
+        "TEMPOVIK_READOUT=\n", "TEMPOVIK_DEVICE=\n"}) {
+    EXPECT_TRUE(variables.contains(variable)) << variable << "\n" << variables.toStdString();
+  }
 }
 
 TEST_F(WatchTest, SighupReadsTheSettingsAnewWhichWatchNeverWrites) {

@@ -289,7 +289,9 @@ TEST(ReadoutWarningMonitorTest, KindNamesGoBothWays) {
   for (const WarningKind kind :
        {WarningKind::MemoryFilling, WarningKind::MemoryNearlyFull, WarningKind::ClockOffset,
         WarningKind::ClockDrift, WarningKind::ReadoutInterrupted, WarningKind::LoggerSilent,
-        WarningKind::LimitWarning, WarningKind::LimitAlarm}) {
+        WarningKind::LimitWarning, WarningKind::LimitAlarm,
+        WarningKind::CalibrationDueWithinThreeMonths, WarningKind::CalibrationDueWithinOneMonth,
+        WarningKind::CalibrationOverdue}) {
     EXPECT_EQ(WarningKindNamed(WarningKindName(kind)), kind);
   }
   EXPECT_FALSE(WarningKindNamed("memory"));
