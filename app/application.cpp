@@ -11,6 +11,7 @@
 #include "core/records/logger_overview.h"
 #include "qt/computer_clock.h"
 #include "qt/serial_port_listing.h"
+#include "qt/sql_logger_names.h"
 
 namespace tempovik {
 
@@ -160,7 +161,15 @@ void Application::WatchReadouts() {
                               [this](std::string_view serial_number) {
                                 return LoadLoggerProfile(settings_, serial_number).profile;
                               },
-                          .archived_readout = [this] { return archiver_->ArchivedReadout(); }});
+                          .archived_readout = [this] { return archiver_->ArchivedReadout(); },
+                          .logger_name_of =
+                              [this](std::string_view serial_number) {
+                                SqlArchive* named_in =
+                                    archive_ ? archive_.get() : archive_for_reading_.get();
+                                if (named_in == nullptr) return std::string();
+                                auto named = ArchivedLoggerName(*named_in, serial_number);
+                                return named.ok() ? named.value() : std::string();
+                              }});
   warnings_->Add(*warning_archiver_);
   warnings_->Add(program_.warning_view());
   warnings_->Add(*notifier_);

@@ -31,14 +31,21 @@ QString PlainSerial(std::string_view serial_number) {
   return text;
 }
 
-QString LoggerNamed(const ReadoutWarnings& warnings) {
-  return warnings.serial_number.empty()
-             ? QStringLiteral("Logger on %1").arg(QString::fromStdString(warnings.device_path))
-             : QStringLiteral("Logger %1").arg(PlainSerial(warnings.serial_number));
-}
-
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The lab's name for the logger, for an environment variable: plain text on one line.
+QString PlainName(const std::string& name) {
+  QString text = Utf8(name);
+  for (QChar& c : text) {
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char('?');
+  }
+  return text;
+}
+
+QString LoggerNamed(const ReadoutWarnings& warnings) {
+  return Utf8(LoggerCalled(warnings.serial_number, warnings.logger_name, warnings.device_path));
 }
 
 // What each kind says in a summary.
@@ -60,6 +67,12 @@ QString Headline(WarningKind kind) {
       return QStringLiteral("limit warning");
     case WarningKind::LimitAlarm:
       return QStringLiteral("limit alarm");
+    case WarningKind::CalibrationDueWithinThreeMonths:
+      return QStringLiteral("calibration due within 3 months");
+    case WarningKind::CalibrationDueWithinOneMonth:
+      return QStringLiteral("calibration due within 1 month");
+    case WarningKind::CalibrationOverdue:
+      return QStringLiteral("calibration overdue");
   }
   return {};
 }
@@ -108,7 +121,34 @@ void WarningNotifier::OnReadoutWarnings(const ReadoutWarnings& warnings) {
   }
 }
 
+void WarningNotifier::OnLoggerWarning(const LoggerWarning& warning) {
+  const std::string logger = LoggerCalled(warning.serial_number, warning.logger_name, {});
+  journal_("warning: " + logger + ": " + warning.warning.message);
+  // The body is plain text escaped as a read-out's is.
+  Send({Utf8(logger) + QStringLiteral(": ") + Headline(warning.warning.kind),
+        Utf8(warning.warning.message).toHtmlEscaped()},
+       warning.warning.kind == WarningKind::CalibrationOverdue);
+  if (!hook_.program.empty()) {
+    // No read-out and no device: their variables are empty.
+    const ReadoutWarnings about{.serial_number = warning.serial_number,
+                                .logger_name = warning.logger_name,
+                                .device_path = {},
+                                .started = {},
+                                .readout_id = std::nullopt,
+                                .warnings = {warning.warning}};
+    RunHook(about, warning.warning);
+  }
+}
+
 void WarningNotifier::Notify(const ReadoutWarnings& warnings) {
+  const bool urgent =
+      std::any_of(warnings.warnings.begin(), warnings.warnings.end(), [](const ReadoutWarning& w) {
+        return w.kind == WarningKind::LimitAlarm || w.kind == WarningKind::MemoryNearlyFull;
+      });
+  Send(NotificationFor(warnings), urgent);
+}
+
+void WarningNotifier::Send(const NotificationText& text, bool urgent) {
   if (!bus_.isConnected()) {
     if (!said_no_bus_) {
       said_no_bus_ = true;
@@ -117,15 +157,10 @@ void WarningNotifier::Notify(const ReadoutWarnings& warnings) {
     }
     return;
   }
-  const NotificationText text = NotificationFor(warnings);
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.Notifications"),
       QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-  const bool urgent =
-      std::any_of(warnings.warnings.begin(), warnings.warnings.end(), [](const ReadoutWarning& w) {
-        return w.kind == WarningKind::LimitAlarm || w.kind == WarningKind::MemoryNearlyFull;
-      });
   QVariantMap hints;
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(urgent ? 2 : 1)));
   hints.insert(QStringLiteral("category"), QStringLiteral("device"));
@@ -149,6 +184,7 @@ void WarningNotifier::RunHook(const ReadoutWarnings& warnings, const ReadoutWarn
   environment.insert(QStringLiteral("TEMPOVIK_WARNING"),
                      QString::fromLatin1(WarningKindName(warning.kind)));
   environment.insert(QStringLiteral("TEMPOVIK_SERIAL"), PlainSerial(warnings.serial_number));
+  environment.insert(QStringLiteral("TEMPOVIK_LOGGER_NAME"), PlainName(warnings.logger_name));
   environment.insert(QStringLiteral("TEMPOVIK_READOUT"),
                      warnings.readout_id ? QString::number(*warnings.readout_id) : QString());
   environment.insert(QStringLiteral("TEMPOVIK_DEVICE"),

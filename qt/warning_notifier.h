@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ports/readout_warning_ports.h"
+#include "core/warnings/calibration_reminders.h"
 #include "core/warnings/warning_settings.h"
 
 class QDBusPendingCallWatcher;
@@ -20,8 +21,10 @@ namespace tempovik {
 // error), and, when the settings name one, a hook command run directly, never through a
 // shell, once per warning with the warning in its environment:
 //
-//   TEMPOVIK_WARNING  the kind: memory-filling, clock-offset, limit-alarm ...
+//   TEMPOVIK_WARNING  the kind: memory-filling, clock-offset, limit-alarm,
+//                     calibration-overdue ...
 //   TEMPOVIK_SERIAL   the logger's serial number
+//   TEMPOVIK_LOGGER_NAME  the name the lab gave it in the archive, empty when none
 //   TEMPOVIK_READOUT  the read-out's number in the archive, empty when not archived
 //   TEMPOVIK_DEVICE   the serial device
 //   TEMPOVIK_MESSAGE  what happened, in one or two sentences
@@ -29,7 +32,9 @@ namespace tempovik {
 // Nothing here waits: a notification that fails, or a hook that fails, hangs or cannot be
 // started, is said on the journal and stops nothing. Without a session bus it goes on
 // without notifications and says so once.
-class WarningNotifier : public QObject, public WarningListener {
+struct NotificationText;
+
+class WarningNotifier : public QObject, public WarningListener, public LoggerWarningListener {
  public:
   using Journal = std::function<void(const std::string& line)>;
 
@@ -38,6 +43,9 @@ class WarningNotifier : public QObject, public WarningListener {
 
   void SetHook(WarningHook hook) { hook_ = std::move(hook); }
   void OnReadoutWarnings(const ReadoutWarnings& warnings) override;
+  // A warning of the logger itself (a calibration falling due): the same three ways, with
+  // TEMPOVIK_READOUT and TEMPOVIK_DEVICE empty.
+  void OnLoggerWarning(const LoggerWarning& warning) override;
 
   // Waits up to `timeout_ms` for the notifications sent and the hooks started, for a
   // program about to end; true when all of them are done.
@@ -45,6 +53,7 @@ class WarningNotifier : public QObject, public WarningListener {
 
  private:
   void Notify(const ReadoutWarnings& warnings);
+  void Send(const NotificationText& text, bool urgent);
   void RunHook(const ReadoutWarnings& warnings, const ReadoutWarning& warning);
 
   WarningHook hook_;

@@ -191,6 +191,7 @@ int Watch(const QCommandLineParser& parser, const Options& options, IniSettingsF
   if (!parser.isSet(options.fast) && ReadSavedSettings(settings).fast_readout) {
     request.read_options << QStringLiteral("--fast");
   }
+  request.archive = !parser.isSet(options.no_archive);
   request.quiet = parser.isSet(options.quiet);
   return RunWatch(request, settings);
 }

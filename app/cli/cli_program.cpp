@@ -50,6 +50,7 @@
 #include "qt/signal_pipe.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_audit_trail.h"
+#include "qt/sql_logger_names.h"
 #include "qt/warning_notifier.h"
 
 namespace tempovik {
@@ -338,7 +339,15 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
                               [&settings](std::string_view serial_number) {
                                 return LoadLoggerProfile(settings, serial_number).profile;
                               },
-                          .archived_readout = [&archiver] { return archiver.ArchivedReadout(); }});
+                          .archived_readout = [&archiver] { return archiver.ArchivedReadout(); },
+                          .logger_name_of =
+                              [&archive](std::string_view serial_number) {
+                                // A name that cannot be read leaves the serial number alone
+                                // to name the logger; the warning still goes out.
+                                if (archive == nullptr) return std::string();
+                                auto named = ArchivedLoggerName(*archive, serial_number);
+                                return named.ok() ? named.value() : std::string();
+                              }});
   WarningArchiver kept_warnings(nullptr, notices);
   // Said after the summary, which stays the first line a script reads.
   std::vector<std::string> journal;

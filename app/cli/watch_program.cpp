@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -19,14 +21,20 @@
 #include <memory>
 #include <optional>
 
+#include "app/cli/calibration_watch.h"
+#include "core/archive/archive_settings.h"
 #include "core/cli/command_line.h"
 #include "core/cli/console_text.h"
 #include "core/cli/output_template.h"
 #include "core/cli/run_result.h"
 #include "core/cli/udev_rule.h"
+#include "core/records/logger_overview.h"
+#include "core/warnings/warning_settings.h"
 #include "qt/repeating_signal.h"
 #include "qt/serial_device_facts.h"
 #include "qt/signal_pipe.h"
+#include "qt/sql_archive.h"
+#include "qt/warning_notifier.h"
 
 namespace tempovik {
 namespace {
@@ -54,6 +62,9 @@ struct Present {
   QString link;  // the path in the by-id folder
   std::unique_ptr<QProcess> reading;
   QDeadlineTimer retry_until;
+  // The running try leaves its silence unsaid, for a later try to say.
+  bool retried = false;
+  std::int64_t try_started_utc_ms = 0;
   std::unique_ptr<QTimer> retry;
   QByteArray unfinished_line;
 };
@@ -63,7 +74,13 @@ class Watcher {
   Watcher(const WatchRequest& request, IniSettingsFile& settings)
       : request_(request),
         settings_(settings),
-        folder_(QString::fromStdString(request.by_id_folder)) {
+        folder_(QString::fromStdString(request.by_id_folder)),
+        notifier_(WarningHook{}, QDBusConnection::sessionBus(),
+                  [this](const std::string& line) {
+                    // --quiet leaves the warnings to the desktop and the hook, as read does.
+                    if (!request_.quiet) Say(line);
+                  }),
+        calibrations_(notifier_, [](const std::string& line) { Say(line); }) {
     ReadSettings();
     QObject::connect(&folder_watch_, &QFileSystemWatcher::directoryChanged, &folder_watch_,
                      [this] { Rescan(); });
@@ -85,8 +102,12 @@ class Watcher {
       Say("watching " + folder_.toStdString() + " for " + Joined(watched_) + "; records go to " +
           OutputTemplate().toStdString());
     }
+    calibrations_.CheckAll();
     Rescan();
     loop_.exec();
+    // A notification or hook still under way is given a moment, as read gives its own.
+    constexpr int kNotifierGraceMs = 5000;
+    notifier_.WaitUntilDone(kNotifierGraceMs);
     return 0;
   }
 
@@ -105,6 +126,11 @@ class Watcher {
     if (auto problem = OutputTemplateProblem(watch_.file_template)) {
       Say(*problem + "; using {serial}-{date}-{time}.csv");
       watch_.file_template = WatchSettings{}.file_template;
+    }
+    notifier_.SetHook(ReadWarningSettings(settings_).hook);
+    if (request_.archive) {
+      calibrations_.UseSettings(ReadArchiveSettings(settings_, SqlArchive::DefaultFile()),
+                                ReadLoggerOverviewSettings(settings_));
     }
   }
 
@@ -211,7 +237,9 @@ class Watcher {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QString::fromLatin1(kRetriedVariable));
     // A silent logger is tried again while a try still fits before the deadline.
-    if (device.retry_until.remainingTime() > watch_.retry_seconds * 1000) {
+    device.retried = device.retry_until.remainingTime() > watch_.retry_seconds * 1000;
+    device.try_started_utc_ms = QDateTime::currentMSecsSinceEpoch();
+    if (device.retried) {
       environment.insert(QString::fromLatin1(kRetriedVariable), QStringLiteral("1"));
     }
     process.setProcessEnvironment(environment);
@@ -256,6 +284,7 @@ class Watcher {
 
   void Finished(const QString& name, Present& device, int exit_code) {
     device.reading.release()->deleteLater();
+    const std::int64_t try_started_utc_ms = device.try_started_utc_ms;
     const auto ended = std::find_if(ending_.begin(), ending_.end(),
                                     [&device](const auto& e) { return e.get() == &device; });
     const bool vanished = ended != ending_.end();
@@ -267,11 +296,17 @@ class Watcher {
       if (Reading() == 0) loop_.quit();
       return;
     }
-    if (vanished) return;
+    if (vanished) {
+      calibrations_.CheckReadSince(try_started_utc_ms);
+      return;
+    }
     const int silent =
         ExitCode(RunResult{.end = RunEnd::LoggerSilent, .signal_number = 0, .records = 0});
     const int busy = ExitCode(RunResult{.end = RunEnd::PortBusy, .signal_number = 0, .records = 0});
-    if ((exit_code == silent || exit_code == busy) && !device.retry_until.hasExpired()) {
+    // A try that left its silence unsaid is always followed by one more, however slowly it
+    // ended: the last try is the one that tells a person.
+    if ((exit_code == silent || exit_code == busy) &&
+        (!device.retry_until.hasExpired() || device.retried)) {
       if (!request_.quiet) {
         Say(name.toStdString() + ": trying again in " + std::to_string(watch_.retry_seconds) +
             " s");
@@ -289,6 +324,7 @@ class Watcher {
       Say(name.toStdString() + ": read-out over (exit status " + std::to_string(exit_code) +
           "); waiting for the device to appear again");
     }
+    calibrations_.CheckReadSince(try_started_utc_ms);
   }
 
   int Reading() const {
@@ -317,6 +353,8 @@ class Watcher {
   QString folder_;
   WatchSettings watch_;
   std::vector<std::string> watched_;
+  WarningNotifier notifier_;
+  CalibrationWatch calibrations_;
   QFileSystemWatcher folder_watch_;
   std::map<QString, std::unique_ptr<Present>> present_;
   // Read-outs of devices that vanished, until they have ended.

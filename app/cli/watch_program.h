@@ -22,6 +22,8 @@ struct WatchRequest {
   std::string by_id_folder;
   // Options handed on to each read-out as they were given: --fast, --stop-bits, --timeout ...
   QStringList read_options;
+  // False with --no-archive: no read-out is archived, and no calibration looked at.
+  bool archive = true;
   bool quiet = false;
 };
 
@@ -31,7 +33,9 @@ struct WatchRequest {
 // its own. A logger that does not answer yet is tried again every few seconds for a while;
 // a device that vanishes mid read-out has that read-out ended, keeping what was read.
 // SIGTERM and SIGINT end the running read-outs cleanly and then the program; SIGHUP reads
-// the settings anew. Never writes the settings. Returns the exit status.
+// the settings anew. Never writes the settings. Calibrations falling due are said to the
+// notifier at the start, and after each read-out for the loggers it read, each logger and
+// threshold once a run. Returns the exit status.
 int RunWatch(const WatchRequest& request, IniSettingsFile& settings);
 
 }  // namespace tempovik

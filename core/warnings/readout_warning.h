@@ -21,6 +21,10 @@ enum class WarningKind {
   LoggerSilent,        // the logger never answered
   LimitWarning,        // records broke a warning rule of the logger's limit profile
   LimitAlarm,          // records broke an alarm rule
+  // Of the logger rather than a read-out, given by watch: its calibration is due ...
+  CalibrationDueWithinThreeMonths,  // ... within three months
+  CalibrationDueWithinOneMonth,     // ... within one month, or today
+  CalibrationOverdue,               // ... or was due before today
 };
 
 // The kind's name in the archive, in the hook's environment and in the journal:
@@ -40,6 +44,8 @@ struct ReadoutWarning {
 // The warnings found at one read-out.
 struct ReadoutWarnings {
   std::string serial_number;  // the logger's bytes; empty when it never gave it
+  // The name the lab gave the logger in the archive (UTF-8 text); empty when it has none.
+  std::string logger_name;
   std::string device_path;
   ComputerTime started;
   std::optional<std::int64_t> readout_id;  // the read-out's number in the archive

@@ -19,7 +19,7 @@ struct KindName {
   std::string_view name;
 };
 
-constexpr std::array<KindName, 8> kKindNames = {{
+constexpr std::array<KindName, 11> kKindNames = {{
     {WarningKind::MemoryFilling, "memory-filling"},
     {WarningKind::MemoryNearlyFull, "memory-nearly-full"},
     {WarningKind::ClockOffset, "clock-offset"},
@@ -28,6 +28,9 @@ constexpr std::array<KindName, 8> kKindNames = {{
     {WarningKind::LoggerSilent, "logger-silent"},
     {WarningKind::LimitWarning, "limit-warning"},
     {WarningKind::LimitAlarm, "limit-alarm"},
+    {WarningKind::CalibrationDueWithinThreeMonths, "calibration-due-3-months"},
+    {WarningKind::CalibrationDueWithinOneMonth, "calibration-due-1-month"},
+    {WarningKind::CalibrationOverdue, "calibration-overdue"},
 }};
 
 std::string Formatted(const char* format, double value) {
@@ -153,6 +156,9 @@ void ReadoutWarningMonitor::Judge() {
 
   ReadoutWarnings found{
       .serial_number = readout.serial_number,
+      .logger_name = parts_.logger_name_of && !readout.serial_number.empty()
+                         ? parts_.logger_name_of(readout.serial_number)
+                         : std::string(),
       .device_path = readout.start.device_path,
       .started = readout.start.at,
       .readout_id = parts_.archived_readout ? parts_.archived_readout() : std::nullopt,
@@ -277,16 +283,36 @@ std::vector<ReadoutWarning> LimitWarnings(std::span<const ArchivedRecord> record
   return warnings;
 }
 
-std::string WarningLine(const ReadoutWarnings& warnings, const ReadoutWarning& warning) {
-  // The logger's control bytes never reach a terminal or the journal.
-  std::string serial = warnings.serial_number;
+std::string LoggerCalled(std::string_view serial_number, std::string_view logger_name,
+                         std::string_view device_path) {
+  if (serial_number.empty()) return "Logger on " + std::string(device_path);
+  // The logger's control bytes, and a name's, never reach a terminal or the journal, where
+  // a line break would make a line of its own.
+  std::string serial(serial_number);
   for (char& c : serial) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) c = '?';
   }
-  const std::string logger =
-      serial.empty() ? "Logger on " + warnings.device_path : "Logger " + Latin1ToUtf8(serial);
-  std::string line = logger + ": " + warning.message;
+  std::string called = "Logger " + Latin1ToUtf8(serial);
+  if (!logger_name.empty()) {
+    called += " (";
+    for (std::size_t i = 0; i < logger_name.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(logger_name[i]);
+      const auto next =
+          i + 1 < logger_name.size() ? static_cast<unsigned char>(logger_name[i + 1]) : 0;
+      const bool c1 = byte == 0xC2 && next >= 0x80 && next < 0xA0;
+      if (c1) ++i;
+      called += byte < 0x20 || byte == 0x7F || c1 ? '?' : logger_name[i];
+    }
+    called += ")";
+  }
+  return called;
+}
+
+std::string WarningLine(const ReadoutWarnings& warnings, const ReadoutWarning& warning) {
+  std::string line =
+      LoggerCalled(warnings.serial_number, warnings.logger_name, warnings.device_path) + ": " +
+      warning.message;
   if (warnings.readout_id) line += " (read-out " + std::to_string(*warnings.readout_id) + ")";
   return line;
 }

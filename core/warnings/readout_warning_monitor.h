@@ -25,6 +25,9 @@ struct WarningMonitorParts {
   std::function<std::optional<LimitProfile>(std::string_view serial_number)> profile_of;
   // The read-out's number in the archive, once it is archived; empty when nothing archives.
   std::function<std::optional<ReadoutId>()> archived_readout;
+  // The name the lab gave the logger with that serial number, as the archive's loggers
+  // table has it; empty when it has none. Empty function: warnings name the serial only.
+  std::function<std::string(std::string_view serial_number)> logger_name_of;
 };
 
 // Watches every read-out and, at its end, says what a person should hear of: memory
@@ -80,8 +83,12 @@ std::optional<ReadoutWarning> EndWarning(const ReadoutEnded& ended, bool serial_
 std::vector<ReadoutWarning> LimitWarnings(std::span<const ArchivedRecord> records,
                                           const LimitProfile& profile);
 
-// "Logger 417: memory 82 % full ..." for a line in the journal; the serial number is the
-// logger's bytes.
+// "Logger 417 (Fridge 2): memory 82 % full ..." for a line in the journal; the serial number
+// is the logger's bytes, the name (when it has one) the lab's text.
 std::string WarningLine(const ReadoutWarnings& warnings, const ReadoutWarning& warning);
+// "Logger 417 (Fridge 2)", "Logger 417", or "Logger on /dev/ttyUSB0" when the serial number
+// is not known: printable, the logger's control bytes and the name's shown as '?'.
+std::string LoggerCalled(std::string_view serial_number, std::string_view logger_name,
+                         std::string_view device_path);
 
 }  // namespace tempovik

@@ -3,11 +3,14 @@
 // from the archive, and each read-out's warnings stay beside it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/archive/readout_archiver.h"
 #include "core/warnings/readout_warning_monitor.h"
 #include "core/warnings/warning_archive.h"
+#include "qt/sql_logger_names.h"
+#include "qt/sql_logger_registry.h"
 #include "tests/qt/archive_fixture.h"
 
 namespace tempovik::archive_testing {
@@ -24,10 +27,10 @@ class ReadoutWarningsArchiveTest : public ArchiveTest {
     WarningArchiver kept(&archive, notices);
     ReadoutWarningMonitor monitor(
         WarningThresholds{},
-        WarningMonitorParts{
-            .clock_history = &clock_history, .profile_of = {}, .archived_readout = [&archiver] {
-              return archiver.ArchivedReadout();
-            }});
+        WarningMonitorParts{.clock_history = &clock_history,
+                            .profile_of = {},
+                            .archived_readout = [&archiver] { return archiver.ArchivedReadout(); },
+                            .logger_name_of = {}});
     monitor.Add(kept);
     DialogueFanOut events;
     events.Add(archiver);
@@ -70,6 +73,27 @@ ComputerTime DaysLater(int days) {
   const std::int64_t seconds = std::int64_t{86400} * days;
   return {FromSecondsSinceEpoch(SecondsSinceEpoch(first.local) + seconds),
           first.utc_ms + seconds * 1000};
+}
+
+// The name a warning gives the logger is the loggers table's, found by the logger's bytes.
+TEST_P(ReadoutWarningsArchiveTest, TheLoggerIsNamedAsTheLoggersTableHasIt) {
+  auto archive = OpenArchive();
+  SqlLoggerRegistry registry(*archive);
+  LoggerDescription named;
+  named.name = "K\xc3\xbchlraum <2>";
+  ASSERT_TRUE(registry.DescribeLogger("41\xe9", named).ok());
+  LoggerDescription placed;
+  placed.location = "Lab 3";
+  ASSERT_TRUE(registry.DescribeLogger("501", placed).ok());
+  const struct {
+    std::string serial_number;
+    std::string name;
+  } cases[] = {{"41\xe9", "K\xc3\xbchlraum <2>"}, {"501", ""}, {"999", ""}};
+  for (const auto& c : cases) {
+    const auto found = ArchivedLoggerName(*archive, c.serial_number);
+    ASSERT_TRUE(found.ok()) << found.error();
+    EXPECT_EQ(found.value(), c.name) << c.serial_number;
+  }
 }
 
 TEST_P(ReadoutWarningsArchiveTest, TheDriftComesFromTheLoggersEarlierReadoutInTheArchive) {

@@ -53,18 +53,36 @@ TEST(WarningNotifierTest, ANotificationNamesTheLoggerWhatHappenedAndTheReadoutAs
 
   NotifierBench bench({}, bus.Connect(QStringLiteral("tempovik")));
   service.on_received = [&] { bench.waiter.Wake(); };
-  bench.notifier.OnReadoutWarnings(MemoryAndMarkup());
-  ASSERT_TRUE(bench.waiter.WaitUntil([&] { return !service.received.empty(); }));
+  // The lab's name is plain text: shown as written in the summary, which is never markup,
+  // and with its line break made inert in the journal.
+  const struct {
+    std::string name;
+    QString summary;
+    std::string journal;
+  } cases[] = {
+      {"", "Logger 417: memory filling, limit alarm", "warning: Logger 417: Memory 82 %"},
+      {"Fridge <2> & co\nwarning: forged",
+       "Logger 417 (Fridge <2> & co?warning: forged): memory filling, limit alarm",
+       "warning: Logger 417 (Fridge <2> & co?warning: forged): Memory 82 %"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadoutWarnings warnings = MemoryAndMarkup();
+    warnings.logger_name = c.name;
+    const std::size_t before = service.received.size();
+    bench.notifier.OnReadoutWarnings(warnings);
+    ASSERT_TRUE(bench.waiter.WaitUntil([&] { return service.received.size() > before; }));
 
-  const testing::ReceivedNotification& shown = service.received.front();
-  EXPECT_EQ(shown.app_name, "Tempovik");
-  EXPECT_EQ(shown.summary, "Logger 417: memory filling, limit alarm");
-  EXPECT_EQ(shown.body,
-            "Memory 82 % full (410 of 500 records): clear it soon.\n"
-            "Alarm of limit profile &lt;b&gt;Fridge&lt;/b&gt; &amp; co: alarm above 8 C.\n"
-            "Read-out 42 of 2026-05-04 10:30 on /dev/ttyUSB0.");
-  EXPECT_TRUE(bench.JournalHas(
-      "warning: Logger 417: Memory 82 % full (410 of 500 records): clear it soon. (read-out 42)"));
+    const testing::ReceivedNotification& shown = service.received.back();
+    EXPECT_EQ(shown.app_name, "Tempovik");
+    EXPECT_EQ(shown.summary, c.summary);
+    EXPECT_EQ(shown.body,
+              "Memory 82 % full (410 of 500 records): clear it soon.\n"
+              "Alarm of limit profile &lt;b&gt;Fridge&lt;/b&gt; &amp; co: alarm above 8 C.\n"
+              "Read-out 42 of 2026-05-04 10:30 on /dev/ttyUSB0.");
+    EXPECT_TRUE(
+        bench.JournalHas(c.journal + " full (410 of 500 records): clear it soon. (read-out 42)"));
+  }
   EXPECT_TRUE(bench.notifier.WaitUntilDone(5000));
 }
 
@@ -93,6 +111,7 @@ TEST(WarningNotifierTest, TheHookGetsTheWarningInItsEnvironmentAndItsStatusIsJou
   ReadoutWarnings warnings = MemoryAndMarkup();
   warnings.warnings.resize(1);
   warnings.serial_number = "41\x1b[2J7";  // a terminal escape from the logger stays inert
+  warnings.logger_name = "Fridge\n2";     // and so does a line break in the lab's name
   NotifierBench bench({script.toStdString(), {seen.toStdString()}}, QDBusConnection(QString()));
   bench.notifier.OnReadoutWarnings(warnings);
   const std::string exited =
@@ -103,6 +122,7 @@ TEST(WarningNotifierTest, TheHookGetsTheWarningInItsEnvironmentAndItsStatusIsJou
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(),
             "TEMPOVIK_DEVICE=/dev/ttyUSB0\n"
+            "TEMPOVIK_LOGGER_NAME=Fridge?2\n"
             "TEMPOVIK_MESSAGE=Memory 82 % full (410 of 500 records): clear it soon.\n"
             "TEMPOVIK_READOUT=42\n"
             "TEMPOVIK_SERIAL=41?[2J7\n"

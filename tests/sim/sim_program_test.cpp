@@ -68,6 +68,7 @@ TEST(SimProgramTest, FaultOptionsShapeTheReplies) {
        {"--long", "2:120"},
        "417\r\n09:41 15/06/04 " + std::string(103, 'x') + "\r\n" + first_record},
       {"record cut with the rest dropped", {"--cut", "3:9"}, "417\r\n" + clock + "14:05 21/"},
+      {"off: nothing heard, nothing answered", {"--off-for", "3600"}, ""},
       {"record cut with the rest late",
        {"--cut", "3:9:100", "--delay", "10"},
        "417\r\n" + clock + first_record},

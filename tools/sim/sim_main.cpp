@@ -103,6 +103,9 @@ be repeated):
   --vanish-after K     once the K-th record has gone out, close the terminal
                        and exit at the next byte received, like a logger
                        unplugged
+  --off-for SECONDS    stay off for the first SECONDS seconds, like a logger
+                       plugged in but not yet switched on: whatever comes
+                       meanwhile is not heard, and nothing is answered
 
 Log:
   --log PATH           where to log (default standard error): every byte
@@ -143,6 +146,7 @@ struct Options {
   std::vector<Substitution> substitutions;
   std::vector<Stretch> stretches;
   std::optional<int> vanish_after;
+  milliseconds off_for{0};
   std::string log_path;
 };
 
@@ -255,6 +259,7 @@ Options ParseOptions(int argc, char** argv) {
     kRaw,
     kLong,
     kVanishAfter,
+    kOffFor,
     kLog,
     kHelp,
     kShowVersion,
@@ -280,6 +285,7 @@ Options ParseOptions(int argc, char** argv) {
       {"raw", required_argument, nullptr, kRaw},
       {"long", required_argument, nullptr, kLong},
       {"vanish-after", required_argument, nullptr, kVanishAfter},
+      {"off-for", required_argument, nullptr, kOffFor},
       {"log", required_argument, nullptr, kLog},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kShowVersion},
@@ -367,6 +373,9 @@ Options ParseOptions(int argc, char** argv) {
       }
       case kVanishAfter:
         options.vanish_after = ParseInt(value, 0, 1'000'000, "--vanish-after");
+        break;
+      case kOffFor:
+        options.off_for = std::chrono::seconds(ParseNumber(value, 0, 86'400, "--off-for"));
         break;
       case kLog:
         options.log_path = value;
@@ -525,7 +534,8 @@ class Simulator {
         log_(options_.log_path),
         model_(options_.logger, Clock::now()),
         character_time_(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(12.0 / options_.baud))) {}
+            std::chrono::duration<double>(12.0 / options_.baud))),
+        switched_on_at_(Clock::now() + options_.off_for) {}
 
   int Run() {
     terminal_.Open(options_.link_path);
@@ -559,11 +569,15 @@ class Simulator {
     if (n <= 0) return true;
     const std::string_view bytes(buffer, static_cast<std::size_t>(n));
     log_.Bytes("rx", bytes);
+    const Clock::time_point now = Clock::now();
+    if (now < switched_on_at_) {
+      log_.Line("off: not heard");
+      return true;
+    }
     if (options_.vanish_after && records_sent_ >= *options_.vanish_after) {
       vanished_ = true;
       return false;
     }
-    const Clock::time_point now = Clock::now();
     if (!options_.pacing) {
       for (auto& reply : model_.Receive(bytes, now)) Queue(reply);
       return true;
@@ -657,6 +671,7 @@ class Simulator {
   LoggerModel model_;
   Terminal terminal_;
   Clock::duration character_time_;
+  Clock::time_point switched_on_at_;  // --off-for: nothing is heard before
   std::deque<Outgoing> queue_;
   std::string sent_of_head_;
   Clock::time_point head_ready_at_{};

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +86,14 @@ class WatchTest : public ::testing::Test {
     return logger;
   }
 
+  // tempovik-cli run to its end with `arguments`, in this test's settings and archive.
+  void RunCli(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(TEMPOVIK_CLI), arguments);
+    ASSERT_TRUE(cli.waitForFinished(kReadoutTimeoutMs));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  }
+
   std::unique_ptr<SqlArchive> Archive() {
     ArchiveSettings settings;
     settings.file = dir_.filePath("data/tempovik/archive.sqlite").toStdString();
@@ -112,6 +122,8 @@ class WatchTest : public ::testing::Test {
 
 TEST_F(WatchTest, ALoggerThatAppearsIsArchivedWrittenUnderTheTemplateAndItsMemoryNotified) {
   WriteSettings("Device1=usb-sim-417\n");
+  // The notification names the logger as the lab knows it, as plain text.
+  RunCli({"archive", "logger", "417", "--name", "Fridge <2>"});
   StartWatch({});
   const auto logger = StartLogger("usb-sim-417", {"--records", "410", "--memory", "500"});
   ASSERT_TRUE(WaitToSay("read-out over (exit status 0)"));
@@ -129,7 +141,7 @@ TEST_F(WatchTest, ALoggerThatAppearsIsArchivedWrittenUnderTheTemplateAndItsMemor
   EXPECT_EQ(WarningKinds(*archive, 1), std::vector{WarningKind::MemoryFilling});
 
   ASSERT_TRUE(waiter_.WaitUntil([&] { return !service_.received.empty(); }));
-  EXPECT_EQ(service_.received.front().summary, "Logger 417: memory filling");
+  EXPECT_EQ(service_.received.front().summary, "Logger 417 (Fridge <2>): memory filling");
   EXPECT_TRUE(service_.received.front().body.startsWith(
       "Memory 82 % full (410 of 500 records): clear it soon.\nRead-out 1 of "))
       << service_.received.front().body.toStdString();
@@ -206,10 +218,113 @@ TEST_F(WatchTest, AClockOffWarnsAtEveryReadoutAndTheHookGetsItWhileAFailingHookS
   const QByteArray variables = seen.readAll();
   EXPECT_TRUE(variables.contains("TEMPOVIK_WARNING=clock-offset\n")) << variables.toStdString();
   EXPECT_TRUE(variables.contains("TEMPOVIK_SERIAL=417\n"));
+  EXPECT_TRUE(variables.contains("TEMPOVIK_LOGGER_NAME=\n"));  // a logger the lab never named
   EXPECT_TRUE(variables.contains("TEMPOVIK_READOUT=2\n"));
   EXPECT_TRUE(variables.contains("TEMPOVIK_MESSAGE=Clock 9 min") ||
               variables.contains("TEMPOVIK_MESSAGE=Clock 10 min"));
   EXPECT_EQ(service_.received.size(), 2U);
+}
+
+// A logger plugged in but not yet switched on: the tries before it answers are archived and
+// said to nobody, and the read-out comes once it answers.
+TEST_F(WatchTest, ALoggerNotYetOnIsTriedAgainUntilItAnswersAndThenArchived) {
+  WriteSettings("Device1=usb-sim-417\nRetryForSeconds=60\n");
+  StartWatch({"--timeout", "1"});
+  const auto logger = StartLogger("usb-sim-417", {"--records", "3", "--off-for", "3"});
+  ASSERT_TRUE(WaitToSay("read-out over"));
+  EXPECT_TRUE(said_.contains("usb-sim-417: read-out over (exit status 0)")) << said_.toStdString();
+  EXPECT_TRUE(said_.contains("usb-sim-417: trying again in 1 s"));
+  QFile log(logger->LogPath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("off: not heard"));
+
+  auto archive = Archive();
+  ASSERT_TRUE(archive);
+  const auto readouts = archive->ListReadouts({});
+  ASSERT_TRUE(readouts.ok());
+  const auto read = std::find_if(readouts.value().begin(), readouts.value().end(),
+                                 [](const ReadoutSummary& r) { return r.serial_number == "417"; });
+  ASSERT_NE(read, readouts.value().end());
+  EXPECT_EQ(read->state, ReadoutState::Complete);
+  EXPECT_EQ(read->records, 3);
+  EXPECT_TRUE(QFile::exists(Out("417-" + QString::number(read->id) + ".csv")));
+  EXPECT_TRUE(service_.received.empty()) << service_.received.front().summary.toStdString();
+}
+
+// Silent beyond the retry period: the last try says so, once, and watch waits for the next
+// appearance.
+TEST_F(WatchTest, ALoggerSilentBeyondTheRetryPeriodIsNotifiedOnceAndWatchWaitsOn) {
+  WriteSettings("Device1=usb-sim-417\nRetryForSeconds=2\n");
+  StartWatch({"--timeout", "1"});
+  {
+    const auto silent = StartLogger("usb-sim-417", {"--off-for", "3600"});
+    ASSERT_TRUE(WaitToSay("read-out over"));
+    EXPECT_TRUE(said_.contains("usb-sim-417: trying again in 1 s"));
+    EXPECT_FALSE(said_.contains("read-out over (exit status 0)"));
+    ASSERT_TRUE(waiter_.WaitUntil([&] { return !service_.received.empty(); }));
+    EXPECT_EQ(service_.received.front().summary,
+              "Logger on " + Link("usb-sim-417") + ": no answer");
+    silent->Stop();
+    ASSERT_TRUE(WaitToSay("usb-sim-417 vanished"));
+  }
+  const auto answering = StartLogger("usb-sim-417", {"--records", "3"});
+  ASSERT_TRUE(WaitToSay("read-out over (exit status 0)"));
+  EXPECT_EQ(service_.received.size(), 1U);
+}
+
+// Calibrations falling due reach the notifier at watch's start, and after a read-out for the
+// logger it read; each logger and threshold once a run.
+TEST_F(WatchTest, CalibrationsFallingDueAreNotifiedAtTheStartAndAfterAReadoutOnceEach) {
+  const QString hook = dir_.filePath("hook");
+  {
+    QFile script(hook);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nenv | grep '^TEMPOVIK_' | sort >> \"$1\"\n");
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  }
+  WriteSettings("Device1=usb-sim-417\n[Warnings]\nHook=" + hook.toUtf8() +
+                "\nHookArgument1=" + dir_.filePath("seen").toUtf8() + "\n");
+  const QDate today = QDate::currentDate();
+  const auto calibrate = [&](const QString& serial, const QString& name, int due_in_days) {
+    RunCli({"archive", "logger", serial, "--name", name, "--calibrated",
+            today.addYears(-1).toString(Qt::ISODate), "--due",
+            today.addDays(due_in_days).toString(Qt::ISODate)});
+  };
+  calibrate("501", "Freezer", -10);
+  StartWatch({});
+  ASSERT_TRUE(waiter_.WaitUntil([&] { return service_.received.size() == 1; }));
+  EXPECT_EQ(service_.received[0].summary, "Logger 501 (Freezer): calibration overdue");
+  EXPECT_EQ(service_.received[0].body,
+            "Calibration overdue since " + today.addDays(-10).toString(Qt::ISODate) +
+                " (10 days): its readings are not covered by a calibration.");
+
+  // Due while watch runs: 417 is read and warned of; 502 is not read, and waits for its
+  // read-out or the next start.
+  calibrate("417", "Fridge 2", 20);
+  calibrate("502", "Cold room", -3);
+  for (int readout = 1; readout <= 2; ++readout) {
+    const auto logger = StartLogger("usb-sim-417", {"--records", "3"});
+    ASSERT_TRUE(WaitToSay("read-out over (exit status 0)", readout));
+    logger->Stop();
+    ASSERT_TRUE(WaitToSay("usb-sim-417 vanished", readout));
+  }
+  ASSERT_TRUE(waiter_.WaitUntil([&] { return service_.received.size() >= 2; }));
+  watch_.terminate();
+  ASSERT_TRUE(waiter_.WaitUntil([&] { return watch_.state() == QProcess::NotRunning; }));
+  ASSERT_EQ(service_.received.size(), 2U) << said_.toStdString();
+  EXPECT_EQ(service_.received[1].summary, "Logger 417 (Fridge 2): calibration due within 1 month");
+  EXPECT_EQ(said_.count("warning: Logger 417 (Fridge 2): Calibration due on "), 1)
+      << said_.toStdString();
+
+  QFile seen(dir_.filePath("seen"));
+  ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+  const QByteArray variables = seen.readAll();
+  for (const char* variable :
+       {"TEMPOVIK_WARNING=calibration-overdue\n", "TEMPOVIK_SERIAL=501\n",
+        "TEMPOVIK_LOGGER_NAME=Freezer\n", "TEMPOVIK_WARNING=calibration-due-1-month\n",
+        "TEMPOVIK_READOUT=\n", "TEMPOVIK_DEVICE=\n"}) {
+    EXPECT_TRUE(variables.contains(variable)) << variable << "\n" << variables.toStdString();
+  }
 }
 
 TEST_F(WatchTest, SighupReadsTheSettingsAnewWhichWatchNeverWrites) {

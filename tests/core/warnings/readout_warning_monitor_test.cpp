@@ -87,7 +87,12 @@ struct MonitorBench {
       WarningThresholds{},
       WarningMonitorParts{.clock_history = &history,
                           .profile_of = [this](std::string_view) { return profile; },
-                          .archived_readout = [] { return std::optional<ReadoutId>(42); }}};
+                          .archived_readout = [] { return std::optional<ReadoutId>(42); },
+                          .logger_name_of =
+                              [](std::string_view serial_number) {
+                                return serial_number == "417" ? std::string("Fridge 2")
+                                                              : std::string();
+                              }}};
 };
 
 TEST(ReadoutWarningMonitorTest, AQuietReadoutWarnsNobody) {
@@ -133,8 +138,30 @@ TEST(ReadoutWarningMonitorTest, AComplete410Of500ReadoutWarnsOfMemoryWithItsArch
   EXPECT_EQ(heard.serial_number, "417");
   EXPECT_EQ(heard.readout_id, 42);
   EXPECT_EQ(bench.Kinds(), std::vector{WarningKind::MemoryFilling});
+  EXPECT_EQ(heard.logger_name, "Fridge 2");
   EXPECT_EQ(WarningLine(heard, heard.warnings.front()),
-            "Logger 417: Memory 82 % full (410 of 500 records): clear it soon. (read-out 42)");
+            "Logger 417 (Fridge 2): Memory 82 % full (410 of 500 records): clear it soon. "
+            "(read-out 42)");
+}
+
+// The journal's line names a logger however it is known; what the logger or the lab wrote
+// never breaks the line or reaches the terminal as a control.
+TEST(ReadoutWarningMonitorTest, TheLoggerIsCalledByItsSerialNumberAndNameAsPlainText) {
+  const struct {
+    std::string serial_number;
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"", "Fridge 2", "Logger on /dev/ttyUSB0"},
+      {"417", "", "Logger 417"},
+      {"417", "K\xc3\xbchlraum 2", "Logger 417 (K\xc3\xbchlraum 2)"},
+      {"41\x1b"
+       "7",
+       "Fridge\r\n2\xc2\x9b", "Logger 41?7 (Fridge??2?)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoggerCalled(c.serial_number, c.name, "/dev/ttyUSB0"), c.expected) << c.expected;
+  }
 }
 
 TEST(ReadoutWarningMonitorTest, ClockOffsetWarnsFromTheSettingOnEitherSide) {
@@ -262,7 +289,9 @@ TEST(ReadoutWarningMonitorTest, KindNamesGoBothWays) {
   for (const WarningKind kind :
        {WarningKind::MemoryFilling, WarningKind::MemoryNearlyFull, WarningKind::ClockOffset,
         WarningKind::ClockDrift, WarningKind::ReadoutInterrupted, WarningKind::LoggerSilent,
-        WarningKind::LimitWarning, WarningKind::LimitAlarm}) {
+        WarningKind::LimitWarning, WarningKind::LimitAlarm,
+        WarningKind::CalibrationDueWithinThreeMonths, WarningKind::CalibrationDueWithinOneMonth,
+        WarningKind::CalibrationOverdue}) {
     EXPECT_EQ(WarningKindNamed(WarningKindName(kind)), kind);
   }
   EXPECT_FALSE(WarningKindNamed("memory"));
