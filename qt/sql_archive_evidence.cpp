@@ -123,19 +123,25 @@ constexpr char kDeleteReadout[] = "DELETE FROM readouts WHERE id = ?";
 
 QVariant Number(std::int64_t value) { return QVariant::fromValue(static_cast<qlonglong>(value)); }
 
-std::string Latin1Of(const QVariant& value) { return value.toString().toLatin1().toStdString(); }
-
-std::optional<std::string> TextOf(const QVariant& value) {
-  if (value.isNull()) return std::nullopt;
-  return value.toString().toUtf8().toStdString();
+// A column's text as the logger's bytes (Latin-1), into the room `into` already has.
+void AssignLatin1(const QVariant& value, std::string& into) {
+  const QByteArray bytes = value.toString().toLatin1();
+  into.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::string Sha256Hex(const std::string& text) {
-  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                  QCryptographicHash::Sha256)
-      .toHex()
-      .toStdString();
+// A column's text in UTF-8, none for NULL, into the room `into` already has.
+void AssignUtf8(const QVariant& value, std::optional<std::string>& into) {
+  if (value.isNull()) {
+    into.reset();
+    return;
+  }
+  const QByteArray bytes = value.toString().toUtf8();
+  if (!into) into.emplace();
+  into->assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+
+// A seal's text goes to the hash in pieces of about this size, which stay in the cache.
+constexpr std::size_t kSealPiece = std::size_t{64} * 1024;
 
 // The operating-system user this program runs as.
 std::string UserName() {
@@ -166,58 +172,72 @@ bool SqlArchive::KeepPendingReplies(ReadoutId readout) {
   return true;
 }
 
-Result<std::optional<SqlArchive::SealedContent>> SqlArchive::ReadSealedContent(ReadoutId readout) {
-  using Read = Result<std::optional<SealedContent>>;
-  SealedContent content;
+Result<bool> SqlArchive::ReadSealedContent(ReadoutId readout, SealedContent& content) {
   QSqlQuery* header = Run(kSealedHeaderRow, {Number(readout)});
-  if (header == nullptr) return Read::Failed(Failure());
+  if (header == nullptr) return Result<bool>::Failed(Failure());
   if (!header->next()) {
     header->finish();
-    return std::optional<SealedContent>();
+    return false;
   }
+  content.header.resize(kSealedHeader.size());
   for (std::size_t column = 0; column < kSealedHeader.size(); ++column) {
-    content.header.push_back(TextOf(header->value(static_cast<int>(column))));
+    AssignUtf8(header->value(static_cast<int>(column)), content.header[column]);
   }
   content.end = EndFromKey(header->value(kEndedHowColumn).toString().toStdString());
   header->finish();
 
+  // Row by row into the rows of the read-out read before, so that their room is kept.
   QSqlQuery* replies = Run(kSealedReplies, {Number(readout)});
-  if (replies == nullptr) return Read::Failed(Failure());
+  if (replies == nullptr) return Result<bool>::Failed(Failure());
+  std::size_t reply_count = 0;
   while (replies->next()) {
+    if (reply_count == content.replies.size()) content.replies.emplace_back();
+    RawReply& reply = content.replies[reply_count++];
     const QByteArray bytes = replies->value(1).toByteArray();
-    content.replies.push_back(
-        RawReply{.bytes = bytes.toStdString(), .ms_since_start = replies->value(0).toLongLong()});
+    reply.bytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    reply.ms_since_start = replies->value(0).toLongLong();
   }
   replies->finish();
+  content.replies.resize(reply_count);
 
   QSqlQuery* records = Run(kSealedRecords, {Number(readout)});
-  if (records == nullptr) return Read::Failed(Failure());
+  if (records == nullptr) return Result<bool>::Failed(Failure());
+  std::size_t record_count = 0;
   while (records->next()) {
-    SealedContent::Record row;
+    if (record_count == content.records.size()) content.records.emplace_back();
+    SealedContent::Record& row = content.records[record_count++];
     row.position = records->value(kPosition).toLongLong();
     row.is_new = records->value(kIsNew).toLongLong();
     row.read_utc_ms = records->value(kReadUtc).toLongLong();
-    row.taken_at = TextOf(records->value(kTakenAt));
+    AssignUtf8(records->value(kTakenAt), row.taken_at);
     ArchivedRecord& record = row.stored.record;
-    if (row.taken_at) record.timestamp = FromIso(*row.taken_at);
-    record.temperature_text = Latin1Of(records->value(kTemperatureText));
-    if (!records->value(kTemperature).isNull()) {
-      record.temperature = records->value(kTemperature).toDouble();
-    }
-    record.unit = Latin1Of(records->value(kUnit));
-    record.fourth_field = Latin1Of(records->value(kFourthField));
-    row.stored.words = RecordWords{.time = Latin1Of(records->value(kTimeWord)),
-                                   .day = Latin1Of(records->value(kDayWord)),
-                                   .month = Latin1Of(records->value(kMonthWord)),
-                                   .year = Latin1Of(records->value(kYearWord))};
-    content.records.push_back(std::move(row));
+    record.timestamp = row.taken_at ? FromIso(*row.taken_at) : std::nullopt;
+    AssignLatin1(records->value(kTemperatureText), record.temperature_text);
+    const QVariant temperature = records->value(kTemperature);
+    record.temperature =
+        temperature.isNull() ? std::nullopt : std::optional<double>(temperature.toDouble());
+    AssignLatin1(records->value(kUnit), record.unit);
+    AssignLatin1(records->value(kFourthField), record.fourth_field);
+    AssignLatin1(records->value(kTimeWord), row.stored.words.time);
+    AssignLatin1(records->value(kDayWord), row.stored.words.day);
+    AssignLatin1(records->value(kMonthWord), row.stored.words.month);
+    AssignLatin1(records->value(kYearWord), row.stored.words.year);
   }
   records->finish();
-  return std::optional<SealedContent>(std::move(content));
+  content.records.resize(record_count);
+  return true;
 }
 
 std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedContent& content) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
   SealText text(previous_seal);
+  const auto hand_over = [&hash, &text] {
+    hash.addData(QByteArrayView(text.Text().data(), static_cast<qsizetype>(text.Text().size())));
+    text.Clear();
+  };
+  const auto hand_over_when_full = [&text, &hand_over] {
+    if (text.Text().size() >= kSealPiece) hand_over();
+  };
   for (std::size_t column = 0; column < kSealedHeader.size(); ++column) {
     text.Value(kSealedHeader[column], content.header[column]);
   }
@@ -226,6 +246,7 @@ std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedConte
     text.Number("reply", static_cast<std::int64_t>(at + 1));
     text.Number("ms_since_start", reply.ms_since_start);
     text.Value("bytes", reply.bytes);
+    hand_over_when_full();
   }
   for (const SealedContent::Record& row : content.records) {
     const ArchivedRecord& record = row.stored.record;
@@ -241,8 +262,10 @@ std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedConte
     text.Value("day_word", row.stored.words.day);
     text.Value("month_word", row.stored.words.month);
     text.Value("year_word", row.stored.words.year);
+    hand_over_when_full();
   }
-  return Sha256Hex(text.Text());
+  hand_over();
+  return hash.result().toHex().toStdString();
 }
 
 Result<std::string> SqlArchive::SealReadout(ReadoutId readout, SealKind kind,
@@ -262,13 +285,14 @@ Result<std::string> SqlArchive::SealReadout(ReadoutId readout, SealKind kind,
     previous = head->value(1).toString().toStdString();
   }
   head->finish();
-  const auto content = ReadSealedContent(readout);
-  if (!content.ok()) return Sealed::Failed(content.error());
-  if (!content.value()) {
+  SealedContent content;
+  const auto found = ReadSealedContent(readout, content);
+  if (!found.ok()) return Sealed::Failed(found.error());
+  if (!found.value()) {
     return Sealed::Failed(
         Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
   }
-  const std::string seal = SealOf(previous, *content.value());
+  const std::string seal = SealOf(previous, content);
   if (!Exec(kInsertSeal,
             {Number(position), Number(readout), QString::fromStdString(previous),
              QString::fromStdString(seal),
@@ -302,16 +326,18 @@ std::vector<EvidenceFinding> SqlArchive::CheckSealed(ReadoutId readout,
   // at upgrade) only the seal can tell.
   std::optional<std::string> difference;
   if (kind != SealKind::AtUpgrade) {
-    const std::vector<RecordRead> from_bytes = RecordsFromReplies(content.replies, content.end);
-    const std::size_t common = std::min(from_bytes.size(), content.records.size());
-    for (std::size_t at = 0; at < common && !difference; ++at) {
-      if (auto differs = RecordDifference(content.records[at].stored, from_bytes[at])) {
+    // Each record as it comes, beside the archived one of its place.
+    std::size_t from_bytes = 0;
+    ReplayRecords(content.replies, content.end, [&](const RecordRead& record) {
+      const std::size_t at = from_bytes++;
+      if (difference || at >= content.records.size()) return;
+      if (auto differs = RecordDifference(content.records[at].stored, record)) {
         difference = RecordLabel(content.records[at].position) + ": " + *differs;
       }
-    }
-    if (!difference && from_bytes.size() != content.records.size()) {
+    });
+    if (!difference && from_bytes != content.records.size()) {
       difference = std::to_string(content.records.size()) + " records archived where the " +
-                   "logger's replies give " + std::to_string(from_bytes.size());
+                   "logger's replies give " + std::to_string(from_bytes);
     }
   }
   std::vector<EvidenceFinding> findings;
@@ -362,6 +388,7 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
   query->finish();
 
   EvidenceCheck check;
+  SealedContent content;  // each read-out's in turn, in the same room
   std::string expected_previous;
   std::int64_t expected_position = 1;
   for (const ChainLink& link : chain) {
@@ -377,9 +404,9 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
     expected_previous = link.seal;
     expected_position = link.position + 1;
 
-    const auto content = ReadSealedContent(link.readout);
-    if (!content.ok()) return Checked::Failed(content.error());
-    if (!content.value()) {
+    const auto found = ReadSealedContent(link.readout, content);
+    if (!found.ok()) return Checked::Failed(found.error());
+    if (!found.value()) {
       const auto tombstone = tombstones.find(link.readout);
       if (tombstone != tombstones.end() && tombstone->second == link.seal) {
         ++check.purged;
@@ -393,12 +420,12 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
     }
     const SealKind kind = link.kind.value_or(SealKind::AtEnd);
     if (kind == SealKind::AtUpgrade) ++check.at_upgrade;
-    check.records += static_cast<std::int64_t>(content.value()->records.size());
+    check.records += static_cast<std::int64_t>(content.records.size());
     if (kind != SealKind::AtUpgrade) {
-      check.reread += static_cast<std::int64_t>(content.value()->records.size());
+      check.reread += static_cast<std::int64_t>(content.records.size());
     }
     for (EvidenceFinding& finding :
-         CheckSealed(link.readout, *content.value(), link.previous, link.seal, kind)) {
+         CheckSealed(link.readout, content, link.previous, link.seal, kind)) {
       check.findings.push_back(std::move(finding));
     }
   }
@@ -438,13 +465,14 @@ Result<ReadoutEvidence> SqlArchive::CheckReadout(ReadoutId readout) {
   evidence.seal = query->value(2).toString().toStdString();
   evidence.kind = SealKindFromKey(query->value(3).toString().toStdString());
   query->finish();
-  const auto content = ReadSealedContent(readout);
-  if (!content.ok()) return Checked::Failed(content.error());
-  if (!content.value()) {
+  SealedContent content;
+  const auto found = ReadSealedContent(readout, content);
+  if (!found.ok()) return Checked::Failed(found.error());
+  if (!found.value()) {
     return Checked::Failed(
         Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
   }
-  const bool holds = CheckSealed(readout, *content.value(), previous, evidence.seal,
+  const bool holds = CheckSealed(readout, content, previous, evidence.seal,
                                  evidence.kind.value_or(SealKind::AtEnd))
                          .empty();
   evidence.state = holds ? ReadoutEvidence::State::Verified : ReadoutEvidence::State::Altered;
