@@ -2,11 +2,13 @@
 // The archive as evidence: the raw replies kept, the seals and their chain, verify and purge.
 // See docs/archive.md, "Evidence", for the canonical form a seal is made of.
 #include <pwd.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QSysInfo>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
@@ -228,6 +230,144 @@ Result<bool> SqlArchive::ReadSealedContent(ReadoutId readout, SealedContent& con
   return true;
 }
 
+// Verify reads every row of an SQLite archive once; Qt SQL would make each value a QVariant
+// and each text UTF-16 first. This reads the same statements, with the same meaning, through
+// a read-only connection of its own to the file the archive reads.
+class SqlArchive::SqliteSealedReader {
+ public:
+  SqliteSealedReader() = default;
+  SqliteSealedReader(const SqliteSealedReader&) = delete;
+  SqliteSealedReader& operator=(const SqliteSealedReader&) = delete;
+  ~SqliteSealedReader() {
+    for (sqlite3_stmt* statement : {header_, replies_, records_}) sqlite3_finalize(statement);
+    sqlite3_close(database_);
+  }
+
+  // `name`: the file or URI the archive's own connection opened. False, with the reason in
+  // Error(), when it cannot be read.
+  bool Open(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    return sqlite3_open_v2(utf8.constData(), &database_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                           nullptr) == SQLITE_OK &&
+           sqlite3_busy_timeout(database_, 1000) == SQLITE_OK &&
+           // Pages read in place from the file's mapping rather than copied into the cache.
+           sqlite3_exec(database_, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr) ==
+               SQLITE_OK &&
+           Prepare(kSealedHeaderRow, header_) && Prepare(kSealedReplies, replies_) &&
+           Prepare(kSealedRecords, records_);
+  }
+
+  std::string Error() const {
+    return database_ == nullptr ? std::string("out of memory") : sqlite3_errmsg(database_);
+  }
+
+  // As SqlArchive::ReadSealedContent.
+  Result<bool> Read(ReadoutId readout, SealedContent& content) {
+    const auto failed = [this] { return Result<bool>::Failed(Error()); };
+    int step = Start(header_, readout);
+    if (step == SQLITE_DONE) return false;
+    if (step != SQLITE_ROW) return failed();
+    content.header.resize(kSealedHeader.size());
+    for (std::size_t column = 0; column < kSealedHeader.size(); ++column) {
+      Utf8(header_, static_cast<int>(column), content.header[column]);
+    }
+    content.end = EndFromKey(Text(header_, kEndedHowColumn));
+    sqlite3_reset(header_);
+
+    std::size_t reply_count = 0;
+    for (step = Start(replies_, readout); step == SQLITE_ROW; step = sqlite3_step(replies_)) {
+      if (reply_count == content.replies.size()) content.replies.emplace_back();
+      RawReply& reply = content.replies[reply_count++];
+      reply.ms_since_start = sqlite3_column_int64(replies_, 0);
+      reply.bytes.assign(Blob(replies_, 1));
+    }
+    sqlite3_reset(replies_);
+    if (step != SQLITE_DONE) return failed();
+    content.replies.resize(reply_count);
+
+    std::size_t record_count = 0;
+    for (step = Start(records_, readout); step == SQLITE_ROW; step = sqlite3_step(records_)) {
+      if (record_count == content.records.size()) content.records.emplace_back();
+      SealedContent::Record& row = content.records[record_count++];
+      row.position = sqlite3_column_int64(records_, kPosition);
+      row.is_new = sqlite3_column_int64(records_, kIsNew);
+      row.read_utc_ms = sqlite3_column_int64(records_, kReadUtc);
+      Utf8(records_, kTakenAt, row.taken_at);
+      ArchivedRecord& record = row.stored.record;
+      record.timestamp = row.taken_at ? FromIso(*row.taken_at) : std::nullopt;
+      Latin1(records_, kTemperatureText, record.temperature_text);
+      record.temperature =
+          sqlite3_column_type(records_, kTemperature) == SQLITE_NULL
+              ? std::nullopt
+              : std::optional<double>(sqlite3_column_double(records_, kTemperature));
+      Latin1(records_, kUnit, record.unit);
+      Latin1(records_, kFourthField, record.fourth_field);
+      Latin1(records_, kTimeWord, row.stored.words.time);
+      Latin1(records_, kDayWord, row.stored.words.day);
+      Latin1(records_, kMonthWord, row.stored.words.month);
+      Latin1(records_, kYearWord, row.stored.words.year);
+    }
+    sqlite3_reset(records_);
+    if (step != SQLITE_DONE) return failed();
+    content.records.resize(record_count);
+    return true;
+  }
+
+ private:
+  bool Prepare(const char* sql, sqlite3_stmt*& statement) {
+    return sqlite3_prepare_v2(database_, sql, -1, &statement, nullptr) == SQLITE_OK;
+  }
+
+  // Runs `statement` for `readout`: its first step.
+  static int Start(sqlite3_stmt* statement, ReadoutId readout) {
+    sqlite3_reset(statement);
+    if (sqlite3_bind_int64(statement, 1, readout) != SQLITE_OK) return SQLITE_ERROR;
+    return sqlite3_step(statement);
+  }
+
+  static std::string_view Text(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (text == nullptr) return {};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+  }
+
+  static std::string_view Blob(sqlite3_stmt* statement, int column) {
+    const void* bytes = sqlite3_column_blob(statement, column);
+    if (bytes == nullptr) return {};
+    return {static_cast<const char*>(bytes),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+  }
+
+  // A value as text in UTF-8 (a number in decimal), none for NULL, as Qt SQL gives it.
+  static void Utf8(sqlite3_stmt* statement, int column, std::optional<std::string>& into) {
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+      into.reset();
+      return;
+    }
+    if (!into) into.emplace();
+    into->assign(Text(statement, column));
+  }
+
+  // A text as the logger's bytes (Latin-1), as Qt SQL's QString gives them.
+  static void Latin1(sqlite3_stmt* statement, int column, std::string& into) {
+    const std::string_view utf8 = Text(statement, column);
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      into.assign(utf8);
+      return;
+    }
+    const QByteArray bytes =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
+    into.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
+
+  sqlite3* database_ = nullptr;
+  sqlite3_stmt* header_ = nullptr;
+  sqlite3_stmt* replies_ = nullptr;
+  sqlite3_stmt* records_ = nullptr;
+};
+
 std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedContent& content) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   SealText text(previous_seal);
@@ -387,6 +527,25 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
   }
   query->finish();
 
+  // An SQLite file is read through SQLite itself; a server, through Qt SQL.
+  std::optional<SqliteSealedReader> sqlite_reader;
+  if (dialect_ == SqlDialect::Sqlite && !chain.empty()) {
+    const Result<QString> name = access_ == Access::ReadWrite
+                                     ? Result<QString>(database_.databaseName())
+                                     : SqliteDatabaseName();
+    if (!name.ok()) return Checked::Failed(Failure(QString::fromStdString(name.error())));
+    sqlite_reader.emplace();
+    if (!sqlite_reader->Open(name.value())) {
+      return Checked::Failed(Failure(QString::fromStdString(sqlite_reader->Error())));
+    }
+  }
+  const auto read_content = [&](ReadoutId readout, SealedContent& into) -> Result<bool> {
+    if (!sqlite_reader) return ReadSealedContent(readout, into);
+    const Result<bool> read = sqlite_reader->Read(readout, into);
+    if (!read.ok()) return Result<bool>::Failed(Failure(QString::fromStdString(read.error())));
+    return read;
+  };
+
   EvidenceCheck check;
   SealedContent content;  // each read-out's in turn, in the same room
   std::string expected_previous;
@@ -404,7 +563,7 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
     expected_previous = link.seal;
     expected_position = link.position + 1;
 
-    const auto found = ReadSealedContent(link.readout, content);
+    const auto found = read_content(link.readout, content);
     if (!found.ok()) return Checked::Failed(found.error());
     if (!found.value()) {
       const auto tombstone = tombstones.find(link.readout);
