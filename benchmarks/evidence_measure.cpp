@@ -5,12 +5,16 @@
 //   seals, and with the archive fed the same records without their replies; read-outs of
 //   682 records in turn on each;
 // - the archive's size per 1,000 records with and without the raw replies;
-// - `archive verify`'s check of every seal and every record read again, against
-//   `sha256sum` of the same archive file.
-// Usage: evidence_measure [--records=N] (default 100,000); files go to $TMPDIR.
+// - `tempovik-cli archive verify` (every seal, the chain of seals, every record read again
+//   from its replies, the audit trail's chain) against `sha256sum` of the same archive
+//   file, run in turn, checking that verify found everything whole and counted every
+//   record and that sha256sum gave a hash.
+// Usage: evidence_measure [--records=N] (default 100,000) [--runs=N] (of each, default 5)
+//   [--cli=PATH] (default: the tempovik-cli of this build) [--other-cli=PATH] (another
+//   build's, say one from before a change, run in turn with the others) [--keep] (leaves
+//   the folder, to profile verify on its archive); files go to $TMPDIR.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,6 +27,7 @@
 #include "core/archive/readout_archiver.h"
 #include "core/dialogue/dialogue.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
 
 namespace tempovik {
 namespace {
@@ -134,6 +139,37 @@ void PrintTicks(const char* name, const Ticks& ticks) {
       Percentile(ticks.whole_ms, 0.5), Percentile(ticks.whole_ms, 0.99));
 }
 
+struct Options {
+  int records = 100'000;
+  int runs = 5;
+  QString cli;
+  QString other_cli;
+  bool keep = false;
+};
+
+// One run of `command`, in ms; its exit status and what it wrote.
+struct Timed {
+  double ms = 0;
+  int exit_code = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Timed TimeRun(const QString& command, const QStringList& arguments,
+              const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  Timed timed;
+  const Clock::time_point start = Clock::now();
+  process.start(command, arguments);
+  process.waitForFinished(-1);
+  timed.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  timed.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  timed.out = process.readAllStandardOutput();
+  timed.err = process.readAllStandardError();
+  return timed;
+}
+
 std::unique_ptr<SqlArchive> OpenOrDie(const std::string& file) {
   ArchiveSettings settings;
   settings.file = file;
@@ -145,11 +181,13 @@ std::unique_ptr<SqlArchive> OpenOrDie(const std::string& file) {
   return std::move(opened).value();
 }
 
-int Main(int records) {
-  const int readouts = std::max(1, records / kRecordsPerReadout);
+int Main(const Options& options) {
+  const int readouts = std::max(1, options.records / kRecordsPerReadout);
   const std::int64_t total = std::int64_t{readouts} * kRecordsPerReadout;
   QTemporaryDir directory(QDir::tempPath() + "/evidence_measure-XXXXXX");
-  const std::string with_file = directory.filePath("with-replies.sqlite").toStdString();
+  directory.setAutoRemove(!options.keep);
+  // Where tempovik-cli finds its archive when given a home of its own here.
+  const std::string with_file = directory.filePath("data/tempovik/archive.sqlite").toStdString();
   const std::string without_file = directory.filePath("without-replies.sqlite").toStdString();
 
   Ticks plain_ticks;
@@ -174,6 +212,21 @@ int Main(int records) {
       std::fprintf(stderr, "archiving failed: %s\n", notices.failure.c_str());
       return 1;
     }
+    // The audit trail the program writes beside: each read-out's start and completion.
+    SqlAuditTrail trail(*with_archive);
+    for (int n = 0; n < readouts; ++n) {
+      for (const AuditAction action :
+           {AuditAction::ReadoutStarted, AuditAction::ReadoutCompleted}) {
+        const auto written =
+            trail.Append(AuditNote{.action = action,
+                                   .serial_number = "417",
+                                   .details = "read-out " + std::to_string(n + 1)});
+        if (!written.ok()) {
+          std::fprintf(stderr, "audit trail failed: %s\n", written.error().c_str());
+          return 1;
+        }
+      }
+    }
   }
   std::printf("%lld records in %d read-outs of %d, in %s\n", static_cast<long long>(total),
               readouts, kRecordsPerReadout, directory.path().toUtf8().constData());
@@ -188,34 +241,58 @@ int Main(int records) {
   std::printf("archive size per 1,000 records: %.1f KiB with raw replies, %.1f KiB without\n",
               size(with_file) * per_thousand / 1024, size(without_file) * per_thousand / 1024);
 
-  ArchiveSettings reading;
-  reading.file = with_file;
-  auto reader = SqlArchive::OpenForReading(reading);
-  if (!reader.ok()) return 1;
-  QElapsedTimer timer;
-  timer.start();
-  const auto checked = reader.value()->CheckEvidence();
-  const qint64 verify_ms = timer.elapsed();
-  if (!checked.ok() || !checked.value().findings.empty() || checked.value().reread != total) {
-    std::fprintf(stderr, "verify did not check every record\n");
-    return 1;
+  // tempovik-cli with a home of its own in the folder: its default archive is `with_file`.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", directory.path());
+  environment.insert("XDG_CONFIG_HOME", directory.filePath("config"));
+  environment.insert("XDG_DATA_HOME", directory.filePath("data"));
+  environment.insert("XDG_CACHE_HOME", directory.filePath("cache"));
+  const std::string expected = "Checked " + std::to_string(readouts) +
+                               " seals (0 sealed at upgrade, 0 purged) and " +
+                               std::to_string(total) + " records, " + std::to_string(total) +
+                               " read again from the logger's replies: everything holds.";
+  // Each verify must find everything whole and count every record.
+  const auto verified = [&](const QString& cli, std::vector<double>& times) {
+    const Timed verify = TimeRun(cli, {"archive", "verify"}, environment);
+    if (verify.exit_code != 0 || !verify.out.isEmpty() ||
+        verify.err.trimmed().toStdString().find(expected) == std::string::npos) {
+      std::fprintf(stderr, "%s did not find everything whole (exit %d): %s%s\n",
+                   cli.toUtf8().constData(), verify.exit_code, verify.out.constData(),
+                   verify.err.constData());
+      return false;
+    }
+    times.push_back(verify.ms);
+    return true;
+  };
+  std::vector<double> verify_ms;
+  std::vector<double> other_ms;
+  std::vector<double> sha_ms;
+  for (int run = 0; run < options.runs; ++run) {
+    if (!verified(options.cli, verify_ms)) return 1;
+    if (!options.other_cli.isEmpty() && !verified(options.other_cli, other_ms)) return 1;
+    const Timed sha = TimeRun("sha256sum", {QString::fromStdString(with_file)}, environment);
+    if (sha.exit_code != 0 || sha.out.indexOf(' ') != 64) {
+      std::fprintf(stderr, "sha256sum failed\n");
+      return 1;
+    }
+    sha_ms.push_back(sha.ms);
   }
-  QProcess sha256sum;
-  timer.restart();
-  sha256sum.start("sha256sum", {QString::fromStdString(with_file)});
-  sha256sum.waitForFinished(-1);
-  const qint64 sha_ms = timer.elapsed();
-  if (sha256sum.exitCode() != 0 || sha256sum.readAllStandardOutput().indexOf(' ') != 64) {
-    std::fprintf(stderr, "sha256sum failed\n");
-    return 1;
-  }
+  const double sha_median = Percentile(sha_ms, 0.5);
   std::printf(
-      "verify: %lld ms for %lld seals and %lld records read again; sha256sum of the "
-      "same file (%.1f MiB): %lld ms; ratio %.1f\n",
-      static_cast<long long>(verify_ms), static_cast<long long>(checked.value().seals),
-      static_cast<long long>(checked.value().reread), size(with_file) / 1048576.0,
-      static_cast<long long>(sha_ms),
-      static_cast<double>(verify_ms) / static_cast<double>(std::max<qint64>(sha_ms, 1)));
+      "%d runs in turn over %d seals, %lld records read again and %d audit entries "
+      "(%.1f MiB):\n",
+      options.runs, readouts, static_cast<long long>(total), 2 * readouts,
+      size(with_file) / 1048576.0);
+  std::printf("%-44s median %6.0f ms, fastest %6.0f ms\n", "sha256sum of the file", sha_median,
+              Percentile(sha_ms, 0));
+  const auto print_verify = [sha_median](const QString& cli, const std::vector<double>& times) {
+    if (times.empty()) return;
+    std::printf("%-44s median %6.0f ms, fastest %6.0f ms; %.2f times sha256sum's median\n",
+                (cli.right(30) + " archive verify").toUtf8().constData(), Percentile(times, 0.5),
+                Percentile(times, 0), Percentile(times, 0.5) / std::max(sha_median, 0.001));
+  };
+  print_verify(options.cli, verify_ms);
+  print_verify(options.other_cli, other_ms);
   return 0;
 }
 
@@ -224,9 +301,14 @@ int Main(int records) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
-  int records = 100'000;
+  tempovik::Options options;
+  options.cli = QCoreApplication::applicationDirPath() + "/../app/cli/tempovik-cli";
   for (const QString& argument : QCoreApplication::arguments().mid(1)) {
-    if (argument.startsWith("--records=")) records = argument.mid(10).toInt();
+    if (argument.startsWith("--records=")) options.records = argument.mid(10).toInt();
+    if (argument.startsWith("--runs=")) options.runs = std::max(1, argument.mid(7).toInt());
+    if (argument.startsWith("--cli=")) options.cli = argument.mid(6);
+    if (argument.startsWith("--other-cli=")) options.other_cli = argument.mid(12);
+    if (argument == "--keep") options.keep = true;
   }
-  return tempovik::Main(records);
+  return tempovik::Main(options);
 }

@@ -181,8 +181,12 @@ class SqlArchive : public ArchiveWriter,
   // Seals every read-out of a version-1 archive, oldest first, in the migration's
   // transaction.
   Result<std::int64_t> SealReadoutsFromBefore();
-  // None when the read-out's row is gone.
-  Result<std::optional<SealedContent>> ReadSealedContent(ReadoutId readout);
+  // Reads read-out `readout` into `content`, reusing its room; false when the read-out's
+  // row is gone.
+  Result<bool> ReadSealedContent(ReadoutId readout, SealedContent& content);
+  // The same rows of an SQLite file read through SQLite's own interface, without a QVariant
+  // per value: what verify spends most of its time on.
+  class SqliteSealedReader;
   static std::string SealOf(std::string_view previous_seal, const SealedContent& content);
   // Compares one sealed read-out with its seal and its bytes: what is wrong, if anything.
   std::vector<EvidenceFinding> CheckSealed(ReadoutId readout, const SealedContent& content,

@@ -2,11 +2,13 @@
 // The archive as evidence: the raw replies kept, the seals and their chain, verify and purge.
 // See docs/archive.md, "Evidence", for the canonical form a seal is made of.
 #include <pwd.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QSysInfo>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
@@ -123,19 +125,25 @@ constexpr char kDeleteReadout[] = "DELETE FROM readouts WHERE id = ?";
 
 QVariant Number(std::int64_t value) { return QVariant::fromValue(static_cast<qlonglong>(value)); }
 
-std::string Latin1Of(const QVariant& value) { return value.toString().toLatin1().toStdString(); }
-
-std::optional<std::string> TextOf(const QVariant& value) {
-  if (value.isNull()) return std::nullopt;
-  return value.toString().toUtf8().toStdString();
+// A column's text as the logger's bytes (Latin-1), into the room `into` already has.
+void AssignLatin1(const QVariant& value, std::string& into) {
+  const QByteArray bytes = value.toString().toLatin1();
+  into.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::string Sha256Hex(const std::string& text) {
-  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                  QCryptographicHash::Sha256)
-      .toHex()
-      .toStdString();
+// A column's text in UTF-8, none for NULL, into the room `into` already has.
+void AssignUtf8(const QVariant& value, std::optional<std::string>& into) {
+  if (value.isNull()) {
+    into.reset();
+    return;
+  }
+  const QByteArray bytes = value.toString().toUtf8();
+  if (!into) into.emplace();
+  into->assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+
+// A seal's text goes to the hash in pieces of about this size, which stay in the cache.
+constexpr std::size_t kSealPiece = std::size_t{64} * 1024;
 
 // The operating-system user this program runs as.
 std::string UserName() {
@@ -166,58 +174,210 @@ bool SqlArchive::KeepPendingReplies(ReadoutId readout) {
   return true;
 }
 
-Result<std::optional<SqlArchive::SealedContent>> SqlArchive::ReadSealedContent(ReadoutId readout) {
-  using Read = Result<std::optional<SealedContent>>;
-  SealedContent content;
+Result<bool> SqlArchive::ReadSealedContent(ReadoutId readout, SealedContent& content) {
   QSqlQuery* header = Run(kSealedHeaderRow, {Number(readout)});
-  if (header == nullptr) return Read::Failed(Failure());
+  if (header == nullptr) return Result<bool>::Failed(Failure());
   if (!header->next()) {
     header->finish();
-    return std::optional<SealedContent>();
+    return false;
   }
+  content.header.resize(kSealedHeader.size());
   for (std::size_t column = 0; column < kSealedHeader.size(); ++column) {
-    content.header.push_back(TextOf(header->value(static_cast<int>(column))));
+    AssignUtf8(header->value(static_cast<int>(column)), content.header[column]);
   }
   content.end = EndFromKey(header->value(kEndedHowColumn).toString().toStdString());
   header->finish();
 
+  // Row by row into the rows of the read-out read before, so that their room is kept.
   QSqlQuery* replies = Run(kSealedReplies, {Number(readout)});
-  if (replies == nullptr) return Read::Failed(Failure());
+  if (replies == nullptr) return Result<bool>::Failed(Failure());
+  std::size_t reply_count = 0;
   while (replies->next()) {
+    if (reply_count == content.replies.size()) content.replies.emplace_back();
+    RawReply& reply = content.replies[reply_count++];
     const QByteArray bytes = replies->value(1).toByteArray();
-    content.replies.push_back(
-        RawReply{.bytes = bytes.toStdString(), .ms_since_start = replies->value(0).toLongLong()});
+    reply.bytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    reply.ms_since_start = replies->value(0).toLongLong();
   }
   replies->finish();
+  content.replies.resize(reply_count);
 
   QSqlQuery* records = Run(kSealedRecords, {Number(readout)});
-  if (records == nullptr) return Read::Failed(Failure());
+  if (records == nullptr) return Result<bool>::Failed(Failure());
+  std::size_t record_count = 0;
   while (records->next()) {
-    SealedContent::Record row;
+    if (record_count == content.records.size()) content.records.emplace_back();
+    SealedContent::Record& row = content.records[record_count++];
     row.position = records->value(kPosition).toLongLong();
     row.is_new = records->value(kIsNew).toLongLong();
     row.read_utc_ms = records->value(kReadUtc).toLongLong();
-    row.taken_at = TextOf(records->value(kTakenAt));
+    AssignUtf8(records->value(kTakenAt), row.taken_at);
     ArchivedRecord& record = row.stored.record;
-    if (row.taken_at) record.timestamp = FromIso(*row.taken_at);
-    record.temperature_text = Latin1Of(records->value(kTemperatureText));
-    if (!records->value(kTemperature).isNull()) {
-      record.temperature = records->value(kTemperature).toDouble();
-    }
-    record.unit = Latin1Of(records->value(kUnit));
-    record.fourth_field = Latin1Of(records->value(kFourthField));
-    row.stored.words = RecordWords{.time = Latin1Of(records->value(kTimeWord)),
-                                   .day = Latin1Of(records->value(kDayWord)),
-                                   .month = Latin1Of(records->value(kMonthWord)),
-                                   .year = Latin1Of(records->value(kYearWord))};
-    content.records.push_back(std::move(row));
+    record.timestamp = row.taken_at ? FromIso(*row.taken_at) : std::nullopt;
+    AssignLatin1(records->value(kTemperatureText), record.temperature_text);
+    const QVariant temperature = records->value(kTemperature);
+    record.temperature =
+        temperature.isNull() ? std::nullopt : std::optional<double>(temperature.toDouble());
+    AssignLatin1(records->value(kUnit), record.unit);
+    AssignLatin1(records->value(kFourthField), record.fourth_field);
+    AssignLatin1(records->value(kTimeWord), row.stored.words.time);
+    AssignLatin1(records->value(kDayWord), row.stored.words.day);
+    AssignLatin1(records->value(kMonthWord), row.stored.words.month);
+    AssignLatin1(records->value(kYearWord), row.stored.words.year);
   }
   records->finish();
-  return std::optional<SealedContent>(std::move(content));
+  content.records.resize(record_count);
+  return true;
 }
 
+// Verify reads every row of an SQLite archive once; Qt SQL would make each value a QVariant
+// and each text UTF-16 first. This reads the same statements, with the same meaning, through
+// a read-only connection of its own to the file the archive reads.
+class SqlArchive::SqliteSealedReader {
+ public:
+  SqliteSealedReader() = default;
+  SqliteSealedReader(const SqliteSealedReader&) = delete;
+  SqliteSealedReader& operator=(const SqliteSealedReader&) = delete;
+  ~SqliteSealedReader() {
+    for (sqlite3_stmt* statement : {header_, replies_, records_}) sqlite3_finalize(statement);
+    sqlite3_close(database_);
+  }
+
+  // `name`: the file or URI the archive's own connection opened. False, with the reason in
+  // Error(), when it cannot be read.
+  bool Open(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    return sqlite3_open_v2(utf8.constData(), &database_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                           nullptr) == SQLITE_OK &&
+           sqlite3_busy_timeout(database_, 1000) == SQLITE_OK &&
+           // Pages read in place from the file's mapping rather than copied into the cache.
+           sqlite3_exec(database_, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr) ==
+               SQLITE_OK &&
+           Prepare(kSealedHeaderRow, header_) && Prepare(kSealedReplies, replies_) &&
+           Prepare(kSealedRecords, records_);
+  }
+
+  std::string Error() const {
+    return database_ == nullptr ? std::string("out of memory") : sqlite3_errmsg(database_);
+  }
+
+  // As SqlArchive::ReadSealedContent.
+  Result<bool> Read(ReadoutId readout, SealedContent& content) {
+    const auto failed = [this] { return Result<bool>::Failed(Error()); };
+    int step = Start(header_, readout);
+    if (step == SQLITE_DONE) return false;
+    if (step != SQLITE_ROW) return failed();
+    content.header.resize(kSealedHeader.size());
+    for (std::size_t column = 0; column < kSealedHeader.size(); ++column) {
+      Utf8(header_, static_cast<int>(column), content.header[column]);
+    }
+    content.end = EndFromKey(Text(header_, kEndedHowColumn));
+    sqlite3_reset(header_);
+
+    std::size_t reply_count = 0;
+    for (step = Start(replies_, readout); step == SQLITE_ROW; step = sqlite3_step(replies_)) {
+      if (reply_count == content.replies.size()) content.replies.emplace_back();
+      RawReply& reply = content.replies[reply_count++];
+      reply.ms_since_start = sqlite3_column_int64(replies_, 0);
+      reply.bytes.assign(Blob(replies_, 1));
+    }
+    sqlite3_reset(replies_);
+    if (step != SQLITE_DONE) return failed();
+    content.replies.resize(reply_count);
+
+    std::size_t record_count = 0;
+    for (step = Start(records_, readout); step == SQLITE_ROW; step = sqlite3_step(records_)) {
+      if (record_count == content.records.size()) content.records.emplace_back();
+      SealedContent::Record& row = content.records[record_count++];
+      row.position = sqlite3_column_int64(records_, kPosition);
+      row.is_new = sqlite3_column_int64(records_, kIsNew);
+      row.read_utc_ms = sqlite3_column_int64(records_, kReadUtc);
+      Utf8(records_, kTakenAt, row.taken_at);
+      ArchivedRecord& record = row.stored.record;
+      record.timestamp = row.taken_at ? FromIso(*row.taken_at) : std::nullopt;
+      Latin1(records_, kTemperatureText, record.temperature_text);
+      record.temperature =
+          sqlite3_column_type(records_, kTemperature) == SQLITE_NULL
+              ? std::nullopt
+              : std::optional<double>(sqlite3_column_double(records_, kTemperature));
+      Latin1(records_, kUnit, record.unit);
+      Latin1(records_, kFourthField, record.fourth_field);
+      Latin1(records_, kTimeWord, row.stored.words.time);
+      Latin1(records_, kDayWord, row.stored.words.day);
+      Latin1(records_, kMonthWord, row.stored.words.month);
+      Latin1(records_, kYearWord, row.stored.words.year);
+    }
+    sqlite3_reset(records_);
+    if (step != SQLITE_DONE) return failed();
+    content.records.resize(record_count);
+    return true;
+  }
+
+ private:
+  bool Prepare(const char* sql, sqlite3_stmt*& statement) {
+    return sqlite3_prepare_v2(database_, sql, -1, &statement, nullptr) == SQLITE_OK;
+  }
+
+  // Runs `statement` for `readout`: its first step.
+  static int Start(sqlite3_stmt* statement, ReadoutId readout) {
+    sqlite3_reset(statement);
+    if (sqlite3_bind_int64(statement, 1, readout) != SQLITE_OK) return SQLITE_ERROR;
+    return sqlite3_step(statement);
+  }
+
+  static std::string_view Text(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (text == nullptr) return {};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+  }
+
+  static std::string_view Blob(sqlite3_stmt* statement, int column) {
+    const void* bytes = sqlite3_column_blob(statement, column);
+    if (bytes == nullptr) return {};
+    return {static_cast<const char*>(bytes),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+  }
+
+  // A value as text in UTF-8 (a number in decimal), none for NULL, as Qt SQL gives it.
+  static void Utf8(sqlite3_stmt* statement, int column, std::optional<std::string>& into) {
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+      into.reset();
+      return;
+    }
+    if (!into) into.emplace();
+    into->assign(Text(statement, column));
+  }
+
+  // A text as the logger's bytes (Latin-1), as Qt SQL's QString gives them.
+  static void Latin1(sqlite3_stmt* statement, int column, std::string& into) {
+    const std::string_view utf8 = Text(statement, column);
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      into.assign(utf8);
+      return;
+    }
+    const QByteArray bytes =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
+    into.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
+
+  sqlite3* database_ = nullptr;
+  sqlite3_stmt* header_ = nullptr;
+  sqlite3_stmt* replies_ = nullptr;
+  sqlite3_stmt* records_ = nullptr;
+};
+
 std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedContent& content) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
   SealText text(previous_seal);
+  const auto hand_over = [&hash, &text] {
+    hash.addData(QByteArrayView(text.Text().data(), static_cast<qsizetype>(text.Text().size())));
+    text.Clear();
+  };
+  const auto hand_over_when_full = [&text, &hand_over] {
+    if (text.Text().size() >= kSealPiece) hand_over();
+  };
   for (std::size_t column = 0; column < kSealedHeader.size(); ++column) {
     text.Value(kSealedHeader[column], content.header[column]);
   }
@@ -226,6 +386,7 @@ std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedConte
     text.Number("reply", static_cast<std::int64_t>(at + 1));
     text.Number("ms_since_start", reply.ms_since_start);
     text.Value("bytes", reply.bytes);
+    hand_over_when_full();
   }
   for (const SealedContent::Record& row : content.records) {
     const ArchivedRecord& record = row.stored.record;
@@ -241,8 +402,10 @@ std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedConte
     text.Value("day_word", row.stored.words.day);
     text.Value("month_word", row.stored.words.month);
     text.Value("year_word", row.stored.words.year);
+    hand_over_when_full();
   }
-  return Sha256Hex(text.Text());
+  hand_over();
+  return hash.result().toHex().toStdString();
 }
 
 Result<std::string> SqlArchive::SealReadout(ReadoutId readout, SealKind kind,
@@ -262,13 +425,14 @@ Result<std::string> SqlArchive::SealReadout(ReadoutId readout, SealKind kind,
     previous = head->value(1).toString().toStdString();
   }
   head->finish();
-  const auto content = ReadSealedContent(readout);
-  if (!content.ok()) return Sealed::Failed(content.error());
-  if (!content.value()) {
+  SealedContent content;
+  const auto found = ReadSealedContent(readout, content);
+  if (!found.ok()) return Sealed::Failed(found.error());
+  if (!found.value()) {
     return Sealed::Failed(
         Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
   }
-  const std::string seal = SealOf(previous, *content.value());
+  const std::string seal = SealOf(previous, content);
   if (!Exec(kInsertSeal,
             {Number(position), Number(readout), QString::fromStdString(previous),
              QString::fromStdString(seal),
@@ -302,16 +466,18 @@ std::vector<EvidenceFinding> SqlArchive::CheckSealed(ReadoutId readout,
   // at upgrade) only the seal can tell.
   std::optional<std::string> difference;
   if (kind != SealKind::AtUpgrade) {
-    const std::vector<RecordRead> from_bytes = RecordsFromReplies(content.replies, content.end);
-    const std::size_t common = std::min(from_bytes.size(), content.records.size());
-    for (std::size_t at = 0; at < common && !difference; ++at) {
-      if (auto differs = RecordDifference(content.records[at].stored, from_bytes[at])) {
+    // Each record as it comes, beside the archived one of its place.
+    std::size_t from_bytes = 0;
+    ReplayRecords(content.replies, content.end, [&](const RecordRead& record) {
+      const std::size_t at = from_bytes++;
+      if (difference || at >= content.records.size()) return;
+      if (auto differs = RecordDifference(content.records[at].stored, record)) {
         difference = RecordLabel(content.records[at].position) + ": " + *differs;
       }
-    }
-    if (!difference && from_bytes.size() != content.records.size()) {
+    });
+    if (!difference && from_bytes != content.records.size()) {
       difference = std::to_string(content.records.size()) + " records archived where the " +
-                   "logger's replies give " + std::to_string(from_bytes.size());
+                   "logger's replies give " + std::to_string(from_bytes);
     }
   }
   std::vector<EvidenceFinding> findings;
@@ -361,7 +527,27 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
   }
   query->finish();
 
+  // An SQLite file is read through SQLite itself; a server, through Qt SQL.
+  std::optional<SqliteSealedReader> sqlite_reader;
+  if (dialect_ == SqlDialect::Sqlite && !chain.empty()) {
+    const Result<QString> name = access_ == Access::ReadWrite
+                                     ? Result<QString>(database_.databaseName())
+                                     : SqliteDatabaseName();
+    if (!name.ok()) return Checked::Failed(Failure(QString::fromStdString(name.error())));
+    sqlite_reader.emplace();
+    if (!sqlite_reader->Open(name.value())) {
+      return Checked::Failed(Failure(QString::fromStdString(sqlite_reader->Error())));
+    }
+  }
+  const auto read_content = [&](ReadoutId readout, SealedContent& into) -> Result<bool> {
+    if (!sqlite_reader) return ReadSealedContent(readout, into);
+    const Result<bool> read = sqlite_reader->Read(readout, into);
+    if (!read.ok()) return Result<bool>::Failed(Failure(QString::fromStdString(read.error())));
+    return read;
+  };
+
   EvidenceCheck check;
+  SealedContent content;  // each read-out's in turn, in the same room
   std::string expected_previous;
   std::int64_t expected_position = 1;
   for (const ChainLink& link : chain) {
@@ -377,9 +563,9 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
     expected_previous = link.seal;
     expected_position = link.position + 1;
 
-    const auto content = ReadSealedContent(link.readout);
-    if (!content.ok()) return Checked::Failed(content.error());
-    if (!content.value()) {
+    const auto found = read_content(link.readout, content);
+    if (!found.ok()) return Checked::Failed(found.error());
+    if (!found.value()) {
       const auto tombstone = tombstones.find(link.readout);
       if (tombstone != tombstones.end() && tombstone->second == link.seal) {
         ++check.purged;
@@ -393,12 +579,12 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
     }
     const SealKind kind = link.kind.value_or(SealKind::AtEnd);
     if (kind == SealKind::AtUpgrade) ++check.at_upgrade;
-    check.records += static_cast<std::int64_t>(content.value()->records.size());
+    check.records += static_cast<std::int64_t>(content.records.size());
     if (kind != SealKind::AtUpgrade) {
-      check.reread += static_cast<std::int64_t>(content.value()->records.size());
+      check.reread += static_cast<std::int64_t>(content.records.size());
     }
     for (EvidenceFinding& finding :
-         CheckSealed(link.readout, *content.value(), link.previous, link.seal, kind)) {
+         CheckSealed(link.readout, content, link.previous, link.seal, kind)) {
       check.findings.push_back(std::move(finding));
     }
   }
@@ -438,13 +624,14 @@ Result<ReadoutEvidence> SqlArchive::CheckReadout(ReadoutId readout) {
   evidence.seal = query->value(2).toString().toStdString();
   evidence.kind = SealKindFromKey(query->value(3).toString().toStdString());
   query->finish();
-  const auto content = ReadSealedContent(readout);
-  if (!content.ok()) return Checked::Failed(content.error());
-  if (!content.value()) {
+  SealedContent content;
+  const auto found = ReadSealedContent(readout, content);
+  if (!found.ok()) return Checked::Failed(found.error());
+  if (!found.value()) {
     return Checked::Failed(
         Failure(QStringLiteral("read-out %1 is not in the archive").arg(readout)));
   }
-  const bool holds = CheckSealed(readout, *content.value(), previous, evidence.seal,
+  const bool holds = CheckSealed(readout, content, previous, evidence.seal,
                                  evidence.kind.value_or(SealKind::AtEnd))
                          .empty();
   evidence.state = holds ? ReadoutEvidence::State::Verified : ReadoutEvidence::State::Altered;

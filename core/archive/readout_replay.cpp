@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "core/dialogue/dialogue.h"
@@ -17,16 +18,17 @@ class SilentLine : public SerialLine {
   std::int32_t SendBytes(const char* /*data*/, std::int32_t count) override { return count; }
 };
 
-class RecordCollector : public DialogueListener, public OperatorQuestions {
+// Hands each record on as the dialogue gives it, copying nothing.
+class RecordPasser : public DialogueListener, public OperatorQuestions {
  public:
+  explicit RecordPasser(const std::function<void(const RecordRead&)>& visit) : visit_(visit) {}
   void OnEvent(const DialogueEvent& event) override {
-    if (const auto* final_record = std::get_if<RecordFinal>(&event)) {
-      records.push_back(final_record->record);
-    }
+    if (const auto* final_record = std::get_if<RecordFinal>(&event)) visit_(final_record->record);
   }
   bool ConfirmClearMemory() override { return false; }
 
-  std::vector<RecordRead> records;
+ private:
+  const std::function<void(const RecordRead&)>& visit_;
 };
 
 std::string Quoted(std::string_view latin1) { return "\"" + Latin1ToUtf8(latin1) + "\""; }
@@ -37,12 +39,12 @@ std::string MomentText(const std::optional<LocalDateTime>& moment) {
 
 }  // namespace
 
-std::vector<RecordRead> RecordsFromReplies(std::span<const RawReply> replies,
-                                           std::optional<ReadoutEnd> end) {
+void ReplayRecords(std::span<const RawReply> replies, std::optional<ReadoutEnd> end,
+                   const std::function<void(const RecordRead&)>& visit) {
   SilentLine line;
-  RecordCollector collector;
-  Dialogue dialogue(line, collector, [] { return ComputerTime{}; });
-  dialogue.Listen(collector);
+  RecordPasser passer(visit);
+  Dialogue dialogue(line, passer, [] { return ComputerTime{}; });
+  dialogue.Listen(passer);
   dialogue.Getdata();
   for (const RawReply& reply : replies) {
     const std::size_t size =
@@ -51,25 +53,39 @@ std::vector<RecordRead> RecordsFromReplies(std::span<const RawReply> replies,
   }
   // A complete read-out ended with its last reply; any other ends here as it ended then.
   dialogue.EndReadout(end.value_or(ReadoutEnd::ProgramClosed));
-  return std::move(collector.records);
+}
+
+std::vector<RecordRead> RecordsFromReplies(std::span<const RawReply> replies,
+                                           std::optional<ReadoutEnd> end) {
+  std::vector<RecordRead> records;
+  ReplayRecords(replies, end, [&records](const RecordRead& record) { records.push_back(record); });
+  return records;
 }
 
 std::optional<std::string> RecordDifference(const StoredRecord& archived,
                                             const RecordRead& from_bytes) {
-  const auto words = [](std::string_view time, std::string_view day, std::string_view month,
-                        std::string_view year) {
+  const ArchivedRecord& record = archived.record;
+  const RecordWords& words = archived.words;
+  // Nearly every record is the same: compare first, and write words only for a difference.
+  if (record.temperature_text == from_bytes.temperature_text &&
+      record.temperature == from_bytes.temperature && words.time == from_bytes.time_word &&
+      words.day == from_bytes.day_word && words.month == from_bytes.month_word &&
+      words.year == from_bytes.year_word && record.timestamp == from_bytes.timestamp &&
+      record.unit == from_bytes.unit && record.fourth_field == from_bytes.fourth_field) {
+    return std::nullopt;
+  }
+  const auto date_words = [](std::string_view time, std::string_view day, std::string_view month,
+                             std::string_view year) {
     return std::string(time) + " " + std::string(day) + "/" + std::string(month) + "/" +
            std::string(year);
   };
-  const std::string archived_words =
-      words(archived.words.time, archived.words.day, archived.words.month, archived.words.year);
-  const std::string sent_words =
-      words(from_bytes.time_word, from_bytes.day_word, from_bytes.month_word, from_bytes.year_word);
+  const std::string archived_words = date_words(words.time, words.day, words.month, words.year);
+  const std::string sent_words = date_words(from_bytes.time_word, from_bytes.day_word,
+                                            from_bytes.month_word, from_bytes.year_word);
   const auto differs = [](std::string_view what, const std::string& stored,
                           const std::string& sent) {
     return std::string(what) + " " + stored + " where the logger sent " + sent;
   };
-  const ArchivedRecord& record = archived.record;
   if (record.temperature_text != from_bytes.temperature_text) {
     return differs("temperature", Quoted(record.temperature_text),
                    Quoted(from_bytes.temperature_text));

@@ -15,18 +15,34 @@ void SealText::Restart(std::string_view previous_seal) {
   text_.append("tempovik read-out seal 1\nprevious ").append(previous_seal).append("\n");
 }
 
+namespace {
+
+// Decimal digits of `value`, in `digits`.
+std::string_view DigitsOf(std::int64_t value, std::array<char, 24>& digits) {
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  return {digits.data(), static_cast<std::size_t>(written.ptr - digits.data())};
+}
+
+}  // namespace
+
 void SealText::Value(std::string_view name, std::optional<std::string_view> value) {
   text_.append(name);
   if (!value) {
     text_.append(" -\n");
     return;
   }
-  text_.append(" ").append(std::to_string(value->size())).append(":").append(*value).append("\n");
+  std::array<char, 24> digits{};
+  text_.append(" ")
+      .append(DigitsOf(static_cast<std::int64_t>(value->size()), digits))
+      .append(":")
+      .append(*value)
+      .append("\n");
 }
 
 void SealText::Number(std::string_view name, std::optional<std::int64_t> value) {
   if (!value) return Value(name, std::nullopt);
-  Value(name, std::to_string(*value));
+  std::array<char, 24> digits{};
+  Value(name, DigitsOf(*value, digits));
 }
 
 void SealText::Decimal(std::string_view name, std::optional<double> value) {

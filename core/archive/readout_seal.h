@@ -31,6 +31,9 @@ class SealText {
   const std::string& Text() const { return text_; }
   // Starts again after `previous_seal`, keeping the room already taken.
   void Restart(std::string_view previous_seal);
+  // Forgets the text so far, once the hash has taken it, and goes on from there: a long
+  // read-out is hashed piece by piece in the same room instead of as one text.
+  void Clear() { text_.clear(); }
 
  private:
   std::string text_;

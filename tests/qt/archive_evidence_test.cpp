@@ -210,6 +210,36 @@ TEST_P(ArchiveEvidenceTest, AChangeBehindTheProgramsBackIsNamedWithTheReadoutAnd
   }
 }
 
+// The logger's bytes beyond ASCII are Latin-1, kept as text; verify reads an SQLite file
+// through SQLite itself, and must give them back as the seal took them.
+TEST_P(ArchiveEvidenceTest, BytesBeyondAsciiHoldTheirSealAndAChangeOfOneIsNamed) {
+  const std::vector<std::string> replies = {
+      "417\r\n",
+      "09:41 15/06/04\r\n",
+      "14:05 21/03/04 2\xB1.5C\r\n",
+      "14:20 21/03/04 22.5C \xE9t\xE9\r\n",
+      "No more records\r\n",
+      "E12:05 500\r\n",
+      "a3:25\r\n",
+  };
+  {
+    auto archive = OpenArchive();
+    ASSERT_TRUE(archive);
+    ReadOutBytes(*archive, 0, replies);
+  }
+  const EvidenceCheck check = Check();
+  EXPECT_EQ(Described(check), std::vector<std::string>{});
+  EXPECT_EQ(check.reread, 2);
+
+  EXPECT_EQ(Tamper("UPDATE records SET temperature_text = ? WHERE temperature_text = ?",
+                   {QString::fromLatin1("2\xB2.5"), QString::fromLatin1("2\xB1.5")}),
+            1);
+  EXPECT_EQ(Described(Check()),
+            std::vector<std::string>{Line(
+                1, EvidenceFinding::Kind::ContentChanged,
+                "record 1: temperature \"2\xC2\xB2.5\" where the logger sent \"2\xC2\xB1.5\"")});
+}
+
 TEST_P(ArchiveEvidenceTest, APurgeLeavesATombstoneAndTheChainWhole) {
   {
     auto archive = OpenArchive();
