@@ -41,8 +41,10 @@ print(f'{r:,} records, {b / 1e6:,.0f} MB: {b / r * 1e6 / 1e6:,.1f} MB per millio
 serial=$(sqlite3 -readonly "$archive" "SELECT MIN(serial_number) FROM loggers")
 listing=$(sed -n '/^constexpr const char\* kListLoggers =/,/;$/p' qt/sql_logger_registry.cpp |
   sed -e '1d' -e 's/^ *"//' -e 's/" *;\?$//' | tr -d '\n')
-within=$(sed -n '/^#define TEMPOVIK_READINGS_OF_LOGGER/,/^constexpr char kReadingsWithin/p' \
-  qt/sql_history_readings.cpp | grep -o '"[^"]*"' | sed 's/^"//; s/"$//' | tr -d '\n')
+within=$( (sed -n '/^#define TEMPOVIK_READINGS_OF_LOGGER/,/^constexpr char kReadingBefore/p' \
+  qt/sql_history_readings.cpp; grep -A1 '^constexpr char kReadingsWithin' \
+  qt/sql_history_readings.cpp | tail -1) | grep -o '"[^"]*"' | sed 's/^"//; s/"$//' |
+  tr -d '\n')
 range_sql=$(printf '%s' "$within" | sed -e "s/serial_number = ?/serial_number = '$serial'/" \
   -e "s/unit = ?/unit = 'C'/" -e "s/taken_at >= ?/taken_at >= '2006-01-01T00:00:00'/" \
   -e "s/taken_at <= ?/taken_at <= '2006-12-31T23:50:00'/")

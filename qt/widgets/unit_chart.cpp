@@ -213,8 +213,10 @@ void UnitChart::RedrawRuns() {
   const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
   const auto from = static_cast<std::int64_t>(std::floor(time_axis_->min() / kMsPerSecond));
   const auto to = static_cast<std::int64_t>(std::ceil(time_axis_->max() / kMsPerSecond));
+  // The whole, as first shown, is what the chart holds already: only a zoom or a pan asks.
+  const bool whole = time_axis_->min() <= first_ms_ && time_axis_->max() >= last_ms_;
   std::optional<std::vector<Sample>> fetched;
-  if (fetch_) fetched = fetch_(from, to, static_cast<int>(width));
+  if (fetch_ && !whole) fetched = fetch_(from, to, static_cast<int>(width));
   for (const DrawnRun& run : runs_) {
     QList<QPointF> points;
     const auto within_run = [&run](const Sample& sample) {

@@ -52,9 +52,10 @@ class UnitChart : public QChart {
   // The axes as first shown, and the time marks for them.
   void ResetZoom();
 
-  // What to draw of the range shown, asked again at every zoom and pan with the range (in
-  // the logger's wall-clock seconds) and the plot's width in pixels; none, when it cannot
-  // say, keeps the series given. Each run takes what falls within its own times.
+  // What to draw of the range shown, asked at every zoom and pan with the range (in the
+  // logger's wall-clock seconds) and the plot's width in pixels; none, when it cannot say,
+  // keeps the series given. Each run takes what falls within its own times. The whole, as
+  // first shown, is drawn from the series given.
   using ReadingsFetch = std::function<std::optional<std::vector<Sample>>(
       std::int64_t from_seconds, std::int64_t to_seconds, int columns)>;
   void FetchReadingsWith(ReadingsFetch fetch);

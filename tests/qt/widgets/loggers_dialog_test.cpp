@@ -240,7 +240,10 @@ TEST_F(LoggersDialogTest, AHistoryChartReadsEachZoomFromTheArchiveAndKeepsTheSpi
     time_axis->setRange(spike_ms - half, spike_ms + half);
     SCOPED_TRACE(half / 3600'000.0);
     EXPECT_TRUE(drawn(spike_ms, kSpike));
-    EXPECT_TRUE(drawn(static_cast<double>(added_at) * 1000.0, -40.0));
+    // The whole is drawn from the history the chart was given; any zoom reads the archive.
+    if (half < whole_ms) {
+      EXPECT_TRUE(drawn(static_cast<double>(added_at) * 1000.0, -40.0));
+    }
     // Never more than the pixel columns can show, however many readings the range holds.
     EXPECT_LE(line->count(), kSamplesPerColumnDrawnWhole * columns + 2);
   }
