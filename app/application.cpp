@@ -134,6 +134,8 @@ void Application::ArchiveSettled() {
   program_.archive_browser().UseArchive(browsed, archive_problem_);
   program_.clear_guard().UseArchive(browsed);
   if (browsed != nullptr) logger_registry_ = std::make_unique<SqlLoggerRegistry>(*browsed);
+  if (browsed != nullptr) history_readings_ = std::make_unique<SqlHistoryReadings>(*browsed);
+  program_.archive_browser().UseHistoryReadings(history_readings_.get());
   program_.archive_browser().UseLoggerRegistry(
       logger_registry_.get(), ReadLoggerOverviewSettings(settings_), ReadComputerClock);
   WarnOfCalibrationsDue();

@@ -15,6 +15,7 @@
 #include "qt/ini_settings_file.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_audit_trail.h"
+#include "qt/sql_history_readings.h"
 #include "qt/sql_logger_registry.h"
 #include "qt/warning_notifier.h"
 
@@ -71,6 +72,7 @@ class Application {
   std::unique_ptr<SqlArchive> archive_for_reading_;
   // The loggers of whichever of the two is open.
   std::unique_ptr<SqlLoggerRegistry> logger_registry_;
+  std::unique_ptr<SqlHistoryReadings> history_readings_;
   // The audit trail in the writable archive, for as long as it is open.
   std::unique_ptr<SqlAuditTrail> audit_trail_;
   std::string archive_location_;

@@ -181,6 +181,14 @@ const char* const kAuditTrailTables[] = {
 ))",
 };
 
+// Version 7: a logger's readings between two times, as a chart of years asks for them at each
+// zoom and pan, read from one range of one index, which holds all the chart needs. The index
+// of the rule "one copy of each record" also starts with the logger and the time, but the
+// value is not in it: every reading would be a second lookup in the table.
+const char* const kReadingsIndex[] = {
+    "CREATE INDEX records_by_logger_time ON records (logger_id, unit, taken_at, temperature)",
+};
+
 // The refusals, in each engine's own words.
 const char* const kAuditTrailSqliteTriggers[] = {
     R"(CREATE TRIGGER audit_trail_no_update BEFORE UPDATE ON audit_trail
@@ -246,6 +254,7 @@ QStringList ArchiveMigration(int version, SqlDialect dialect) {
            (dialect == SqlDialect::Sqlite ? Statements(kAuditTrailSqliteTriggers, dialect)
                                           : Statements(kAuditTrailPostgresTriggers, dialect));
   }
+  if (version == kReadingsIndexSchemaVersion - 1) return Statements(kReadingsIndex, dialect);
   return {};
 }
 

@@ -470,6 +470,12 @@ bool SqlArchive::PrepareConnection() {
     // a warning as the server shuts down. Errors come back with the statement that failed.
     // A lock held by another workstation never stalls a read-out for long; a reading
     // session is one that the server itself keeps from writing.
+    //
+    // The archive's statements read few rows or stream many simple ones: compiling them
+    // first (JIT, which the estimates of a lab's millions of records set off) made the
+    // Loggers window's 5 ms listing take 2.7 s. A server before version 11 has no JIT and
+    // refuses the setting, which changes nothing there.
+    QSqlQuery(database_).exec(QStringLiteral("SET jit = off"));
     return ExecDirect(QStringLiteral("SET client_min_messages = error")) &&
            ExecDirect(QStringLiteral("SET lock_timeout = '5s'")) &&
            (access_ != Access::ReadOnly ||

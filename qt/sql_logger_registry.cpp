@@ -9,9 +9,20 @@ namespace tempovik {
 namespace {
 
 // The newest calibration entered counts: entries only ever come in, in order.
+//
+// The records a logger holds are the records its read-outs brought in new: each record is
+// new in exactly one read-out, whose count of new records is written at its end. So the
+// listing sums a few numbers per read-out (through readouts_of_logger) instead of counting
+// millions of records, and counts only a read-out not yet ended, as its listing does. A
+// purge can leave records that a purged read-out brought in and a later one read again;
+// in an archive where anything was ever purged, the records are counted one by one.
 constexpr const char* kListLoggers =
     "SELECT l.id, l.serial_number, l.name, l.location, l.notes, l.retired_utc_ms, "
-    "(SELECT COUNT(*) FROM records r WHERE r.logger_id = l.id), "
+    "CASE WHEN EXISTS (SELECT 1 FROM readout_tombstones) "
+    "THEN (SELECT COUNT(*) FROM records r WHERE r.logger_id = l.id) "
+    "ELSE (SELECT CAST(COALESCE(SUM(CASE WHEN ro.ended_how IS NULL THEN "
+    "(SELECT COALESCE(SUM(rr.is_new), 0) FROM readout_records rr WHERE rr.readout_id = ro.id) "
+    "ELSE ro.new_records END), 0) AS BIGINT) FROM readouts ro WHERE ro.logger_id = l.id) END, "
     "c.certificate_number, c.calibrated_on, c.due_on, c.correction, c.certificate_file_name, "
     "c.entered_by, c.entered_utc_ms "
     "FROM loggers l LEFT JOIN calibrations c "

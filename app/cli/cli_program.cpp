@@ -51,6 +51,7 @@
 #include "qt/sql_archive.h"
 #include "qt/sql_audit_trail.h"
 #include "qt/sql_logger_names.h"
+#include "qt/sql_logger_registry.h"
 #include "qt/warning_notifier.h"
 
 namespace tempovik {
@@ -528,8 +529,11 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
     // Row by row from the archive into the output: years of records never wait in memory.
     Result<CsvExportEnd> exported = CsvExportEnd::Written;
     if (request.history) {
-      exported = ExportHistoryCsv(archive, request.serial_number, ConventionOf(request.format),
-                                  csv_bytes, verdicts);
+      // The corrected column beside the stored one, as the window's export gives it.
+      SqlLoggerRegistry registry(archive);
+      exported =
+          ExportHistoryCsv(archive, request.serial_number, ConventionOf(request.format), csv_bytes,
+                           verdicts, CalibrationOffsetOf(registry, request.serial_number));
     } else {
       auto listed = archive.ListReadouts({});
       if (!listed.ok()) {

@@ -21,8 +21,9 @@ ArchivedRecord WithoutWords(StoredRecord&& stored) { return std::move(stored.rec
 // Runs `visit_records` with a visitor that writes each record as a row.
 template <typename VisitRecords>
 Result<CsvExportEnd> ExportCsv(VisitRecords visit_records, CsvConvention convention, TextSink& sink,
-                               const ProfileOfLogger& profile_of) {
-  CsvExport csv(sink, convention, profile_of);
+                               const ProfileOfLogger& profile_of,
+                               std::optional<double> offset = std::nullopt) {
+  CsvExport csv(sink, convention, profile_of, offset);
   bool refused = false;
   const Result<Done> read = visit_records([&](const StoredRecord& stored) {
     refused = !csv.Add(stored.record);
@@ -138,10 +139,23 @@ Result<CsvExportEnd> ExportReadoutsCsv(ArchiveQueries& archive, std::span<const 
 
 Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view serial_number,
                                       CsvConvention convention, TextSink& sink,
-                                      const ProfileOfLogger& profile_of) {
+                                      const ProfileOfLogger& profile_of,
+                                      std::optional<double> offset) {
   return ExportCsv(
       [&](const RecordVisitor& visit) { return archive.VisitLoggerHistory(serial_number, visit); },
-      convention, sink, profile_of);
+      convention, sink, profile_of, offset);
+}
+
+std::optional<double> CalibrationOffsetOf(LoggerRegistry& registry,
+                                          std::string_view serial_number) {
+  const auto loggers = registry.ListLoggers();
+  if (!loggers.ok()) return std::nullopt;
+  for (const LoggerFacts& logger : loggers.value()) {
+    if (logger.serial_number == serial_number && logger.calibration) {
+      return logger.calibration->offset;
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> WithdrawalRefusal(std::span<const ReadoutSummary> readouts) {

@@ -16,6 +16,7 @@
 #include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/audit_trail.h"
+#include "core/ports/logger_registry.h"
 #include "core/ports/readout_history.h"
 #include "core/ports/result.h"
 #include "core/ports/text_sink.h"
@@ -61,9 +62,15 @@ enum class CsvExportEnd {
 Result<CsvExportEnd> ExportReadoutsCsv(ArchiveQueries& archive, std::span<const ReadoutId> readouts,
                                        CsvConvention convention, TextSink& sink,
                                        const ProfileOfLogger& profile_of = {});
+// With a calibration `offset`, the history's rows have the corrected column (see CsvExport).
 Result<CsvExportEnd> ExportHistoryCsv(ArchiveQueries& archive, std::string_view serial_number,
                                       CsvConvention convention, TextSink& sink,
-                                      const ProfileOfLogger& profile_of = {});
+                                      const ProfileOfLogger& profile_of = {},
+                                      std::optional<double> offset = std::nullopt);
+
+// The offset of the logger's newest calibration; none without one, or when the archive
+// keeps no calibrations (an older archive read as it is) or cannot list its loggers.
+std::optional<double> CalibrationOffsetOf(LoggerRegistry& registry, std::string_view serial_number);
 
 // Why the chosen read-outs cannot be withdrawn (one is still being read, or withdrawn
 // already); none when they can.

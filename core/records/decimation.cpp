@@ -17,43 +17,91 @@ std::vector<Sample> DecimatedForColumns(std::span<const Sample> samples, std::in
   // One either side, so that the line leaves the chart's edges rather than stopping short.
   if (first != samples.begin()) --first;
   if (last != samples.end()) ++last;
+  ColumnDecimator decimator(from_seconds, to_seconds, columns);
+  for (auto at = first; at != last; ++at) decimator.Add(*at);
+  return decimator.Drawn();
+}
 
-  const auto visible = static_cast<std::int64_t>(last - first);
-  const std::int64_t width = std::max(columns, 1);
-  std::vector<Sample> drawn;
-  if (visible <= width * kSamplesPerColumnDrawnWhole || to_seconds <= from_seconds) {
-    drawn.assign(first, last);
-    return drawn;
+ColumnDecimator::ColumnDecimator(std::int64_t from_seconds, std::int64_t to_seconds, int columns)
+    : from_seconds_(from_seconds),
+      span_seconds_(to_seconds - from_seconds),
+      width_(std::max(columns, 1)) {}
+
+std::int64_t ColumnDecimator::ColumnOf(const Sample& sample) const {
+  const std::int64_t offset =
+      std::clamp(sample.seconds - from_seconds_, std::int64_t{0}, span_seconds_);
+  return std::min(offset * width_ / span_seconds_, width_ - 1);
+}
+
+void ColumnDecimator::Add(const Sample& sample) {
+  if (decimating_) {
+    AddToColumn(sample);
+    return;
   }
-  drawn.reserve(static_cast<std::size_t>(width) * 2 + 2);
-  const std::int64_t span = to_seconds - from_seconds;
-  const auto column_of = [&](const Sample& sample) {
-    const std::int64_t offset = std::clamp(sample.seconds - from_seconds, std::int64_t{0}, span);
-    return std::min(offset * width / span, width - 1);
-  };
-  auto run = first;
-  while (run != last) {
-    const std::int64_t column = column_of(*run);
-    auto lowest = run;
-    auto highest = run;
-    auto next = run;
-    for (; next != last && column_of(*next) == column; ++next) {
-      if (next->value < lowest->value) lowest = next;
-      if (next->value > highest->value) highest = next;
-    }
-    // The first of the two in time first, so that the line goes where the readings went.
-    if (lowest == highest) {
-      drawn.push_back(*lowest);
-    } else if (lowest < highest) {
-      drawn.push_back(*lowest);
-      drawn.push_back(*highest);
-    } else {
-      drawn.push_back(*highest);
-      drawn.push_back(*lowest);
-    }
-    run = next;
+  whole_.push_back(sample);
+  // An empty or reversed range draws whatever it is given.
+  if (span_seconds_ <= 0 ||
+      static_cast<std::int64_t>(whole_.size()) <= width_ * kSamplesPerColumnDrawnWhole) {
+    return;
   }
-  return drawn;
+  decimating_ = true;
+  drawn_.reserve(static_cast<std::size_t>(width_) * 2 + 2);
+  for (const Sample& held : whole_) AddToColumn(held);
+  whole_ = {};
+}
+
+void ColumnDecimator::AddToColumn(const Sample& sample) {
+  const std::int64_t column = ColumnOf(sample);
+  if (column != column_) {
+    CloseColumn();
+    column_ = column;
+    lowest_ = sample;
+    highest_ = sample;
+    lowest_first_ = true;
+    return;
+  }
+  // The first of equal extremes counts.
+  if (sample.value < lowest_.value) {
+    lowest_ = sample;
+    lowest_first_ = false;
+  }
+  if (sample.value > highest_.value) {
+    highest_ = sample;
+    lowest_first_ = true;
+  }
+}
+
+void ColumnDecimator::CloseColumn() {
+  if (column_ < 0) return;
+  // The first of the two in time first, so that the line goes where the readings went.
+  if (lowest_.seconds == highest_.seconds && lowest_.value == highest_.value) {
+    drawn_.push_back(lowest_);
+  } else if (lowest_first_) {
+    drawn_.push_back(lowest_);
+    drawn_.push_back(highest_);
+  } else {
+    drawn_.push_back(highest_);
+    drawn_.push_back(lowest_);
+  }
+}
+
+std::vector<Sample> ColumnDecimator::Drawn() {
+  if (!decimating_) return whole_;
+  CloseColumn();
+  column_ = -1;
+  return drawn_;
+}
+
+Result<std::vector<Sample>> DecimatedReadings(HistoryReadings& readings,
+                                              std::string_view serial_number, std::string_view unit,
+                                              std::int64_t from_seconds, std::int64_t to_seconds,
+                                              int columns) {
+  ColumnDecimator decimator(from_seconds, to_seconds, columns);
+  const Result<Done> read =
+      readings.VisitReadings(serial_number, unit, from_seconds, to_seconds,
+                             [&decimator](const Sample& sample) { decimator.Add(sample); });
+  if (!read.ok()) return Result<std::vector<Sample>>::Failed(read.error());
+  return decimator.Drawn();
 }
 
 }  // namespace tempovik

@@ -55,7 +55,8 @@ void ArchiveBrowser::Loggers1Click() {
                                                       .archive = *archive_,
                                                       .views = views_,
                                                       .clock = clock_,
-                                                      .settings = loggers_settings_},
+                                                      .settings = loggers_settings_,
+                                                      .readings = readings_},
                                  &window_);
     loggers_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

@@ -45,6 +45,10 @@ class ArchiveBrowser {
   void UseLoggerRegistry(LoggerRegistry* registry, LoggerOverviewSettings settings,
                          std::function<ComputerTime()> clock);
 
+  // Where the Loggers window's history charts read the range they show; it must outlive
+  // the charts.
+  void UseHistoryReadings(HistoryReadings* readings) { readings_ = readings; }
+
   // Archive → "Read-outs...": the dialog, listed afresh, in front.
   void Readouts1Click();
   // Archive → "Loggers...": the loggers table, listed afresh, in front.
@@ -76,6 +80,7 @@ class ArchiveBrowser {
   LoggerOverviewSettings loggers_settings_;
   std::function<ComputerTime()> clock_;
   QPointer<LoggersDialog> loggers_;
+  HistoryReadings* readings_ = nullptr;
   QPointer<AuditTrailDialog> audit_dialog_;
 };
 

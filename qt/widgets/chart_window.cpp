@@ -67,6 +67,13 @@ QString LimitText(std::optional<double> limit) {
   return limit ? QLocale().toString(*limit, 'g', 6) : QString();
 }
 
+UnitChart::ReadingsFetch FetchOf(const ChartWindow::ReadingsOfUnit& fetch,
+                                 const std::string& unit) {
+  return [fetch, unit](std::int64_t from_seconds, std::int64_t to_seconds, int columns) {
+    return fetch(unit, from_seconds, to_seconds, columns);
+  };
+}
+
 }  // namespace
 
 ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent)
@@ -276,8 +283,9 @@ void ChartWindow::Rebuild() {
       verdicts.warning_spans = ShadedSpans(*options_.profile, outcome_, RuleLevel::Warning);
       verdicts.alarm_spans = ShadedSpans(*options_.profile, outcome_, RuleLevel::Alarm);
     }
-    auto* view =
-        new ZoomableChartView(new UnitChart(series, options_.limits, verdicts, offset_), charts_);
+    auto* chart = new UnitChart(series, options_.limits, verdicts, offset_);
+    if (fetch_) chart->FetchReadingsWith(FetchOf(fetch_, series.unit));
+    auto* view = new ZoomableChartView(chart, charts_);
     view->setObjectName(QStringLiteral("chart ") + unit);
     charts_layout_->addWidget(view, 1);
     views_.push_back(view);
@@ -298,6 +306,15 @@ void ChartWindow::Rebuild() {
       add_statistics(CorrectedSeries(series, *offset_), unit + QStringLiteral(" corrected"));
   }
   FillVerdicts();
+}
+
+void ChartWindow::FetchReadingsWith(ReadingsOfUnit fetch) {
+  fetch_ = std::move(fetch);
+  // One view per series, in the same order.
+  for (std::size_t i = 0; i < views_.size() && i < split_.series.size(); ++i) {
+    static_cast<UnitChart*>(views_[i]->chart())
+        ->FetchReadingsWith(FetchOf(fetch_, split_.series[i].unit));
+  }
 }
 
 void ChartWindow::SetLimitsClick() {

@@ -59,6 +59,13 @@ class ChartWindow : public QWidget {
                          const TemperatureLimits& after)>;
   void OnLimitsSaved(LimitsSaved told) { limits_saved_ = std::move(told); }
 
+  // Each chart draws what `fetch` gives for its unit (the records' unit letter) at every
+  // zoom and pan, in place of the readings held: for a logger's history, read range by range
+  // from the archive. None from `fetch` keeps the readings held.
+  using ReadingsOfUnit = std::function<std::optional<std::vector<Sample>>(
+      const std::string& unit, std::int64_t from_seconds, std::int64_t to_seconds, int columns)>;
+  void FetchReadingsWith(ReadingsOfUnit fetch);
+
   // Saves the charts as they are shown; returns why that failed, or nothing.
   std::optional<QString> SavePng(const QString& path);
   std::optional<QString> SavePdf(const QString& path);
@@ -97,6 +104,7 @@ class ChartWindow : public QWidget {
   QComboBox* limits_unit_ = nullptr;
   std::vector<ZoomableChartView*> views_;
   LimitsSaved limits_saved_;
+  ReadingsOfUnit fetch_;
 };
 
 }  // namespace tempovik

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/ports/archive_store.h"
+#include "core/ports/history_readings.h"
 #include "core/ports/logger_registry.h"
 #include "core/records/logger_overview.h"
 #include "core/records/record_set.h"
@@ -34,6 +35,9 @@ class LoggersDialog : public QDialog {
     RecordViews& views;
     std::function<ComputerTime()> clock;
     LoggerOverviewSettings settings;
+    // Where a history's chart reads the range it shows at each zoom and pan; none: the
+    // chart draws from the history it was given.
+    HistoryReadings* readings = nullptr;
   };
 
   LoggersDialog(Parts parts, QWidget* parent);

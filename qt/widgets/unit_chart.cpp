@@ -203,14 +203,29 @@ void UnitChart::ResetZoom() {
   RedrawRuns();
 }
 
+void UnitChart::FetchReadingsWith(ReadingsFetch fetch) {
+  fetch_ = std::move(fetch);
+  // Not yet laid out: the first layout draws, at the plot's real width.
+  if (!plotArea().isEmpty()) RedrawRuns();
+}
+
 void UnitChart::RedrawRuns() {
   const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
   const auto from = static_cast<std::int64_t>(std::floor(time_axis_->min() / kMsPerSecond));
   const auto to = static_cast<std::int64_t>(std::ceil(time_axis_->max() / kMsPerSecond));
+  // The whole, as first shown, is what the chart holds already: only a zoom or a pan asks.
+  const bool whole = time_axis_->min() <= first_ms_ && time_axis_->max() >= last_ms_;
+  std::optional<std::vector<Sample>> fetched;
+  if (fetch_ && !whole) fetched = fetch_(from, to, static_cast<int>(width));
   for (const DrawnRun& run : runs_) {
     QList<QPointF> points;
+    const auto within_run = [&run](const Sample& sample) {
+      return !run.samples.empty() && sample.seconds >= run.samples.front().seconds &&
+             sample.seconds <= run.samples.back().seconds;
+    };
     for (const Sample& sample :
-         DecimatedForColumns(run.samples, from, to, static_cast<int>(width))) {
+         fetched ? *fetched : DecimatedForColumns(run.samples, from, to, static_cast<int>(width))) {
+      if (fetched && !within_run(sample)) continue;
       points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
     }
     if (run.corrected != nullptr) {

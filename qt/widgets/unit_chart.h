@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -51,6 +52,14 @@ class UnitChart : public QChart {
   // The axes as first shown, and the time marks for them.
   void ResetZoom();
 
+  // What to draw of the range shown, asked at every zoom and pan with the range (in the
+  // logger's wall-clock seconds) and the plot's width in pixels; none, when it cannot say,
+  // keeps the series given. Each run takes what falls within its own times. The whole, as
+  // first shown, is drawn from the series given.
+  using ReadingsFetch = std::function<std::optional<std::vector<Sample>>(
+      std::int64_t from_seconds, std::int64_t to_seconds, int columns)>;
+  void FetchReadingsWith(ReadingsFetch fetch);
+
  private:
   void RenewTimeMarks();
   // Fills each run's lines with what the time axis' range shows at the plot's width.
@@ -63,6 +72,7 @@ class UnitChart : public QChart {
   };
   std::vector<DrawnRun> runs_;
   std::optional<double> offset_;
+  ReadingsFetch fetch_;
 
   QCategoryAxis* time_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;

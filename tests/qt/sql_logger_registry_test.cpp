@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,70 @@ TEST_P(SqlLoggerRegistryTest, ALoggerComesBackWithWhatTheLabAndItsReadoutsSaid) 
   const auto certificate = registry.CertificateFileOf("417");
   ASSERT_TRUE(certificate.ok()) << certificate.error();
   EXPECT_FALSE(certificate.value());
+}
+
+// The records held come from the read-outs' counts, not from counting every record; they
+// must stay what a count of the records gives, whatever the read-outs did.
+TEST_P(SqlLoggerRegistryTest, RecordsHeldAreTheRecordsKeptAfterRereadsInterruptionsAndPurges) {
+  const std::vector<RecordRead> records = GeneratedRecords(20, kFirstRecord);
+  const auto slice = [&](std::size_t from, std::size_t to) {
+    return std::vector<RecordRead>(records.begin() + static_cast<std::ptrdiff_t>(from),
+                                   records.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  const auto counted = [](SqlArchive& archive) {
+    std::map<std::string, std::int64_t> held;
+    const auto database = archive.SharedConnection();
+    EXPECT_TRUE(database.ok());
+    QSqlQuery query(database.value());
+    EXPECT_TRUE(
+        query.exec("SELECT l.serial_number, COUNT(r.id) FROM loggers l "
+                   "LEFT JOIN records r ON r.logger_id = l.id GROUP BY l.serial_number"));
+    while (query.next())
+      held[query.value(0).toString().toStdString()] = query.value(1).toLongLong();
+    return held;
+  };
+  const auto listed = [this](SqlArchive& archive) {
+    std::map<std::string, std::int64_t> held;
+    for (const LoggerFacts& logger : Loggers(archive)) {
+      held[logger.serial_number] = logger.records_held;
+    }
+    return held;
+  };
+
+  {
+    auto archive = OpenArchive();
+    ASSERT_TRUE(archive);
+    ReadOut(*archive, 0, "417", slice(0, 10));
+    // Five read again and five new, cut short by the line.
+    ReadOut(*archive, 1, "417", slice(5, 15), ReadoutEnd::ConnectionLost);
+    ReadOut(*archive, 2, "418", slice(0, 4));
+    ReadOut(*archive, 3, "418", slice(0, 4));
+    // A read-out still being written: three read again, three new so far.
+    const auto writing = archive->BeginReadout(ReadoutStart{
+        .trigger = ReadoutTrigger::ReadStart, .at = StartTime(4), .device_path = "/dev/ttyUSB0"});
+    ASSERT_TRUE(writing.ok()) << writing.error();
+    ASSERT_TRUE(archive->NoteSerialNumber(writing.value(), "417").ok());
+    for (const RecordRead& record : slice(12, 18)) {
+      ASSERT_TRUE(archive->AddRecord(writing.value(), record, StartTime(4).utc_ms).ok());
+    }
+    EXPECT_EQ(listed(*archive), (std::map<std::string, std::int64_t>{{"417", 18}, {"418", 4}}));
+    EXPECT_EQ(listed(*archive), counted(*archive));
+  }
+  // The program that wrote it is gone: the read-out stays without an end.
+  auto archive = OpenArchive();
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(listed(*archive), counted(*archive));
+  // The first read-out goes; the records the second read again stay.
+  ASSERT_TRUE(archive
+                  ->PurgeReadout(List(*archive, {.serial_number = "417",
+                                                 .limit = std::nullopt,
+                                                 .include_withdrawn = false})
+                                     .back()
+                                     .id,
+                                 "a test")
+                  .ok());
+  EXPECT_EQ(listed(*archive), (std::map<std::string, std::int64_t>{{"417", 13}, {"418", 4}}));
+  EXPECT_EQ(listed(*archive), counted(*archive));
 }
 
 TEST_P(SqlLoggerRegistryTest, ACertificateFileComesBackByteForByte) {

@@ -514,6 +514,14 @@ TEST_F(CliProgramTest, LoggersAreNamedCalibratedAndListedWithTheirCertificateKep
   ASSERT_NO_FATAL_FAILURE(StartLogger());
   ASSERT_EQ(Run({"read", "--fast", "--output", "out.txt"}).exit_status, 0);
 
+  const auto history_rows = [this] {
+    const Finished history = Run({"archive", "--format", "csv", "--serial", "417", "--history"});
+    EXPECT_EQ(history.exit_status, 0) << history.err.data();
+    return history.out.trimmed().split('\n');
+  };
+  // No calibration, no corrected column.
+  EXPECT_THAT(history_rows().value(0).toStdString(), Not(HasSubstr("Corrected")));
+
   // A certificate that cannot be read is named, and nothing of the command is kept.
   const QStringList calibration = {"--calibrated",         "2026-01-10", "--due",
                                    "2099-01-10",           "--offset",   "-0.3",
@@ -535,6 +543,16 @@ TEST_F(CliProgramTest, LoggersAreNamedCalibratedAndListedWithTheirCertificateKep
           calibration);
   ASSERT_EQ(kept.exit_status, 0) << kept.err.data();
   EXPECT_EQ(Run({"archive", "logger", "417", "--calibrated", "2026-01-10"}).exit_status, 64);
+
+  // The history's CSV gives the corrected reading beside the stored one.
+  const QList<QByteArray> history = history_rows();
+  ASSERT_GE(history.size(), 2);
+  EXPECT_THAT(history[0].toStdString(), HasSubstr("Temperature,Corrected temperature,"));
+  for (const QByteArray& row : history.mid(1)) {
+    const QList<QByteArray> fields = row.split(',');
+    ASSERT_GE(fields.size(), 4) << row.data();
+    EXPECT_NEAR(fields[3].toDouble(), fields[2].toDouble() - 0.3, 1e-9) << row.data();
+  }
 
   const Finished listed = Run({"archive", "loggers", "--format", "csv"});
   ASSERT_EQ(listed.exit_status, 0) << listed.err.data();

@@ -8,22 +8,30 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCategoryAxis>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/archive/readout_archiver.h"
+#include "core/records/decimation.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_history_readings.h"
 #include "qt/sql_logger_registry.h"
 #include "qt/widgets/chart_window.h"
+#include "qt/widgets/unit_chart.h"
 #include "tests/support/archive_fakes.h"
 #include "tests/support/window_bench.h"
 
@@ -137,6 +145,108 @@ TEST_F(LoggersDialogTest, MarksSortsAndFiltersTheLoggersAndChartsAHistory) {
   ASSERT_NE(chart, nullptr);
   EXPECT_TRUE(chart->windowTitle().contains(QStringLiteral("Logger 417")))
       << chart->windowTitle().toStdString();
+}
+
+// Years of records at ten minutes: a history's chart reads the range it shows from the
+// archive at each zoom, and a single spike among them is drawn at every zoom level.
+TEST_F(LoggersDialogTest, AHistoryChartReadsEachZoomFromTheArchiveAndKeepsTheSpike) {
+  constexpr int kRecords = 30'000;
+  constexpr int kSpikeAt = 17'321;
+  constexpr double kSpike = 80.0;
+  const std::int64_t first = SecondsSinceEpoch({2004, 1, 1, 0, 0, 0});
+  const auto seconds_of = [&](int index) { return first + std::int64_t{index} * 600; };
+  {
+    // Written as the archive writes them, in one transaction for speed.
+    const auto database = archive->SharedConnection();
+    ASSERT_TRUE(database.ok());
+    QSqlQuery query(database.value());
+    ASSERT_TRUE(query.exec("BEGIN"));
+    ASSERT_TRUE(query.exec("INSERT INTO loggers (serial_number) VALUES ('700')"));
+    ASSERT_TRUE(query.exec(
+        "INSERT INTO readouts (id, logger_id, started_by, started_utc_ms, started_local, "
+        "device_path, workstation, records_read, new_records, ended_how, ended_utc_ms) "
+        "SELECT 1, id, 'read-start', 0, '2010-01-01T00:00:00', '/dev/ttyUSB0', 'lab', 0, 0, "
+        "'complete', 0 FROM loggers WHERE serial_number = '700'"));
+    ASSERT_TRUE(query.prepare(
+        "INSERT INTO records (id, logger_id, taken_at, temperature_text, temperature, unit, "
+        "fourth_field, time_word, day_word, month_word, year_word) "
+        "VALUES (?, (SELECT id FROM loggers WHERE serial_number = '700'), ?, ?, ?, 'C', '', "
+        "'', '', '', '')"));
+    QSqlQuery read(database.value());
+    ASSERT_TRUE(
+        read.prepare("INSERT INTO readout_records (readout_id, position, record_id, "
+                     "is_new, read_utc_ms) VALUES (1, ?, ?, 1, 0)"));
+    for (int i = 0; i < kRecords; ++i) {
+      const double value = i == kSpikeAt ? kSpike : 5.0 + (i % 7) * 0.5;
+      query.addBindValue(i + 1);
+      query.addBindValue(
+          QString::fromStdString(ToIsoSeconds(FromSecondsSinceEpoch(seconds_of(i)))));
+      query.addBindValue(QString::number(value, 'f', 1));
+      query.addBindValue(value);
+      ASSERT_TRUE(query.exec());
+      read.addBindValue(i + 1);
+      read.addBindValue(i + 1);
+      ASSERT_TRUE(read.exec());
+    }
+    ASSERT_TRUE(query.exec("COMMIT"));
+  }
+  SqlHistoryReadings readings(*archive);
+  bench.program.archive_browser().UseHistoryReadings(&readings);
+  LoggersDialog& dialog = OpenDialog();
+  dialog.Table().selectRow(0);
+  dialog.findChild<QPushButton*>(QStringLiteral("ChartButton"))->click();
+  auto* window = bench.window.findChild<ChartWindow*>();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto* view = window->findChild<ZoomableChartView*>();
+  ASSERT_NE(view, nullptr);
+  QChart& chart = *view->chart();
+  auto* time_axis = chart.findChild<QCategoryAxis*>(QStringLiteral("time axis"));
+  ASSERT_NE(time_axis, nullptr);
+  QLineSeries* line = nullptr;
+  for (QAbstractSeries* series : chart.series()) {
+    if (series->name() == QStringLiteral("Run 1")) line = qobject_cast<QLineSeries*>(series);
+  }
+  ASSERT_NE(line, nullptr);
+
+  // A record the chart was not given, archived after it opened: only the archive has it.
+  const std::int64_t added_at = seconds_of(kSpikeAt) + 300;
+  {
+    const auto database = archive->SharedConnection();
+    QSqlQuery query(database.value());
+    ASSERT_TRUE(query.exec(
+        QStringLiteral(
+            "INSERT INTO records (id, logger_id, taken_at, temperature_text, temperature, unit, "
+            "fourth_field, time_word, day_word, month_word, year_word) "
+            "SELECT %1, id, '%2', '-40.0', -40.0, 'C', '', '', '', '', '' FROM loggers "
+            "WHERE serial_number = '700'")
+            .arg(kRecords + 1)
+            .arg(QString::fromStdString(ToIsoSeconds(FromSecondsSinceEpoch(added_at))))));
+    ASSERT_TRUE(query.exec(
+        QStringLiteral("INSERT INTO readout_records VALUES (1, %1, %1, 1, 0)").arg(kRecords + 1)));
+  }
+
+  const double spike_ms = static_cast<double>(seconds_of(kSpikeAt)) * 1000.0;
+  const double whole_ms = static_cast<double>(seconds_of(kRecords - 1) - first) * 1000.0;
+  const auto drawn = [&](double ms, double value) {
+    const QList<QPointF> points = line->points();
+    return std::any_of(points.begin(), points.end(),
+                       [&](const QPointF& p) { return p.x() == ms && p.y() == value; });
+  };
+  const int columns = static_cast<int>(chart.plotArea().width());
+  ASSERT_GT(columns, 100);
+  // From five years to an hour, halving the range around the spike each step.
+  for (double half = whole_ms; half >= 1800.0 * 1000.0; half /= 2) {
+    time_axis->setRange(spike_ms - half, spike_ms + half);
+    SCOPED_TRACE(half / 3600'000.0);
+    EXPECT_TRUE(drawn(spike_ms, kSpike));
+    // The whole is drawn from the history the chart was given; any zoom reads the archive.
+    if (half < whole_ms) {
+      EXPECT_TRUE(drawn(static_cast<double>(added_at) * 1000.0, -40.0));
+    }
+    // Never more than the pixel columns can show, however many readings the range holds.
+    EXPECT_LE(line->count(), kSamplesPerColumnDrawnWhole * columns + 2);
+  }
 }
 
 TEST_F(LoggersDialogTest, EachControlHasAnAccessLetterOfItsOwn) {

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/ports/history_readings.h"
+#include "qt/sql_archive.h"
+
+namespace tempovik {
+
+// A logger's readings between two moments, through the archive's own connection: one range
+// of the index of records by logger and time (records_by_logger_time), read row by row,
+// values only ever bound. Use it from the thread that opened the archive, for as long as it
+// lives.
+class SqlHistoryReadings : public HistoryReadings {
+ public:
+  explicit SqlHistoryReadings(SqlArchive& archive) : archive_(archive) {}
+
+  Result<Done> VisitReadings(std::string_view serial_number, std::string_view unit,
+                             std::int64_t from_seconds, std::int64_t to_seconds,
+                             const std::function<void(const Sample&)>& visit) override;
+
+ private:
+  SqlArchive& archive_;
+};
+
+}  // namespace tempovik

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "qt/sql_history_readings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/records/decimation.h"
+#include "qt/sql_audit_trail.h"
+#include "tests/qt/archive_fixture.h"
+
+// A logger's readings between two times, as a chart asks at each zoom and pan, on an SQLite
+// file and on a PostgreSQL server.
+namespace tempovik::archive_testing {
+namespace {
+
+using testing::MakeRecord;
+
+constexpr LocalDateTime kFirst{2026, 5, 1, 8, 0, 0};
+
+std::int64_t MinutesOn(int minutes) {
+  return SecondsSinceEpoch(kFirst) + std::int64_t{minutes} * 60;
+}
+LocalDateTime At(int minutes) { return FromSecondsSinceEpoch(MinutesOn(minutes)); }
+
+class SqlHistoryReadingsTest : public ArchiveTest {
+ protected:
+  std::vector<Sample> Readings(SqlArchive& archive, const std::string& serial,
+                               const std::string& unit, int from_minutes, int to_minutes) {
+    SqlHistoryReadings readings(archive);
+    std::vector<Sample> visited;
+    const auto read =
+        readings.VisitReadings(serial, unit, MinutesOn(from_minutes), MinutesOn(to_minutes),
+                               [&](const Sample& sample) { visited.push_back(sample); });
+    EXPECT_TRUE(read.ok()) << read.error();
+    return visited;
+  }
+  static std::vector<std::int64_t> Minutes(const std::vector<Sample>& samples) {
+    std::vector<std::int64_t> minutes;
+    for (const Sample& sample : samples) {
+      minutes.push_back((sample.seconds - SecondsSinceEpoch(kFirst)) / 60);
+    }
+    return minutes;
+  }
+};
+
+TEST_P(SqlHistoryReadingsTest, ARangeComesInTimeOrderWithOneReadingEitherSide) {
+  auto archive = OpenArchive();
+  ASSERT_TRUE(archive);
+  // Minutes 0 to 90 every 10 in °C, out of order across two read-outs, one of them read
+  // again; a reading in °F, one that is not a number, and another logger's.
+  ReadOut(*archive, 0, "417",
+          {MakeRecord(At(50), "05.0"), MakeRecord(At(60), "06.0"), MakeRecord(At(70), "07.0"),
+           MakeRecord(At(80), "08.0"), MakeRecord(At(90), "09.0"), MakeRecord(At(45), "41.0", "F"),
+           MakeRecord(At(55), "---")});
+  ReadOut(*archive, 1, "417",
+          {MakeRecord(At(0), "00.0"), MakeRecord(At(10), "01.0"), MakeRecord(At(20), "02.0"),
+           MakeRecord(At(30), "03.0"), MakeRecord(At(40), "04.0"), MakeRecord(At(50), "05.0")});
+  ReadOut(*archive, 2, "512", {MakeRecord(At(35), "99.0")});
+
+  struct Case {
+    std::string unit;
+    int from;
+    int to;
+    std::vector<std::int64_t> minutes;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"C", 25, 65, {20, 30, 40, 50, 60, 70}},  // with the one before and the one after
+           {"C", 30, 30, {20, 30, 40}},
+           {"C", -100, -50, {0}},  // before the first: only the one after
+           {"C", 200, 300, {90}},
+           {"C", 0, 90, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}},
+           {"F", 0, 90, {45}},
+           {"K", 0, 90, {}},
+       }) {
+    SCOPED_TRACE(c.unit + " " + std::to_string(c.from) + ".." + std::to_string(c.to));
+    const std::vector<Sample> read = Readings(*archive, "417", c.unit, c.from, c.to);
+    EXPECT_EQ(Minutes(read), c.minutes);
+  }
+  const std::vector<Sample> whole = Readings(*archive, "417", "C", 0, 90);
+  ASSERT_EQ(whole.size(), 10u);
+  EXPECT_EQ(whole[3].value, 3.0);
+  EXPECT_TRUE(Readings(*archive, "999", "C", 0, 90).empty());
+
+  // Decimated to two pixel columns: each column's lowest and highest, in the order they came.
+  SqlHistoryReadings readings(*archive);
+  const auto drawn = DecimatedReadings(readings, "417", "C", MinutesOn(0), MinutesOn(90), 2);
+  ASSERT_TRUE(drawn.ok()) << drawn.error();
+  EXPECT_EQ(Minutes(drawn.value()), (std::vector<std::int64_t>{0, 40, 50, 90}));
+}
+
+TEST_P(SqlHistoryReadingsTest, WhatOnlyAWithdrawnReadoutGaveIsLeftOut) {
+  auto archive = OpenArchive();
+  ASSERT_TRUE(archive);
+  ReadOut(*archive, 0, "417", {MakeRecord(At(0), "01.0"), MakeRecord(At(10), "02.0")});
+  ReadOut(*archive, 1, "417", {MakeRecord(At(10), "02.0"), MakeRecord(At(20), "03.0")});
+  SqlAuditTrail trail(*archive);
+  ASSERT_TRUE(trail.Withdraw(List(*archive)[0].id, "probe out of its holder").ok());
+  EXPECT_EQ(Minutes(Readings(*archive, "417", "C", 0, 30)), (std::vector<std::int64_t>{0, 10}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryReadingsTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+}  // namespace
+}  // namespace tempovik::archive_testing
