@@ -50,9 +50,7 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
   legend()->hide();
   // Room on the right for half of a time label at the axis' end.
   setMargins(QMargins(4, 4, 48, 4));
-  time_axis_ = new QCategoryAxis;
-  time_axis_->setObjectName(QStringLiteral("time axis"));
-  time_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  time_axis_ = NewTimeAxis();
   value_axis_ = new QValueAxis;
   value_axis_->setObjectName(QStringLiteral("value axis"));
   value_axis_->setTitleText(QString::fromStdString(UnitSymbol(series.unit)));
@@ -204,15 +202,9 @@ void UnitChart::ResetZoom() {
 }
 
 void UnitChart::RedrawRuns() {
-  const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
-  const auto from = static_cast<std::int64_t>(std::floor(time_axis_->min() / kMsPerSecond));
-  const auto to = static_cast<std::int64_t>(std::ceil(time_axis_->max() / kMsPerSecond));
+  const qreal width = PlotWidth(*this);
   for (const DrawnRun& run : runs_) {
-    QList<QPointF> points;
-    for (const Sample& sample :
-         DecimatedForColumns(run.samples, from, to, static_cast<int>(width))) {
-      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
-    }
+    const QList<QPointF> points = ColumnPoints(run.samples, *time_axis_, width);
     if (run.corrected != nullptr) {
       QList<QPointF> corrected = points;
       for (QPointF& point : corrected) point.ry() += *offset_;
@@ -225,21 +217,52 @@ void UnitChart::RedrawRuns() {
 void UnitChart::RenewTimeMarks() {
   if (renewing_) return;
   renewing_ = true;
-  for (const QString& label : time_axis_->categoriesLabels()) time_axis_->remove(label);
-  const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
-  const int most = std::max(2, static_cast<int>(width / kTimeLabelPixels));
-  const auto first = static_cast<std::int64_t>(std::ceil(time_axis_->min() / kMsPerSecond));
-  const auto last = static_cast<std::int64_t>(std::floor(time_axis_->max() / kMsPerSecond));
-  time_axis_->setStartValue(time_axis_->min());
-  for (const TimeTick& tick : TimeAxisTicks(first, last, most)) {
-    time_axis_->append(QString::fromStdString(tick.label),
-                       static_cast<qreal>(tick.seconds) * kMsPerSecond);
-  }
+  MarkTimeAxis(*time_axis_, PlotWidth(*this));
   renewing_ = false;
 }
 
+QCategoryAxis* NewTimeAxis() {
+  auto* axis = new QCategoryAxis;
+  axis->setObjectName(QStringLiteral("time axis"));
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  return axis;
+}
+
+qreal PlotWidth(const QChart& chart) {
+  return chart.plotArea().width() > 0 ? chart.plotArea().width() : 600.0;
+}
+
+void MarkTimeAxis(QCategoryAxis& axis, qreal plot_width) {
+  for (const QString& label : axis.categoriesLabels()) axis.remove(label);
+  const int most = std::max(2, static_cast<int>(plot_width / kTimeLabelPixels));
+  const auto first = static_cast<std::int64_t>(std::ceil(axis.min() / kMsPerSecond));
+  const auto last = static_cast<std::int64_t>(std::floor(axis.max() / kMsPerSecond));
+  axis.setStartValue(axis.min());
+  for (const TimeTick& tick : TimeAxisTicks(first, last, most)) {
+    axis.append(QString::fromStdString(tick.label),
+                static_cast<qreal>(tick.seconds) * kMsPerSecond);
+  }
+}
+
+QList<QPointF> ColumnPoints(std::span<const Sample> samples, const QCategoryAxis& axis,
+                            qreal plot_width) {
+  const auto from = static_cast<std::int64_t>(std::floor(axis.min() / kMsPerSecond));
+  const auto to = static_cast<std::int64_t>(std::ceil(axis.max() / kMsPerSecond));
+  QList<QPointF> points;
+  for (const Sample& sample :
+       DecimatedForColumns(samples, from, to, static_cast<int>(plot_width))) {
+    points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+  }
+  return points;
+}
+
 ZoomableChartView::ZoomableChartView(UnitChart* chart, QWidget* parent)
-    : QChartView(chart, parent), unit_chart_(chart) {
+    : ZoomableChartView(
+          chart, [chart] { chart->ResetZoom(); }, parent) {}
+
+ZoomableChartView::ZoomableChartView(QChart* chart, std::function<void()> reset_zoom,
+                                     QWidget* parent)
+    : QChartView(chart, parent), chart_(chart), reset_zoom_(std::move(reset_zoom)) {
   setRubberBand(QChartView::RectangleRubberBand);
   setRenderHint(QPainter::Antialiasing);
   setFocusPolicy(Qt::StrongFocus);
@@ -248,11 +271,11 @@ ZoomableChartView::ZoomableChartView(UnitChart* chart, QWidget* parent)
       "to pan; Home shows the whole"));
 }
 
-void ZoomableChartView::ResetZoom() { unit_chart_->ResetZoom(); }
+void ZoomableChartView::ResetZoom() { reset_zoom_(); }
 
 void ZoomableChartView::wheelEvent(QWheelEvent* event) {
   const int steps = event->angleDelta().y();
-  if (steps != 0) unit_chart_->zoom(steps > 0 ? kWheelZoom : 1.0 / kWheelZoom);
+  if (steps != 0) chart_->zoom(steps > 0 ? kWheelZoom : 1.0 / kWheelZoom);
   event->accept();
 }
 
@@ -270,7 +293,7 @@ void ZoomableChartView::mouseMoveEvent(QMouseEvent* event) {
   if (panning_) {
     const QPointF moved = event->position() - pan_from_;
     pan_from_ = event->position();
-    unit_chart_->scroll(-moved.x(), moved.y());
+    chart_->scroll(-moved.x(), moved.y());
     event->accept();
     return;
   }
@@ -287,25 +310,25 @@ void ZoomableChartView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ZoomableChartView::keyPressEvent(QKeyEvent* event) {
-  const QRectF area = unit_chart_->plotArea();
+  const QRectF area = chart_->plotArea();
   switch (event->key()) {
     case Qt::Key_Plus:
-      unit_chart_->zoom(kWheelZoom);
+      chart_->zoom(kWheelZoom);
       break;
     case Qt::Key_Minus:
-      unit_chart_->zoom(1.0 / kWheelZoom);
+      chart_->zoom(1.0 / kWheelZoom);
       break;
     case Qt::Key_Left:
-      unit_chart_->scroll(-area.width() * kKeyPanShare, 0);
+      chart_->scroll(-area.width() * kKeyPanShare, 0);
       break;
     case Qt::Key_Right:
-      unit_chart_->scroll(area.width() * kKeyPanShare, 0);
+      chart_->scroll(area.width() * kKeyPanShare, 0);
       break;
     case Qt::Key_Up:
-      unit_chart_->scroll(0, area.height() * kKeyPanShare);
+      chart_->scroll(0, area.height() * kKeyPanShare);
       break;
     case Qt::Key_Down:
-      unit_chart_->scroll(0, -area.height() * kKeyPanShare);
+      chart_->scroll(0, -area.height() * kKeyPanShare);
       break;
     case Qt::Key_Home:
       ResetZoom();

@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -73,11 +74,25 @@ class UnitChart : public QChart {
   bool renewing_ = false;
 };
 
+// What UnitChart and the overlay chart share. The time axis is a category axis whose marks
+// are the logger's wall-clock moments (see UnitChart).
+QCategoryAxis* NewTimeAxis();
+// The plot's width in pixels, or a likely one before it is laid out.
+qreal PlotWidth(const QChart& chart);
+// Marks `axis` for the range it shows on a plot `plot_width` pixels wide.
+void MarkTimeAxis(QCategoryAxis& axis, qreal plot_width);
+// The points of `samples` that a plot `plot_width` pixels wide draws for the range `axis`
+// shows: a few per pixel column at most, the extremes always kept (DecimatedForColumns).
+QList<QPointF> ColumnPoints(std::span<const Sample> samples, const QCategoryAxis& axis,
+                            qreal plot_width);
+
 // A chart view that zooms on a dragged rectangle and on the wheel, pans with the middle
 // button held or the arrow keys, zooms with + and -, and goes back to the whole with Home.
 class ZoomableChartView : public QChartView {
  public:
   explicit ZoomableChartView(UnitChart* chart, QWidget* parent = nullptr);
+  // Any chart, with what shows its whole again.
+  ZoomableChartView(QChart* chart, std::function<void()> reset_zoom, QWidget* parent = nullptr);
 
   void ResetZoom();
 
@@ -89,7 +104,8 @@ class ZoomableChartView : public QChartView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  UnitChart* unit_chart_;
+  QChart* chart_;
+  std::function<void()> reset_zoom_;
   QPointF pan_from_;
   bool panning_ = false;
 };
