@@ -16,6 +16,7 @@
 #include "core/records/corrected_values.h"
 #include "core/records/decimation.h"
 #include "core/records/records_text.h"
+#include "core/records/shading_columns.h"
 #include "core/records/time_axis.h"
 
 namespace tempovik {
@@ -130,19 +131,13 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
   }
 
   // Each level's excursions as one area whose top steps up to the chart's top over them:
-  // one series however many excursions there are.
+  // one series however many excursions there are, its steps drawn again for what the pixel
+  // columns show (RedrawRuns).
   const auto shade = [&](const std::vector<ShadedSpan>& spans, const QString& name,
                          const QColor& colour) {
     if (spans.empty() || thresholds.empty()) return;
-    QList<QPointF> top;
-    top.reserve(static_cast<qsizetype>(spans.size() * 4));
-    for (const ShadedSpan& span : spans) {
-      const qreal start = static_cast<qreal>(span.start_seconds) * kMsPerSecond;
-      const qreal end = static_cast<qreal>(span.end_seconds) * kMsPerSecond;
-      top.append({{start, lowest_}, {start, highest_}, {end, highest_}, {end, lowest_}});
-    }
-    QLineSeries* upper = Line({}, top, {});
-    QLineSeries* lower = Line({}, {{top.front().x(), lowest_}, {top.back().x(), lowest_}}, {});
+    QLineSeries* upper = Line({}, {}, {});
+    QLineSeries* lower = Line({}, {}, {});
     auto* area = new QAreaSeries(upper, lower);
     upper->setParent(area);
     lower->setParent(area);
@@ -150,6 +145,7 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
     area->setBrush(colour);
     area->setPen(Qt::NoPen);
     attach(area);
+    shaded_.push_back({.spans = spans, .upper = upper, .lower = lower});
   };
   shade(verdicts.warning_spans, QStringLiteral("Warning excursions"), kWarningShade);
   shade(verdicts.alarm_spans, QStringLiteral("Alarm excursions"), kAlarmShade);
@@ -203,6 +199,21 @@ void UnitChart::ResetZoom() {
 
 void UnitChart::RedrawRuns() {
   const qreal width = PlotWidth(*this);
+  const auto from = static_cast<std::int64_t>(std::floor(time_axis_->min() / kMsPerSecond));
+  const auto to = static_cast<std::int64_t>(std::ceil(time_axis_->max() / kMsPerSecond));
+  for (const ShadedLevel& level : shaded_) {
+    QList<QPointF> top;
+    for (const ShadedSpan& span :
+         ShadedForColumns(level.spans, from, to, static_cast<int>(width))) {
+      const qreal start = static_cast<qreal>(span.start_seconds) * kMsPerSecond;
+      const qreal end = static_cast<qreal>(span.end_seconds) * kMsPerSecond;
+      top.append({{start, lowest_}, {start, highest_}, {end, highest_}, {end, lowest_}});
+    }
+    level.upper->replace(top);
+    level.lower->replace(
+        top.isEmpty() ? QList<QPointF>()
+                      : QList<QPointF>{{top.front().x(), lowest_}, {top.back().x(), lowest_}});
+  }
   for (const DrawnRun& run : runs_) {
     const QList<QPointF> points = ColumnPoints(run.samples, *time_axis_, width);
     if (run.corrected != nullptr) {

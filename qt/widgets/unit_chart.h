@@ -36,7 +36,8 @@ struct ChartVerdicts {
 // category axis whose marks TimeAxisTicks places and names, renewed on every zoom and pan.
 //
 // With a limit profile, each rule's threshold is a dotted line (red for an alarm, amber for a
-// warning) and the time of each excursion is shaded behind the readings in its level's colour.
+// warning) and the time of each excursion is shaded behind the readings in its level's colour,
+// at least a pixel column wide, those closer than a column shaded as one (ShadedForColumns).
 //
 // Each line holds only what its pixel columns show (DecimatedForColumns), drawn again on
 // every zoom and pan, so that years of readings draw at once and no extreme is lost. The
@@ -64,6 +65,13 @@ class UnitChart : public QChart {
   };
   std::vector<DrawnRun> runs_;
   std::optional<double> offset_;
+  // A level's excursions and the edges of its shaded area.
+  struct ShadedLevel {
+    std::vector<ShadedSpan> spans;
+    QLineSeries* upper = nullptr;
+    QLineSeries* lower = nullptr;
+  };
+  std::vector<ShadedLevel> shaded_;
 
   QCategoryAxis* time_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;
