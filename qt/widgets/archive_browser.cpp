@@ -113,7 +113,8 @@ void ArchiveBrowser::Readouts1Click() {
             .views = views_,
             .notepad = notepad_,
             .date_order = date_order_,
-            .withdrawal = withdrawal_},
+            .withdrawal = withdrawal_,
+            .registry = registry_},
         &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

@@ -2,8 +2,6 @@
 #include "qt/widgets/chart_window.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,10 +10,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -26,14 +20,12 @@
 #include "core/records/limit_verdicts.h"
 #include "core/records/limits_settings.h"
 #include "core/records/records_text.h"
-#include "qt/output_file.h"
+#include "qt/widgets/chart_export.h"
 #include "qt/widgets/message_box.h"
 #include "qt/widgets/unit_chart.h"
 
 namespace tempovik {
 namespace {
-
-constexpr int kPdfResolution = 300;
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text); }
 
@@ -347,57 +339,18 @@ void ChartWindow::SetLimitsClick() {
 }
 
 void ChartWindow::SaveAsClick(const QString& suffix) {
-  QFileDialog dialog(this, QStringLiteral("Save the chart"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(suffix);
-  dialog.setNameFilter(suffix.toUpper() + QStringLiteral(" files (*.") + suffix + u')');
-  dialog.setDirectory(QDir::home());
-  dialog.selectFile(FromUtf8(file_stem_) + QStringLiteral("_chart.") + suffix);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString path = dialog.selectedFiles().constFirst();
-  const auto failure = suffix == QStringLiteral("png") ? SavePng(path) : SavePdf(path);
-  if (failure) ShowError(QStringLiteral("Cannot save %1: %2.").arg(path, *failure));
+  const std::optional<QString> path = AskChartPath(*this, suffix, FromUtf8(file_stem_));
+  if (!path) return;
+  const auto failure = suffix == QStringLiteral("png") ? SavePng(*path) : SavePdf(*path);
+  if (failure) ShowError(QStringLiteral("Cannot save %1: %2.").arg(*path, *failure));
 }
 
 std::optional<QString> ChartWindow::SavePng(const QString& path) {
-  OutputFile file(path);
-  if (!file.open()) return file.errorString();
-  if (!charts_->grab().save(&file.device(), "PNG") || !file.flush()) {
-    file.cancelWriting();
-    return file.errorString();
-  }
-  if (!file.commit()) return file.errorString();
-  return std::nullopt;
+  return SaveWidgetPng(*charts_, path);
 }
 
 std::optional<QString> ChartWindow::SavePdf(const QString& path) {
-  OutputFile file(path);
-  if (!file.open()) return file.errorString();
-  {
-    QPdfWriter writer(&file.device());
-    writer.setResolution(kPdfResolution);
-    writer.setPageOrientation(QPageLayout::Landscape);
-    writer.setTitle(windowTitle());
-    QPainter painter(&writer);
-    if (!painter.isActive()) return QStringLiteral("the PDF could not be started");
-    const QRect page = painter.viewport();
-    const QRect title_area =
-        painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop, windowTitle());
-    painter.drawText(title_area, Qt::AlignLeft | Qt::AlignTop, windowTitle());
-    const double scale =
-        std::min(page.width() / static_cast<double>(charts_->width()),
-                 (page.height() - title_area.height()) / static_cast<double>(charts_->height()));
-    painter.translate(0, title_area.height());
-    painter.scale(scale, scale);
-    charts_->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-  }
-  if (!file.flush()) {
-    file.cancelWriting();
-    return file.errorString();
-  }
-  if (!file.commit()) return file.errorString();
-  return std::nullopt;
+  return SaveWidgetPdf(*charts_, windowTitle(), path);
 }
 
 void ChartWindow::ShowError(const QString& text) {

@@ -11,8 +11,10 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/archive/archive_browsing.h"
+#include "core/archive/overlay_lines.h"
 #include "core/records/decimation.h"
 #include "qt/widgets/loggers_model.h"
 #include "qt/widgets/record_views.h"
@@ -54,7 +56,7 @@ LoggersDialog::LoggersDialog(Parts parts, QWidget* parent)
   LoggerTable->setSortingEnabled(true);
   LoggerTable->sortByColumn(static_cast<int>(LoggerColumn::SerialNumber), Qt::AscendingOrder);
   LoggerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-  LoggerTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  LoggerTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
   LoggerTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   LoggerTable->verticalHeader()->hide();
   LoggerTable->horizontalHeader()->setStretchLastSection(true);
@@ -71,6 +73,9 @@ LoggersDialog::LoggersDialog(Parts parts, QWidget* parent)
   for (QPushButton* button : {ExportButton, ChartButton, ReportButton}) {
     button->setToolTip(QStringLiteral("Every record archived of the chosen logger, each once"));
   }
+  OverlayButton = Button("OverlayButton", QStringLiteral("O&verlay chart"), this);
+  OverlayButton->setToolTip(
+      QStringLiteral("The chosen loggers on one chart, a line each, one axis per unit"));
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
   close->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Close"));
 
@@ -82,6 +87,7 @@ LoggersDialog::LoggersDialog(Parts parts, QWidget* parent)
   history_row->addWidget(ExportButton);
   history_row->addWidget(ChartButton);
   history_row->addWidget(ReportButton);
+  history_row->addWidget(OverlayButton);
   auto* rows = new QVBoxLayout(this);
   rows->addLayout(filter_row);
   rows->addWidget(LoggerTable, 1);
@@ -99,6 +105,7 @@ LoggersDialog::LoggersDialog(Parts parts, QWidget* parent)
   connect(ExportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
   connect(ChartButton, &QPushButton::clicked, this, [this] { ChartClick(); });
   connect(ReportButton, &QPushButton::clicked, this, [this] { ReportClick(); });
+  connect(OverlayButton, &QPushButton::clicked, this, [this] { OverlayClick(); });
   connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Reload();
 }
@@ -113,9 +120,19 @@ void LoggersDialog::Reload() {
   UpdateButtons();
 }
 
+std::vector<LoggerFacts> LoggersDialog::ChosenLoggers() const {
+  QModelIndexList chosen = LoggerTable->selectionModel()->selectedRows();
+  std::sort(chosen.begin(), chosen.end());
+  std::vector<LoggerFacts> loggers;
+  for (const QModelIndex& index : chosen) {
+    loggers.push_back(model_->At(sorted_->mapToSource(index).row()).facts);
+  }
+  return loggers;
+}
+
 std::optional<RecordSet> LoggersDialog::ChosenHistory() {
   const QModelIndexList chosen = LoggerTable->selectionModel()->selectedRows();
-  if (chosen.isEmpty()) return std::nullopt;
+  if (chosen.size() != 1) return std::nullopt;
   const LoggerOverview& logger = model_->At(sorted_->mapToSource(chosen.front()).row());
   auto records = LoggerHistorySet(parts_.archive, logger.facts.serial_number);
   if (!records.ok()) {
@@ -152,9 +169,24 @@ void LoggersDialog::ExportClick() {
   if (const auto records = ChosenHistory()) parts_.views.ExportCsv(*records);
 }
 
+void LoggersDialog::OverlayClick() {
+  const std::vector<LoggerFacts> loggers = ChosenLoggers();
+  if (loggers.empty()) return;
+  auto lines = LoggersOverlay(parts_.archive, loggers);
+  if (!lines.ok()) {
+    ShowProblem(lines.error());
+    return;
+  }
+  parts_.views.ShowOverlay(std::move(lines).value());
+}
+
 void LoggersDialog::UpdateButtons() {
-  const bool chosen = LoggerTable->selectionModel()->hasSelection();
-  for (QPushButton* button : {ExportButton, ChartButton, ReportButton}) button->setEnabled(chosen);
+  const qsizetype chosen = LoggerTable->selectionModel()->selectedRows().size();
+  // One logger's history at a time; any number of them overlaid.
+  for (QPushButton* button : {ExportButton, ChartButton, ReportButton}) {
+    button->setEnabled(chosen == 1);
+  }
+  OverlayButton->setEnabled(chosen >= 1);
 }
 
 void LoggersDialog::ShowProblem(const std::string& text) {

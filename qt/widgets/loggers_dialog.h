@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ports/archive_store.h"
 #include "core/ports/history_readings.h"
@@ -26,7 +27,7 @@ class RecordViews;
 // Archive → "Loggers...": one row per logger the archive knows, sorted by any column and
 // filtered by any text in a row, with the loggers that need attention shaded. The chosen
 // logger's whole history goes to the chart, the report and the CSV export, as from the
-// read-outs dialog.
+// read-outs dialog. Several loggers chosen go on one chart together, a line each.
 class LoggersDialog : public QDialog {
  public:
   struct Parts {
@@ -48,6 +49,7 @@ class LoggersDialog : public QDialog {
   void ChartClick();
   void ReportClick();
   void ExportClick();
+  void OverlayClick();
 
   // For tests: the table as shown, sorted and filtered.
   QTableView& Table() const { return *LoggerTable; }
@@ -56,6 +58,8 @@ class LoggersDialog : public QDialog {
   // The chosen logger's whole history; none, after saying why, when no logger is chosen
   // or the archive fails.
   std::optional<RecordSet> ChosenHistory();
+  // The chosen loggers, in the table's order.
+  std::vector<LoggerFacts> ChosenLoggers() const;
   void UpdateButtons();
   void ShowProblem(const std::string& text);
 
@@ -68,6 +72,7 @@ class LoggersDialog : public QDialog {
   QPushButton* ExportButton = nullptr;
   QPushButton* ChartButton = nullptr;
   QPushButton* ReportButton = nullptr;
+  QPushButton* OverlayButton = nullptr;
 };
 
 }  // namespace tempovik

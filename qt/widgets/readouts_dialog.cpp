@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "core/archive/archive_browsing.h"
+#include "core/archive/overlay_lines.h"
 #include "core/audit/audit_chain.h"
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/readouts_model.h"
@@ -75,6 +76,9 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   ExportButton = Button("ExportButton", QStringLiteral("&Export CSV..."), this);
   ChartButton = Button("ChartButton", QStringLiteral("C&hart"), this);
   ReportButton = Button("ReportButton", QStringLiteral("&Report..."), this);
+  OverlayButton = Button("OverlayButton", QStringLiteral("O&verlay chart"), this);
+  OverlayButton->setToolTip(QStringLiteral(
+      "The chosen read-outs (or their loggers' whole histories) on one chart, a line each"));
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
   // GNOME's theme names it "&Close" and others plain "Close": one caption on every desktop,
   // so that its access letter is known and clashes with no other.
@@ -92,6 +96,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   record_row->addWidget(ExportButton);
   record_row->addWidget(ChartButton);
   record_row->addWidget(ReportButton);
+  record_row->addWidget(OverlayButton);
   auto* rows = new QVBoxLayout(this);
   rows->addLayout(filter_row);
   rows->addWidget(ReadoutTable, 1);
@@ -113,6 +118,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   connect(ExportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
   connect(ChartButton, &QPushButton::clicked, this, [this] { ChartClick(); });
   connect(ReportButton, &QPushButton::clicked, this, [this] { ReportClick(); });
+  connect(OverlayButton, &QPushButton::clicked, this, [this] { OverlayClick(); });
   connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Reload();
 }
@@ -143,7 +149,9 @@ void ReadoutsDialog::UpdateButtons() {
   const std::size_t chosen = Chosen().size();
   OpenButton->setEnabled(chosen == 1);
   WithdrawButton->setEnabled(chosen >= 1 && parts_.withdrawal != nullptr);
-  for (QPushButton* view : {ExportButton, ChartButton, ReportButton}) view->setEnabled(chosen >= 1);
+  for (QPushButton* view : {ExportButton, ChartButton, ReportButton, OverlayButton}) {
+    view->setEnabled(chosen >= 1);
+  }
 }
 
 void ReadoutsDialog::ShowProblem(const std::string& text) {
@@ -218,6 +226,19 @@ void ReadoutsDialog::ChartClick() {
 
 void ReadoutsDialog::ReportClick() {
   if (const auto records = ChosenRecords()) parts_.views.PrintReport(*records);
+}
+
+void ReadoutsDialog::OverlayClick() {
+  const std::vector<ReadoutSummary> chosen = Chosen();
+  if (chosen.empty()) return;
+  auto lines = WholeHistory->isChecked()
+                   ? ReadoutLoggersOverlay(parts_.archive, parts_.registry, chosen)
+                   : ReadoutsOverlay(parts_.archive, parts_.registry, chosen);
+  if (!lines.ok()) {
+    ShowProblem(lines.error());
+    return;
+  }
+  parts_.views.ShowOverlay(std::move(lines).value());
 }
 
 }  // namespace tempovik

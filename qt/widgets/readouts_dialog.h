@@ -10,6 +10,7 @@
 #include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/audit_trail.h"
+#include "core/ports/logger_registry.h"
 #include "core/ports/result.h"
 #include "core/records/record_set.h"
 
@@ -28,7 +29,8 @@ class RecordViews;
 // Archive → "Read-outs...": the archive's read-outs, newest first, filtered by the logger's
 // serial number. The chosen read-out opens into the notepad as record lines in the current
 // date order, or is withdrawn with a reason; the chosen read-outs, or the whole history of
-// the chosen read-out's logger, go to the CSV export, the chart and the report.
+// the chosen read-out's logger, go to the CSV export, the chart and the report; or each on
+// one chart, a line each (an overlay).
 class ReadoutsDialog : public QDialog {
  public:
   struct Parts {
@@ -41,6 +43,8 @@ class ReadoutsDialog : public QDialog {
     std::function<DateOrder()> date_order;
     // Null when the archive is open for reading only.
     ReadoutWithdrawal* withdrawal = nullptr;
+    // Names the loggers in an overlay's legend; none names them by serial number.
+    LoggerRegistry* registry = nullptr;
   };
 
   ReadoutsDialog(Parts parts, QWidget* parent);
@@ -53,6 +57,7 @@ class ReadoutsDialog : public QDialog {
   void ExportClick();
   void ChartClick();
   void ReportClick();
+  void OverlayClick();
 
  private:
   std::vector<ReadoutSummary> Chosen() const;
@@ -74,6 +79,7 @@ class ReadoutsDialog : public QDialog {
   QPushButton* ExportButton = nullptr;
   QPushButton* ChartButton = nullptr;
   QPushButton* ReportButton = nullptr;
+  QPushButton* OverlayButton = nullptr;
 };
 
 }  // namespace tempovik

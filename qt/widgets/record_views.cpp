@@ -100,6 +100,13 @@ ChartWindow& RecordViews::ShowChart(const RecordSet& set) {
   return *chart_;
 }
 
+OverlayWindow& RecordViews::ShowOverlay(OverlaySet set) {
+  if (overlay_ != nullptr) overlay_->close();
+  overlay_ = new OverlayWindow(std::move(set), &dialog_parent_);
+  overlay_->show();
+  return *overlay_;
+}
+
 void RecordViews::PrintReport(const RecordSet& set) {
   if (set.records.empty()) {
     ShowMessage(false, QStringLiteral("No records to report."));

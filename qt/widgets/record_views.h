@@ -8,6 +8,7 @@
 #include "core/ports/settings_file.h"
 #include "core/records/record_set.h"
 #include "qt/widgets/chart_window.h"
+#include "qt/widgets/overlay_window.h"
 
 class QWidget;
 
@@ -35,6 +36,8 @@ class RecordViews {
   void ExportCsv(const RecordSet& set);
   // Opens a chart window on `set`, in place of the one opened before.
   ChartWindow& ShowChart(const RecordSet& set);
+  // Opens an overlay chart of `set`'s lines, in place of the one opened before.
+  OverlayWindow& ShowOverlay(OverlaySet set);
   // Prints the report of `set` through the print dialog, to a printer or a PDF file.
   void PrintReport(const RecordSet& set);
 
@@ -52,6 +55,7 @@ class RecordViews {
   QtPrinter& printer_;
   Source shown_;
   QPointer<ChartWindow> chart_;
+  QPointer<OverlayWindow> overlay_;
   AuditTrail* audit_trail_ = nullptr;
 };
 

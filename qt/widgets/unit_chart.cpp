@@ -16,6 +16,7 @@
 #include "core/records/corrected_values.h"
 #include "core/records/decimation.h"
 #include "core/records/records_text.h"
+#include "core/records/shading_columns.h"
 #include "core/records/time_axis.h"
 
 namespace tempovik {
@@ -50,9 +51,7 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
   legend()->hide();
   // Room on the right for half of a time label at the axis' end.
   setMargins(QMargins(4, 4, 48, 4));
-  time_axis_ = new QCategoryAxis;
-  time_axis_->setObjectName(QStringLiteral("time axis"));
-  time_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  time_axis_ = NewTimeAxis();
   value_axis_ = new QValueAxis;
   value_axis_->setObjectName(QStringLiteral("value axis"));
   value_axis_->setTitleText(QString::fromStdString(UnitSymbol(series.unit)));
@@ -132,19 +131,13 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
   }
 
   // Each level's excursions as one area whose top steps up to the chart's top over them:
-  // one series however many excursions there are.
+  // one series however many excursions there are, its steps drawn again for what the pixel
+  // columns show (RedrawRuns).
   const auto shade = [&](const std::vector<ShadedSpan>& spans, const QString& name,
                          const QColor& colour) {
     if (spans.empty() || thresholds.empty()) return;
-    QList<QPointF> top;
-    top.reserve(static_cast<qsizetype>(spans.size() * 4));
-    for (const ShadedSpan& span : spans) {
-      const qreal start = static_cast<qreal>(span.start_seconds) * kMsPerSecond;
-      const qreal end = static_cast<qreal>(span.end_seconds) * kMsPerSecond;
-      top.append({{start, lowest_}, {start, highest_}, {end, highest_}, {end, lowest_}});
-    }
-    QLineSeries* upper = Line({}, top, {});
-    QLineSeries* lower = Line({}, {{top.front().x(), lowest_}, {top.back().x(), lowest_}}, {});
+    QLineSeries* upper = Line({}, {}, {});
+    QLineSeries* lower = Line({}, {}, {});
     auto* area = new QAreaSeries(upper, lower);
     upper->setParent(area);
     lower->setParent(area);
@@ -152,6 +145,7 @@ UnitChart::UnitChart(const UnitSeries& series, const TemperatureLimits& limits,
     area->setBrush(colour);
     area->setPen(Qt::NoPen);
     attach(area);
+    shaded_.push_back({.spans = spans, .upper = upper, .lower = lower});
   };
   shade(verdicts.warning_spans, QStringLiteral("Warning excursions"), kWarningShade);
   shade(verdicts.alarm_spans, QStringLiteral("Alarm excursions"), kAlarmShade);
@@ -210,23 +204,40 @@ void UnitChart::FetchReadingsWith(ReadingsFetch fetch) {
 }
 
 void UnitChart::RedrawRuns() {
-  const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
+  const qreal width = PlotWidth(*this);
   const auto from = static_cast<std::int64_t>(std::floor(time_axis_->min() / kMsPerSecond));
   const auto to = static_cast<std::int64_t>(std::ceil(time_axis_->max() / kMsPerSecond));
   // The whole, as first shown, is what the chart holds already: only a zoom or a pan asks.
   const bool whole = time_axis_->min() <= first_ms_ && time_axis_->max() >= last_ms_;
   std::optional<std::vector<Sample>> fetched;
   if (fetch_ && !whole) fetched = fetch_(from, to, static_cast<int>(width));
+  for (const ShadedLevel& level : shaded_) {
+    QList<QPointF> top;
+    for (const ShadedSpan& span :
+         ShadedForColumns(level.spans, from, to, static_cast<int>(width))) {
+      const qreal start = static_cast<qreal>(span.start_seconds) * kMsPerSecond;
+      const qreal end = static_cast<qreal>(span.end_seconds) * kMsPerSecond;
+      top.append({{start, lowest_}, {start, highest_}, {end, highest_}, {end, lowest_}});
+    }
+    level.upper->replace(top);
+    level.lower->replace(
+        top.isEmpty() ? QList<QPointF>()
+                      : QList<QPointF>{{top.front().x(), lowest_}, {top.back().x(), lowest_}});
+  }
   for (const DrawnRun& run : runs_) {
     QList<QPointF> points;
-    const auto within_run = [&run](const Sample& sample) {
-      return !run.samples.empty() && sample.seconds >= run.samples.front().seconds &&
-             sample.seconds <= run.samples.back().seconds;
-    };
-    for (const Sample& sample :
-         fetched ? *fetched : DecimatedForColumns(run.samples, from, to, static_cast<int>(width))) {
-      if (fetched && !within_run(sample)) continue;
-      points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+    if (fetched) {
+      const auto within_run = [&run](const Sample& sample) {
+        return !run.samples.empty() && sample.seconds >= run.samples.front().seconds &&
+               sample.seconds <= run.samples.back().seconds;
+      };
+      for (const Sample& sample : *fetched) {
+        if (within_run(sample)) {
+          points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+        }
+      }
+    } else {
+      points = ColumnPoints(run.samples, *time_axis_, width);
     }
     if (run.corrected != nullptr) {
       QList<QPointF> corrected = points;
@@ -240,21 +251,52 @@ void UnitChart::RedrawRuns() {
 void UnitChart::RenewTimeMarks() {
   if (renewing_) return;
   renewing_ = true;
-  for (const QString& label : time_axis_->categoriesLabels()) time_axis_->remove(label);
-  const qreal width = plotArea().width() > 0 ? plotArea().width() : 600.0;
-  const int most = std::max(2, static_cast<int>(width / kTimeLabelPixels));
-  const auto first = static_cast<std::int64_t>(std::ceil(time_axis_->min() / kMsPerSecond));
-  const auto last = static_cast<std::int64_t>(std::floor(time_axis_->max() / kMsPerSecond));
-  time_axis_->setStartValue(time_axis_->min());
-  for (const TimeTick& tick : TimeAxisTicks(first, last, most)) {
-    time_axis_->append(QString::fromStdString(tick.label),
-                       static_cast<qreal>(tick.seconds) * kMsPerSecond);
-  }
+  MarkTimeAxis(*time_axis_, PlotWidth(*this));
   renewing_ = false;
 }
 
+QCategoryAxis* NewTimeAxis() {
+  auto* axis = new QCategoryAxis;
+  axis->setObjectName(QStringLiteral("time axis"));
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  return axis;
+}
+
+qreal PlotWidth(const QChart& chart) {
+  return chart.plotArea().width() > 0 ? chart.plotArea().width() : 600.0;
+}
+
+void MarkTimeAxis(QCategoryAxis& axis, qreal plot_width) {
+  for (const QString& label : axis.categoriesLabels()) axis.remove(label);
+  const int most = std::max(2, static_cast<int>(plot_width / kTimeLabelPixels));
+  const auto first = static_cast<std::int64_t>(std::ceil(axis.min() / kMsPerSecond));
+  const auto last = static_cast<std::int64_t>(std::floor(axis.max() / kMsPerSecond));
+  axis.setStartValue(axis.min());
+  for (const TimeTick& tick : TimeAxisTicks(first, last, most)) {
+    axis.append(QString::fromStdString(tick.label),
+                static_cast<qreal>(tick.seconds) * kMsPerSecond);
+  }
+}
+
+QList<QPointF> ColumnPoints(std::span<const Sample> samples, const QCategoryAxis& axis,
+                            qreal plot_width) {
+  const auto from = static_cast<std::int64_t>(std::floor(axis.min() / kMsPerSecond));
+  const auto to = static_cast<std::int64_t>(std::ceil(axis.max() / kMsPerSecond));
+  QList<QPointF> points;
+  for (const Sample& sample :
+       DecimatedForColumns(samples, from, to, static_cast<int>(plot_width))) {
+    points.append({static_cast<qreal>(sample.seconds) * kMsPerSecond, sample.value});
+  }
+  return points;
+}
+
 ZoomableChartView::ZoomableChartView(UnitChart* chart, QWidget* parent)
-    : QChartView(chart, parent), unit_chart_(chart) {
+    : ZoomableChartView(
+          chart, [chart] { chart->ResetZoom(); }, parent) {}
+
+ZoomableChartView::ZoomableChartView(QChart* chart, std::function<void()> reset_zoom,
+                                     QWidget* parent)
+    : QChartView(chart, parent), chart_(chart), reset_zoom_(std::move(reset_zoom)) {
   setRubberBand(QChartView::RectangleRubberBand);
   setRenderHint(QPainter::Antialiasing);
   setFocusPolicy(Qt::StrongFocus);
@@ -263,11 +305,11 @@ ZoomableChartView::ZoomableChartView(UnitChart* chart, QWidget* parent)
       "to pan; Home shows the whole"));
 }
 
-void ZoomableChartView::ResetZoom() { unit_chart_->ResetZoom(); }
+void ZoomableChartView::ResetZoom() { reset_zoom_(); }
 
 void ZoomableChartView::wheelEvent(QWheelEvent* event) {
   const int steps = event->angleDelta().y();
-  if (steps != 0) unit_chart_->zoom(steps > 0 ? kWheelZoom : 1.0 / kWheelZoom);
+  if (steps != 0) chart_->zoom(steps > 0 ? kWheelZoom : 1.0 / kWheelZoom);
   event->accept();
 }
 
@@ -285,7 +327,7 @@ void ZoomableChartView::mouseMoveEvent(QMouseEvent* event) {
   if (panning_) {
     const QPointF moved = event->position() - pan_from_;
     pan_from_ = event->position();
-    unit_chart_->scroll(-moved.x(), moved.y());
+    chart_->scroll(-moved.x(), moved.y());
     event->accept();
     return;
   }
@@ -302,25 +344,25 @@ void ZoomableChartView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ZoomableChartView::keyPressEvent(QKeyEvent* event) {
-  const QRectF area = unit_chart_->plotArea();
+  const QRectF area = chart_->plotArea();
   switch (event->key()) {
     case Qt::Key_Plus:
-      unit_chart_->zoom(kWheelZoom);
+      chart_->zoom(kWheelZoom);
       break;
     case Qt::Key_Minus:
-      unit_chart_->zoom(1.0 / kWheelZoom);
+      chart_->zoom(1.0 / kWheelZoom);
       break;
     case Qt::Key_Left:
-      unit_chart_->scroll(-area.width() * kKeyPanShare, 0);
+      chart_->scroll(-area.width() * kKeyPanShare, 0);
       break;
     case Qt::Key_Right:
-      unit_chart_->scroll(area.width() * kKeyPanShare, 0);
+      chart_->scroll(area.width() * kKeyPanShare, 0);
       break;
     case Qt::Key_Up:
-      unit_chart_->scroll(0, area.height() * kKeyPanShare);
+      chart_->scroll(0, area.height() * kKeyPanShare);
       break;
     case Qt::Key_Down:
-      unit_chart_->scroll(0, -area.height() * kKeyPanShare);
+      chart_->scroll(0, -area.height() * kKeyPanShare);
       break;
     case Qt::Key_Home:
       ResetZoom();

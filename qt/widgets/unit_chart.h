@@ -36,7 +36,8 @@ struct ChartVerdicts {
 // category axis whose marks TimeAxisTicks places and names, renewed on every zoom and pan.
 //
 // With a limit profile, each rule's threshold is a dotted line (red for an alarm, amber for a
-// warning) and the time of each excursion is shaded behind the readings in its level's colour.
+// warning) and the time of each excursion is shaded behind the readings in its level's colour,
+// at least a pixel column wide, those closer than a column shaded as one (ShadedForColumns).
 //
 // Each line holds only what its pixel columns show (DecimatedForColumns), drawn again on
 // every zoom and pan, so that years of readings draw at once and no extreme is lost. The
@@ -73,6 +74,13 @@ class UnitChart : public QChart {
   std::vector<DrawnRun> runs_;
   std::optional<double> offset_;
   ReadingsFetch fetch_;
+  // A level's excursions and the edges of its shaded area.
+  struct ShadedLevel {
+    std::vector<ShadedSpan> spans;
+    QLineSeries* upper = nullptr;
+    QLineSeries* lower = nullptr;
+  };
+  std::vector<ShadedLevel> shaded_;
 
   QCategoryAxis* time_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;
@@ -83,11 +91,25 @@ class UnitChart : public QChart {
   bool renewing_ = false;
 };
 
+// What UnitChart and the overlay chart share. The time axis is a category axis whose marks
+// are the logger's wall-clock moments (see UnitChart).
+QCategoryAxis* NewTimeAxis();
+// The plot's width in pixels, or a likely one before it is laid out.
+qreal PlotWidth(const QChart& chart);
+// Marks `axis` for the range it shows on a plot `plot_width` pixels wide.
+void MarkTimeAxis(QCategoryAxis& axis, qreal plot_width);
+// The points of `samples` that a plot `plot_width` pixels wide draws for the range `axis`
+// shows: a few per pixel column at most, the extremes always kept (DecimatedForColumns).
+QList<QPointF> ColumnPoints(std::span<const Sample> samples, const QCategoryAxis& axis,
+                            qreal plot_width);
+
 // A chart view that zooms on a dragged rectangle and on the wheel, pans with the middle
 // button held or the arrow keys, zooms with + and -, and goes back to the whole with Home.
 class ZoomableChartView : public QChartView {
  public:
   explicit ZoomableChartView(UnitChart* chart, QWidget* parent = nullptr);
+  // Any chart, with what shows its whole again.
+  ZoomableChartView(QChart* chart, std::function<void()> reset_zoom, QWidget* parent = nullptr);
 
   void ResetZoom();
 
@@ -99,7 +121,8 @@ class ZoomableChartView : public QChartView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  UnitChart* unit_chart_;
+  QChart* chart_;
+  std::function<void()> reset_zoom_;
   QPointF pan_from_;
   bool panning_ = false;
 };

@@ -9,8 +9,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QDateTime>
+#include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
@@ -18,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <initializer_list>
@@ -31,8 +37,10 @@
 #include "qt/sql_history_readings.h"
 #include "qt/sql_logger_registry.h"
 #include "qt/widgets/chart_window.h"
+#include "qt/widgets/overlay_window.h"
 #include "qt/widgets/unit_chart.h"
 #include "tests/support/archive_fakes.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/window_bench.h"
 
 namespace tempovik {
@@ -246,6 +254,88 @@ TEST_F(LoggersDialogTest, AHistoryChartReadsEachZoomFromTheArchiveAndKeepsTheSpi
     }
     // Never more than the pixel columns can show, however many readings the range holds.
     EXPECT_LE(line->count(), kSamplesPerColumnDrawnWhole * columns + 2);
+  }
+}
+
+// The legend's entries, as shown.
+QStringList LegendNames(QChart& chart) {
+  QStringList names;
+  for (const QLegendMarker* marker : chart.legend()->markers()) {
+    if (marker->isVisible()) names << marker->label();
+  }
+  return names;
+}
+
+// The names of the series drawn against the value axis titled `unit`, each once.
+QStringList SeriesOnAxis(QChart& chart, const QString& unit) {
+  QStringList names;
+  for (QAbstractSeries* series : chart.series()) {
+    for (QAbstractAxis* axis : series->attachedAxes()) {
+      if (axis->orientation() == Qt::Vertical && axis->titleText() == unit &&
+          !names.contains(series->name())) {
+        names << series->name();
+      }
+    }
+  }
+  return names;
+}
+
+// Logger 417 (°C, with a gap of eleven days) and 600 (°C) share the °C axis; 512 has no name
+// and reads °F on an axis of its own.
+TEST_F(LoggersDialogTest, OverlaysTheChosenLoggersWithOneValueAxisPerUnit) {
+  ReadOut("417",
+          {"14:05 21/03/04 21.5C\r\n", "14:35 21/03/04 22.0C\r\n", "09:10 01/04/04 19.5C\r\n"});
+  ReadOut("512", {"08:00 21/03/04 40.0F\r\n", "08:30 21/03/04 41.5F\r\n"});
+  ReadOut("600", {"10:00 22/03/04 -18.5C\r\n"});
+  LoggerDescription fridge;
+  fridge.name = "Fridge 2";
+  ASSERT_TRUE(registry->DescribeLogger("417", fridge).ok());
+  LoggerDescription freezer;
+  freezer.name = "Freezer";
+  ASSERT_TRUE(registry->DescribeLogger("600", freezer).ok());
+  LoggerDescription blank;
+  blank.name = "  ";
+  ASSERT_TRUE(registry->DescribeLogger("512", blank).ok());
+
+  LoggersDialog& dialog = OpenDialog();
+  auto* overlay = dialog.findChild<QPushButton*>(QStringLiteral("OverlayButton"));
+  auto* chart_button = dialog.findChild<QPushButton*>(QStringLiteral("ChartButton"));
+  dialog.Table().selectAll();
+  EXPECT_TRUE(overlay->isEnabled());
+  EXPECT_FALSE(chart_button->isEnabled()) << "one logger's history at a time";
+  overlay->click();
+
+  auto* window = bench.window.findChild<OverlayWindow*>();
+  ASSERT_NE(window, nullptr);
+  QCoreApplication::processEvents();
+  auto* view = window->findChild<QChartView*>();
+  ASSERT_NE(view, nullptr);
+  QChart& chart = *view->chart();
+  EXPECT_EQ(LegendNames(chart), (QStringList{"Fridge 2", "512", "Freezer"}));
+
+  const QList<QAbstractAxis*> left = chart.axes(Qt::Vertical);
+  ASSERT_EQ(left.size(), 2);
+  EXPECT_EQ(left[0]->titleText(), QStringLiteral("\u00B0C"));
+  EXPECT_EQ(left[0]->alignment(), Qt::AlignLeft);
+  EXPECT_EQ(left[1]->titleText(), QStringLiteral("\u00B0F"));
+  EXPECT_EQ(left[1]->alignment(), Qt::AlignRight);
+  EXPECT_EQ(SeriesOnAxis(chart, QStringLiteral("\u00B0C")), (QStringList{"Fridge 2", "Freezer"}));
+  EXPECT_EQ(SeriesOnAxis(chart, QStringLiteral("\u00B0F")), QStringList{"512"});
+  // Each axis spans its own readings only.
+  const auto* fahrenheit = qobject_cast<QValueAxis*>(left[1]);
+  ASSERT_NE(fahrenheit, nullptr);
+  EXPECT_LE(fahrenheit->min(), 40.0);
+  EXPECT_GE(fahrenheit->max(), 41.5);
+  EXPECT_GT(fahrenheit->min(), 0.0);
+
+  const QString png = folder.filePath(QStringLiteral("overlay.png"));
+  EXPECT_EQ(window->SavePng(png), std::nullopt);
+  EXPECT_FALSE(QImage(png).isNull());
+  const QString pdf = folder.filePath(QStringLiteral("overlay.pdf"));
+  EXPECT_EQ(window->SavePdf(pdf), std::nullopt);
+  const QString text = testing::PdfRows(pdf).join(u' ');
+  for (const char* shown : {"3 loggers overlaid", "Fridge 2", "512", "Freezer", "\u00B0F"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << " in " << text.toStdString();
   }
 }
 

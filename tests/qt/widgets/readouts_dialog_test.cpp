@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,6 +18,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,8 +40,10 @@
 #include "core/archive/readout_archiver.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_audit_trail.h"
+#include "qt/sql_logger_registry.h"
 #include "qt/widgets/audit_trail_dialog.h"
 #include "qt/widgets/chart_window.h"
+#include "qt/widgets/overlay_window.h"
 #include "tests/support/archive_fakes.h"
 #include "tests/support/window_bench.h"
 
@@ -282,6 +288,47 @@ TEST_F(ReadoutsDialogTest, ExportsChosenReadOutsOrTheLoggersHistoryEachRecordOnc
   ASSERT_NE(chart, nullptr);
   EXPECT_TRUE(chart->windowTitle().contains(QStringLiteral("Logger 417")))
       << chart->windowTitle().toStdString();
+}
+
+// Each chosen read-out a line, or each of their loggers' whole history, named in the legend by
+// the logger's name or serial number; records in two units make a line per unit.
+TEST_F(ReadoutsDialogTest, OverlaysTheChosenReadOutsOrTheirLoggersHistories) {
+  ReadOut("417", {kLogger417[0], kLogger417[1]});
+  ReadOut("417", {kLogger417[0], kLogger417[1], kLogger417[2]});
+  ReadOut("512", {"08:00 21/03/04 04.0C\r\n", "08:30 21/03/04 04.5C\r\n"});
+  SqlLoggerRegistry registry(*archive);
+  LoggerDescription cold_room;
+  cold_room.name = "Cold room";
+  ASSERT_TRUE(registry.DescribeLogger("512", cold_room).ok());
+  bench.program.archive_browser().UseLoggerRegistry(&registry, {}, [] { return ComputerTime{}; });
+  ReadoutsDialog& dialog = OpenDialog();
+  Table(dialog).selectAll();
+
+  const struct {
+    bool whole_history;
+    QStringList legend;
+  } cases[] = {
+      {false,
+       {"Cold room, read-out 3, 2026-12-14 07:05", "417, read-out 2, 2026-12-14 07:05 (\u00B0C)",
+        "417, read-out 2, 2026-12-14 07:05 (\u00B0F)", "417, read-out 1, 2026-12-14 07:05"}},
+      {true, {"Cold room", "417 (\u00B0C)", "417 (\u00B0F)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whole_history);
+    dialog.findChild<QCheckBox*>(QStringLiteral("WholeHistory"))->setChecked(c.whole_history);
+    Click(dialog, "OverlayButton");
+    auto* window = bench.window.findChild<OverlayWindow*>();
+    ASSERT_NE(window, nullptr);
+    QStringList legend;
+    for (const QLegendMarker* marker :
+         window->findChild<QChartView*>()->chart()->legend()->markers()) {
+      if (marker->isVisible()) legend << marker->label();
+    }
+    EXPECT_EQ(legend, c.legend);
+    window->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // The letter after a single '&' in `caption`, lower case; none for a caption without one
