@@ -9,9 +9,11 @@ namespace tempovik {
 enum class SqlDialect { Sqlite, Postgres };
 
 // The archive's schema version that this program writes.
-constexpr int kArchiveSchemaVersion = 5;
+constexpr int kArchiveSchemaVersion = 6;
 // The version that brought the audit trail and the withdrawals of read-outs.
 constexpr int kAuditTrailSchemaVersion = 5;
+// The version that brought the acknowledgements of alarms.
+constexpr int kAlarmAcknowledgementSchemaVersion = 6;
 
 // The statements that take an archive from `version` to `version + 1`, in order.
 QStringList ArchiveMigration(int version, SqlDialect dialect);

@@ -109,6 +109,8 @@ class SqlArchive : public ArchiveWriter,
   struct SealedContent;
   // The audit trail works on the archive's connection and inside its transactions.
   friend class SqlAuditTrail;
+  // So do the alarms' acknowledgements, with their audit entries.
+  friend class SqlAlarmAcknowledgements;
   class Transaction;
 
   // The first key of the advisory locks this program takes on PostgreSQL; the second is a
