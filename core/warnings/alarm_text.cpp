@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 #include "core/audit/audit_text.h"
 #include "core/dialogue/text.h"
@@ -94,6 +95,21 @@ std::string AcknowledgementText(const ArchivedAlarm& alarm) {
 std::size_t UnacknowledgedCount(std::span<const ArchivedAlarm> alarms) {
   return static_cast<std::size_t>(std::count_if(
       alarms.begin(), alarms.end(), [](const ArchivedAlarm& a) { return !a.acknowledged; }));
+}
+
+std::optional<std::string> CountUnacknowledgedAlarms(AlarmAcknowledgements& alarms,
+                                                     std::vector<LoggerFacts>& loggers) {
+  AlarmFilter unacknowledged;
+  unacknowledged.unacknowledged_only = true;
+  const auto listed = alarms.ListAlarms(unacknowledged);
+  if (!listed.ok()) return listed.error();
+  std::map<std::string, std::int64_t> counts;
+  for (const ArchivedAlarm& alarm : listed.value()) ++counts[alarm.serial_number];
+  for (LoggerFacts& logger : loggers) {
+    const auto counted = counts.find(logger.serial_number);
+    logger.unacknowledged_alarms = counted == counts.end() ? 0 : counted->second;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tempovik

@@ -12,6 +12,7 @@
 
 #include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/audit_trail.h"
+#include "core/ports/logger_registry.h"
 
 namespace tempovik {
 
@@ -41,5 +42,10 @@ std::string AcknowledgementText(const ArchivedAlarm& alarm);
 
 // How many of the alarms are unacknowledged.
 std::size_t UnacknowledgedCount(std::span<const ArchivedAlarm> alarms);
+
+// Sets each logger's count of unacknowledged alarms from `alarms`; the reason when they
+// cannot be listed.
+std::optional<std::string> CountUnacknowledgedAlarms(AlarmAcknowledgements& alarms,
+                                                     std::vector<LoggerFacts>& loggers);
 
 }  // namespace tempovik

@@ -55,7 +55,8 @@ void ArchiveBrowser::Loggers1Click() {
                                                       .archive = *archive_,
                                                       .views = views_,
                                                       .clock = clock_,
-                                                      .settings = loggers_settings_},
+                                                      .settings = loggers_settings_,
+                                                      .alarms = alarms_},
                                  &window_);
     loggers_->setAttribute(Qt::WA_DeleteOnClose);
   } else {
@@ -71,6 +72,12 @@ void ArchiveBrowser::UseAuditTrail(AuditTrail* trail, ReadoutWithdrawal* withdra
   withdrawal_ = withdrawal;
   if (dialog_ != nullptr) delete dialog_;
   if (audit_dialog_ != nullptr) delete audit_dialog_;
+}
+
+void ArchiveBrowser::UseAlarms(AlarmAcknowledgements* alarms) {
+  alarms_ = alarms;
+  if (dialog_ != nullptr) delete dialog_;
+  if (loggers_ != nullptr) delete loggers_;
 }
 
 void ArchiveBrowser::AuditTrail1Click() {
@@ -112,7 +119,8 @@ void ArchiveBrowser::Readouts1Click() {
             .views = views_,
             .notepad = notepad_,
             .date_order = date_order_,
-            .withdrawal = withdrawal_},
+            .withdrawal = withdrawal_,
+            .alarms = alarms_},
         &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/logger_registry.h"
 #include "core/records/logger_overview.h"
@@ -34,6 +35,8 @@ class LoggersDialog : public QDialog {
     RecordViews& views;
     std::function<ComputerTime()> clock;
     LoggerOverviewSettings settings;
+    // Counts each logger's unacknowledged alarms; null leaves the column at 0.
+    AlarmAcknowledgements* alarms = nullptr;
   };
 
   LoggersDialog(Parts parts, QWidget* parent);

@@ -17,6 +17,9 @@
 
 #include "core/archive/archive_browsing.h"
 #include "core/audit/audit_chain.h"
+#include "core/dialogue/text.h"
+#include "core/warnings/alarm_text.h"
+#include "qt/widgets/alarm_acknowledge_dialog.h"
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/readouts_model.h"
 #include "qt/widgets/record_views.h"
@@ -47,6 +50,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   filter_label->setBuddy(SerialFilter);
 
   model_ = new ReadoutsModel(parts_.archive, parts_.evidence, this);
+  model_->UseAlarms(parts_.alarms);
   ReadoutTable = new QTableView(this);
   ReadoutTable->setObjectName(QStringLiteral("ReadoutTable"));
   ReadoutTable->setModel(model_);
@@ -70,6 +74,8 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
                      "each once"));
   OpenButton = Button("OpenButton", QStringLiteral("&Open in notepad"), this);
   WithdrawButton = Button("WithdrawButton", QStringLiteral("W&ithdraw..."), this);
+  // "&Close" has the c.
+  AcknowledgeButton = Button("AcknowledgeButton", QStringLiteral("Ac&knowledge alarms..."), this);
   ShowWithdrawn = new QCheckBox(QStringLiteral("Show wi&thdrawn"), this);
   ShowWithdrawn->setObjectName(QStringLiteral("ShowWithdrawn"));
   ExportButton = Button("ExportButton", QStringLiteral("&Export CSV..."), this);
@@ -87,6 +93,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   record_row->addWidget(OpenButton);
   record_row->addWidget(WithdrawButton);
   record_row->addWidget(ShowWithdrawn);
+  record_row->addWidget(AcknowledgeButton);
   record_row->addStretch(1);
   record_row->addWidget(WholeHistory);
   record_row->addWidget(ExportButton);
@@ -106,6 +113,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   connect(WholeHistory, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
   connect(OpenButton, &QPushButton::clicked, this, [this] { OpenClick(); });
   connect(WithdrawButton, &QPushButton::clicked, this, [this] { WithdrawClick(); });
+  connect(AcknowledgeButton, &QPushButton::clicked, this, [this] { AcknowledgeClick(); });
   connect(ShowWithdrawn, &QCheckBox::toggled, this, [this](bool show) {
     model_->ShowWithdrawn(show);
     Reload();
@@ -143,6 +151,7 @@ void ReadoutsDialog::UpdateButtons() {
   const std::size_t chosen = Chosen().size();
   OpenButton->setEnabled(chosen == 1);
   WithdrawButton->setEnabled(chosen >= 1 && parts_.withdrawal != nullptr);
+  AcknowledgeButton->setEnabled(chosen == 1 && parts_.alarms != nullptr);
   for (QPushButton* view : {ExportButton, ChartButton, ReportButton}) view->setEnabled(chosen >= 1);
 }
 
@@ -193,6 +202,38 @@ void ReadoutsDialog::WithdrawClick() {
   const auto withdrawn = WithdrawReadouts(*parts_.withdrawal, chosen, reason);
   Reload();
   if (!withdrawn.ok()) ShowProblem(withdrawn.error());
+}
+
+void ReadoutsDialog::AcknowledgeClick() {
+  const std::vector<ReadoutSummary> chosen = Chosen();
+  if (chosen.size() != 1 || parts_.alarms == nullptr) return;
+  AlarmFilter of_readout;
+  of_readout.readout = chosen.front().id;
+  const auto alarms = parts_.alarms->ListAlarms(of_readout);
+  if (!alarms.ok()) {
+    ShowProblem(alarms.error());
+    return;
+  }
+  if (alarms.value().empty()) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("This read-out raised no alarm."), QMessageBox::Ok, this);
+    box.exec();
+    return;
+  }
+  const std::string caption = "Alarms of the read-out of Logger " +
+                              Latin1ToUtf8(chosen.front().serial_number) + " started " +
+                              StartedText(chosen.front()) + ":";
+  AlarmAcknowledgeDialog question(caption, alarms.value(), this);
+  if (question.exec() != QDialog::Accepted) return;
+  std::string failures;
+  for (const ArchivedAlarm& alarm : alarms.value()) {
+    if (alarm.acknowledged) continue;
+    if (const auto failed = parts_.alarms->Acknowledge(alarm.id, question.Comment())) {
+      failures += (failures.empty() ? "" : "\n") + failed->message;
+    }
+  }
+  Reload();
+  if (!failures.empty()) ShowProblem(failures);
 }
 
 std::optional<RecordSet> ReadoutsDialog::ChosenRecords() {

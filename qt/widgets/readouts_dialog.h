@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dialogue/record_reply.h"
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/audit_trail.h"
@@ -41,6 +42,8 @@ class ReadoutsDialog : public QDialog {
     std::function<DateOrder()> date_order;
     // Null when the archive is open for reading only.
     ReadoutWithdrawal* withdrawal = nullptr;
+    // Counts and acknowledges the read-outs' alarms; null leaves the column empty.
+    AlarmAcknowledgements* alarms = nullptr;
   };
 
   ReadoutsDialog(Parts parts, QWidget* parent);
@@ -50,6 +53,7 @@ class ReadoutsDialog : public QDialog {
 
   void OpenClick();
   void WithdrawClick();
+  void AcknowledgeClick();
   void ExportClick();
   void ChartClick();
   void ReportClick();
@@ -71,6 +75,7 @@ class ReadoutsDialog : public QDialog {
   QLabel* ArchiveProblem = nullptr;
   QPushButton* OpenButton = nullptr;
   QPushButton* WithdrawButton = nullptr;
+  QPushButton* AcknowledgeButton = nullptr;
   QPushButton* ExportButton = nullptr;
   QPushButton* ChartButton = nullptr;
   QPushButton* ReportButton = nullptr;

@@ -102,6 +102,14 @@ TEST_F(AlarmCommandsTest, AnAlarmIsListedUntilAcknowledgedWithAComment) {
                     HasSubstr("first broken at 2004-03-21 14:35")));
   EXPECT_EQ(fields.mid(6), (QStringList{"unacknowledged", "", "", ""}));
 
+  const auto unacknowledged_of_417 = [this] {
+    const Finished loggers = Run({"archive", "loggers", "--format", "csv"});
+    const QStringList rows = QString::fromStdString(loggers.out).split("\r\n");
+    EXPECT_TRUE(rows.size() >= 2 && rows[0].endsWith(",unacknowledged-alarms")) << loggers.out;
+    return rows.size() >= 2 ? rows[1].split(',').last() : QString();
+  };
+  EXPECT_EQ(unacknowledged_of_417(), "1");
+
   const Finished as_csv = Run({"archive", "alarms", "--unacknowledged", "--format", "csv"});
   ASSERT_EQ(as_csv.exit_status, 0) << as_csv.err;
   EXPECT_THAT(as_csv.out, AllOf(StartsWith("alarm,serial-number,logger,readout,"),
@@ -140,6 +148,7 @@ TEST_F(AlarmCommandsTest, AnAlarmIsListedUntilAcknowledgedWithAComment) {
 
   EXPECT_EQ(Run({"archive", "alarms", "--unacknowledged"}).out.find('\n') + 1,
             Run({"archive", "alarms", "--unacknowledged"}).out.size());
+  EXPECT_EQ(unacknowledged_of_417(), "0");
   const Finished after = Run({"archive", "alarms"});
   EXPECT_THAT(after.out, AllOf(HasSubstr("\tacknowledged\t"),
                                HasSubstr("\tDoor left open; vials checked, fine.\n")));
