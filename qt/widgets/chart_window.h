@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/settings_file.h"
 #include "core/records/limit_profile.h"
 #include "core/records/record_set.h"
@@ -59,6 +60,10 @@ class ChartWindow : public QWidget {
                          const TemperatureLimits& after)>;
   void OnLimitsSaved(LimitsSaved told) { limits_saved_ = std::move(told); }
 
+  // The archived alarms of the read-outs charted, each with its acknowledgement or
+  // "unacknowledged", under the verdicts; none hides the line.
+  void ShowAlarms(const std::vector<ArchivedAlarm>& alarms);
+
   // Saves the charts as they are shown; returns why that failed, or nothing.
   std::optional<QString> SavePng(const QString& path);
   std::optional<QString> SavePdf(const QString& path);
@@ -92,6 +97,7 @@ class ChartWindow : public QWidget {
   QLabel* left_out_ = nullptr;
   QLabel* verdict_lines_ = nullptr;
   QTableWidget* excursions_ = nullptr;
+  QLabel* alarm_states_ = nullptr;
   QLineEdit* low_limit_ = nullptr;
   QLineEdit* high_limit_ = nullptr;
   QComboBox* limits_unit_ = nullptr;

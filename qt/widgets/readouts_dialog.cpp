@@ -20,6 +20,7 @@
 #include "core/dialogue/text.h"
 #include "core/warnings/alarm_text.h"
 #include "qt/widgets/alarm_acknowledge_dialog.h"
+#include "qt/widgets/chart_window.h"
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/readouts_model.h"
 #include "qt/widgets/record_views.h"
@@ -254,7 +255,22 @@ void ReadoutsDialog::ExportClick() {
 }
 
 void ReadoutsDialog::ChartClick() {
-  if (const auto records = ChosenRecords()) parts_.views.ShowChart(*records);
+  const auto records = ChosenRecords();
+  if (!records) return;
+  ChartWindow& chart = parts_.views.ShowChart(*records);
+  if (parts_.alarms == nullptr || WholeHistory->isChecked()) return;
+  std::vector<ArchivedAlarm> charted;
+  for (const ReadoutSummary& readout : Chosen()) {
+    AlarmFilter of_readout;
+    of_readout.readout = readout.id;
+    const auto alarms = parts_.alarms->ListAlarms(of_readout);
+    if (!alarms.ok()) {
+      ShowProblem(alarms.error());
+      return;
+    }
+    charted.insert(charted.end(), alarms.value().begin(), alarms.value().end());
+  }
+  chart.ShowAlarms(charted);
 }
 
 void ReadoutsDialog::ReportClick() {

@@ -465,6 +465,17 @@ TEST_F(ReadoutsDialogTest, CountsUnacknowledgedAlarmsAndAcknowledgesThemOnlyWith
   ASSERT_EQ(Cell(dialog, 0, 0), "512");
   EXPECT_EQ(Cell(dialog, 0, ReadoutsModel::Alarms), "1");
   EXPECT_EQ(Cell(dialog, 1, ReadoutsModel::Alarms), "");
+  const QString alarm_id = QString::number(of_512.value().front().id) + ".2";
+  // The chart of the read-out says so too, until it is acknowledged.
+  const auto charted_alarms = [&] {
+    Click(dialog, "ChartButton");
+    const auto charts = bench.window.findChildren<ChartWindow*>();
+    EXPECT_FALSE(charts.isEmpty());
+    return charts.isEmpty()
+               ? QString()
+               : charts.last()->findChild<QLabel*>(QStringLiteral("alarm_states"))->text();
+  };
+  EXPECT_EQ(charted_alarms(), "Alarm " + alarm_id + ": unacknowledged");
 
   // A blank comment is refused in the dialog, which stays open; a comment acknowledges.
   QStringList shown;
@@ -510,6 +521,7 @@ TEST_F(ReadoutsDialogTest, CountsUnacknowledgedAlarmsAndAcknowledgesThemOnlyWith
   Click(dialog, "AcknowledgeButton");
   EXPECT_TRUE(shown.front().startsWith(QStringLiteral("acknowledged by ")));
   EXPECT_FALSE(can_acknowledge);
+  EXPECT_TRUE(charted_alarms().startsWith("Alarm " + alarm_id + ": acknowledged by "));
 
   QString said;
   Table(dialog).selectRow(1);
