@@ -99,6 +99,7 @@ std::string AlarmListing(std::span<const ArchivedAlarm> alarms, bool csv, Listin
       // not act.
       if (output != ListingOutput::Terminal) return CsvRow(fields);
       std::vector<std::string> shown;
+      shown.reserve(fields.size());
       for (const std::string& field : fields) {
         shown.push_back(EscapedText(field, TextEncoding::Utf8, escaping));
       }
