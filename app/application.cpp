@@ -122,6 +122,10 @@ void Application::ArchiveSettled() {
     audit_trail_ = std::make_unique<SqlAuditTrail>(*archive_for_reading_);
   }
   SqlAuditTrail* writable_trail = archive_ ? audit_trail_.get() : nullptr;
+  if (audit_trail_) {
+    alarms_ = std::make_unique<SqlAlarmAcknowledgements>(
+        archive_ ? *archive_ : *archive_for_reading_, *audit_trail_);
+  }
   audit_recorder_->UseArchive(writable_trail, archive_.get());
   clock_history_->UseArchive(archive_.get());
   warning_archiver_->UseStore(archive_.get());
@@ -130,6 +134,7 @@ void Application::ArchiveSettled() {
   program_.ArchiveSettled();
   program_.record_views().UseAuditTrail(writable_trail);
   program_.archive_browser().UseAuditTrail(audit_trail_.get(), writable_trail);
+  program_.archive_browser().UseAlarms(alarms_.get());
   SqlArchive* browsed = archive_ ? archive_.get() : archive_for_reading_.get();
   program_.archive_browser().UseArchive(browsed, archive_problem_);
   program_.clear_guard().UseArchive(browsed);

@@ -13,6 +13,7 @@
 #include "qt/archive_opening.h"
 #include "qt/comm_port_driver.h"
 #include "qt/ini_settings_file.h"
+#include "qt/sql_alarm_acknowledgements.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_audit_trail.h"
 #include "qt/sql_history_readings.h"
@@ -75,6 +76,8 @@ class Application {
   std::unique_ptr<SqlHistoryReadings> history_readings_;
   // The audit trail in the writable archive, for as long as it is open.
   std::unique_ptr<SqlAuditTrail> audit_trail_;
+  // The alarms of whichever archive is open, on its audit trail.
+  std::unique_ptr<SqlAlarmAcknowledgements> alarms_;
   std::string archive_location_;
   std::string archive_problem_;
   WindowProgram program_;

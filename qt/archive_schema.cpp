@@ -213,6 +213,37 @@ FOR EACH ROW EXECUTE FUNCTION tempovik_refuse_change())",
 FOR EACH ROW EXECUTE FUNCTION tempovik_refuse_change())",
 };
 
+// Version 6: the acknowledgements of alarms. An alarm is a read-out's archived warning of kind
+// 'limit-alarm', named by its read-out and position; its acknowledgement says who, when, from
+// where and why, names the audit entry written in the same transaction, and, like a
+// withdrawal, names the alarm by number only: a purge erases the read-out's warnings and
+// leaves the acknowledgement, which is evidence. One acknowledgement per alarm; never changed.
+const char* const kAlarmAcknowledgementTable[] = {
+    R"(CREATE TABLE alarm_acknowledgements (
+  readout_id BIGINT NOT NULL,
+  warning_position INTEGER NOT NULL,
+  acknowledged_utc_ms BIGINT NOT NULL,
+  os_user TEXT NOT NULL,
+  host TEXT NOT NULL,
+  comment TEXT NOT NULL CHECK (trim(comment) <> ''),
+  audit_sequence BIGINT NOT NULL REFERENCES audit_trail (sequence),
+  PRIMARY KEY (readout_id, warning_position)
+))",
+};
+
+const char* const kAlarmAcknowledgementSqliteTriggers[] = {
+    R"(CREATE TRIGGER alarm_acknowledgements_no_update BEFORE UPDATE ON alarm_acknowledgements
+BEGIN SELECT RAISE(ABORT, 'an acknowledgement is only ever added'); END)",
+    R"(CREATE TRIGGER alarm_acknowledgements_no_delete BEFORE DELETE ON alarm_acknowledgements
+BEGIN SELECT RAISE(ABORT, 'an acknowledgement is only ever added'); END)",
+};
+
+// The function that refuses is the audit trail's, of version 5.
+const char* const kAlarmAcknowledgementPostgresTriggers[] = {
+    R"(CREATE TRIGGER alarm_acknowledgements_append_only BEFORE UPDATE OR DELETE
+ON alarm_acknowledgements FOR EACH ROW EXECUTE FUNCTION tempovik_refuse_change())",
+};
+
 QString Clustered(SqlDialect dialect) {
   return dialect == SqlDialect::Sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
 }
@@ -255,6 +286,12 @@ QStringList ArchiveMigration(int version, SqlDialect dialect) {
                                           : Statements(kAuditTrailPostgresTriggers, dialect));
   }
   if (version == kReadingsIndexSchemaVersion - 1) return Statements(kReadingsIndex, dialect);
+  if (version == kAlarmAcknowledgementSchemaVersion - 1) {
+    return Statements(kAlarmAcknowledgementTable, dialect) +
+           (dialect == SqlDialect::Sqlite
+                ? Statements(kAlarmAcknowledgementSqliteTriggers, dialect)
+                : Statements(kAlarmAcknowledgementPostgresTriggers, dialect));
+  }
   return {};
 }
 

@@ -12,6 +12,8 @@ enum class SqlDialect { Sqlite, Postgres };
 constexpr int kArchiveSchemaVersion = 7;
 // The version that brought the audit trail and the withdrawals of read-outs.
 constexpr int kAuditTrailSchemaVersion = 5;
+// The version that brought the acknowledgements of alarms.
+constexpr int kAlarmAcknowledgementSchemaVersion = 6;
 // The version that brought the index of readings by logger, unit and time.
 constexpr int kReadingsIndexSchemaVersion = 7;
 

@@ -11,9 +11,9 @@ namespace tempovik {
 namespace {
 
 // What a workstation adds to. Every table of the archive's schema may be read.
-constexpr std::array<const char*, 9> kInsertedTables = {
+constexpr std::array<const char*, 10> kInsertedTables = {
     "loggers",       "readouts",         "records",     "readout_records", "raw_replies",
-    "readout_seals", "readout_warnings", "audit_trail", "calibrations",
+    "readout_seals", "readout_warnings", "audit_trail", "calibrations",    "alarm_acknowledgements",
 };
 
 // The columns a workstation writes after a read-out's row is made: its logger and clock as

@@ -111,6 +111,8 @@ class SqlArchive : public ArchiveWriter,
   friend class SqlAuditTrail;
   // The shared archive's server functions take the same locks as the program.
   friend class SharedArchiveSetup;
+  // So do the alarms' acknowledgements, with their audit entries.
+  friend class SqlAlarmAcknowledgements;
   class Transaction;
 
   // The first key of the advisory locks this program takes on PostgreSQL; the second is a

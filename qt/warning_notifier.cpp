@@ -94,6 +94,14 @@ NotificationText NotificationFor(const ReadoutWarnings& warnings) {
                           .replace(QLatin1Char('T'), QLatin1Char(' ')),
                       QString::fromStdString(warnings.device_path));
   lines << readout;
+  const bool alarm =
+      std::any_of(warnings.warnings.begin(), warnings.warnings.end(),
+                  [](const ReadoutWarning& w) { return w.kind == WarningKind::LimitAlarm; });
+  if (alarm) {
+    lines << QStringLiteral(
+        "The alarm stays unacknowledged until somebody acknowledges it with a comment: "
+        "Archive > Read-outs..., or tempovik-cli archive acknowledge.");
+  }
   // The Notifications service may read the body as markup: what looks like a tag or an
   // entity is shown as the characters it is.
   text.body = lines.join(QLatin1Char('\n')).toHtmlEscaped();

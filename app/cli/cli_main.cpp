@@ -12,6 +12,7 @@
 #include <string>
 #include <variant>
 
+#include "app/cli/alarm_commands.h"
 #include "app/cli/archive_audit_commands.h"
 #include "app/cli/cli_program.h"
 #include "app/cli/evidence_commands.h"
@@ -65,6 +66,9 @@ constexpr const char* kDescription =
     "  archive loggers the loggers table; archive logger SERIAL sets a logger's\n"
     "                  name, location and calibration (archive loggers --help)\n"
     "  archive audit   list the audit trail (--serial S: one logger's; --format csv)\n"
+    "  archive alarms  the alarms, acknowledged or not (--unacknowledged;\n"
+    "                  --serial S; --format csv); archive acknowledge ID --comment\n"
+    "                  TEXT acknowledges one (archive alarms --help)\n"
     "  archive verify FILE.csv\n"
     "                  say whether FILE.csv is byte for byte an export of tempovik\n"
     "  archive init-server [--workstation-role NAME]\n"
@@ -200,6 +204,9 @@ int Main() {
   IniSettingsFile settings(IniSettingsFile::DefaultPath());
   if (AsksForLoggers(QCoreApplication::arguments())) {
     return RunLoggersCommand(QCoreApplication::arguments(), settings);
+  }
+  if (AsksForAlarms(QCoreApplication::arguments())) {
+    return RunAlarmsCommand(QCoreApplication::arguments(), settings);
   }
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromLatin1(kDescription));

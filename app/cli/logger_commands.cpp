@@ -18,8 +18,11 @@
 #include "core/cli/console_text.h"
 #include "core/cli/logger_command.h"
 #include "core/cli/run_result.h"
+#include "core/warnings/alarm_text.h"
 #include "qt/computer_clock.h"
+#include "qt/sql_alarm_acknowledgements.h"
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
 #include "qt/sql_logger_registry.h"
 
 namespace tempovik {
@@ -35,7 +38,8 @@ constexpr const char* kDescription =
     "      one row per logger: name, location, last read-out and how long ago, records\n"
     "      held, memory used, clock offset and drift, calibration due, and marks for a\n"
     "      calibration due or overdue and a logger not read for longer than\n"
-    "      [Loggers] NotReadAfterDays (30 days unless set)\n"
+    "      [Loggers] NotReadAfterDays (30 days unless set), and its unacknowledged\n"
+    "      alarms (archive alarms --help)\n"
     "  archive logger SERIAL [--name N] [--location L] [--notes T] [--retire]\n"
     "                        [--calibrated DATE --due DATE [--offset X]\n"
     "                         [--certificate-number C] [--certificate FILE]]\n"
@@ -109,9 +113,15 @@ int ListLoggers(const ListLoggersRequest& request, SettingsFile& settings) {
     return Exit(RunEnd::ArchiveUnreadable);
   }
   SqlLoggerRegistry registry(*opened.value());
-  const auto listed = registry.ListLoggers();
+  auto listed = registry.ListLoggers();
   if (!listed.ok()) {
     WriteProblem(listed.error());
+    return Exit(RunEnd::ArchiveUnreadable);
+  }
+  SqlAuditTrail trail(*opened.value());
+  SqlAlarmAcknowledgements alarms(*opened.value(), trail);
+  if (const auto problem = CountUnacknowledgedAlarms(alarms, listed.value())) {
+    WriteProblem(*problem);
     return Exit(RunEnd::ArchiveUnreadable);
   }
   const ComputerTime now = ReadComputerClock();

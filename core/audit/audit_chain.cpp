@@ -8,7 +8,7 @@
 namespace tempovik {
 namespace {
 
-constexpr std::array<std::pair<AuditAction, std::string_view>, 13> kActionKeys = {{
+constexpr std::array<std::pair<AuditAction, std::string_view>, 14> kActionKeys = {{
     {AuditAction::ReadoutStarted, "readout-started"},
     {AuditAction::ReadoutCompleted, "readout-completed"},
     {AuditAction::ReadoutInterrupted, "readout-interrupted"},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<AuditAction, std::string_view>, 13> kActionKeys =
     {AuditAction::ReportPrinted, "report-printed"},
     {AuditAction::ReadoutPurged, "readout-purged"},
     {AuditAction::ArchiveUpgraded, "archive-upgraded"},
+    {AuditAction::AlarmAcknowledged, "alarm-acknowledged"},
 }};
 
 constexpr std::array<AuditAction, kActionKeys.size()> kAllActions = [] {

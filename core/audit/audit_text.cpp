@@ -25,6 +25,8 @@ std::string CsvField(std::string_view text) {
   return field + '"';
 }
 
+}  // namespace
+
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (std::size_t at = 0; at < fields.size(); ++at) {
@@ -33,8 +35,6 @@ std::string CsvRow(const std::vector<std::string>& fields) {
   }
   return row + "\r\n";
 }
-
-}  // namespace
 
 std::string UtcIsoSeconds(std::int64_t utc_ms) {
   const std::int64_t seconds = utc_ms / 1000 - (utc_ms % 1000 < 0 ? 1 : 0);

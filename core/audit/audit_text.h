@@ -26,6 +26,8 @@ std::vector<std::string> AuditFields(const AuditEntry& entry);
 // spreadsheet would take for a formula gets a leading apostrophe, as the records' export
 // does.
 std::string AuditCsvHeader();
+// One such row of any fields: the alarms' listing writes its CSV the same way.
+std::string CsvRow(const std::vector<std::string>& fields);
 std::string AuditCsvRow(const AuditEntry& entry);
 
 }  // namespace tempovik

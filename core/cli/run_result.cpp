@@ -33,6 +33,7 @@ int ExitCode(const RunResult& result) {
       return EX_USAGE;
     case RunEnd::AdapterNotIdentifiable:
     case RunEnd::NotAnExport:
+    case RunEnd::AlarmNotAcknowledged:
       return EX_DATAERR;
     case RunEnd::NoSuchDevice:
     case RunEnd::ArchiveUnreadable:

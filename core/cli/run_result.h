@@ -24,6 +24,8 @@ enum class RunEnd {
   AdapterNotIdentifiable,
   // EX_DATAERR (65): archive verify FILE: the archive records no export with the file's bytes
   NotAnExport,
+  // EX_DATAERR (65): archive acknowledge: the alarm is unknown, or acknowledged already
+  AlarmNotAcknowledged,
   NoSuchDevice,       // EX_NOINPUT (66): the port's device does not exist
   ArchiveUnreadable,  // EX_NOINPUT (66): the archive to list or export cannot be read
   LoggerSilent,       // EX_UNAVAILABLE (69): nothing came from the logger for --timeout

@@ -30,6 +30,7 @@ enum class AuditAction {
   ReportPrinted,
   ReadoutPurged,
   ArchiveUpgraded,
+  AlarmAcknowledged,
 };
 
 // What the caller says; the trail adds the time, the user, the host and the program

@@ -63,6 +63,8 @@ struct LoggerFacts {
   // at most the two newest.
   std::vector<ClockReading> clock_readings;
   std::optional<Calibration> calibration;  // the newest one entered
+  // Its alarms nobody has acknowledged yet (see alarm_acknowledgements.h); counted apart.
+  std::int64_t unacknowledged_alarms = 0;
 };
 
 class LoggerRegistry {

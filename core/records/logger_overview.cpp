@@ -148,6 +148,8 @@ std::string_view ColumnKey(LoggerColumn column) {
       return "calibration-due";
     case LoggerColumn::Marks:
       return "marks";
+    case LoggerColumn::UnacknowledgedAlarms:
+      return "unacknowledged-alarms";
   }
   return {};
 }
@@ -176,6 +178,8 @@ std::string_view ColumnTitle(LoggerColumn column) {
       return "Calibration due";
     case LoggerColumn::Marks:
       return "Marks";
+    case LoggerColumn::UnacknowledgedAlarms:
+      return "Unacknowledged alarms";
   }
   return {};
 }
@@ -208,6 +212,8 @@ std::string CellText(const LoggerOverview& logger, LoggerColumn column) {
       return CalibrationDueText(logger);
     case LoggerColumn::Marks:
       return MarksText(logger);
+    case LoggerColumn::UnacknowledgedAlarms:
+      return std::to_string(facts.unacknowledged_alarms);
   }
   return {};
 }

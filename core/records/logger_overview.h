@@ -83,8 +83,9 @@ enum class LoggerColumn {
   ClockDrift,
   CalibrationDue,
   Marks,
+  UnacknowledgedAlarms,
 };
-inline constexpr std::array<LoggerColumn, 11> kLoggerColumns = {
+inline constexpr std::array<LoggerColumn, 12> kLoggerColumns = {
     LoggerColumn::SerialNumber,
     LoggerColumn::Name,
     LoggerColumn::Location,
@@ -96,6 +97,7 @@ inline constexpr std::array<LoggerColumn, 11> kLoggerColumns = {
     LoggerColumn::ClockDrift,
     LoggerColumn::CalibrationDue,
     LoggerColumn::Marks,
+    LoggerColumn::UnacknowledgedAlarms,
 };
 
 // "serial-number", "last-readout", ...: the heading of the command line's table.

@@ -56,7 +56,8 @@ void ArchiveBrowser::Loggers1Click() {
                                                       .views = views_,
                                                       .clock = clock_,
                                                       .settings = loggers_settings_,
-                                                      .readings = readings_},
+                                                      .readings = readings_,
+                                                      .alarms = alarms_},
                                  &window_);
     loggers_->setAttribute(Qt::WA_DeleteOnClose);
   } else {
@@ -72,6 +73,12 @@ void ArchiveBrowser::UseAuditTrail(AuditTrail* trail, ReadoutWithdrawal* withdra
   withdrawal_ = withdrawal;
   if (dialog_ != nullptr) delete dialog_;
   if (audit_dialog_ != nullptr) delete audit_dialog_;
+}
+
+void ArchiveBrowser::UseAlarms(AlarmAcknowledgements* alarms) {
+  alarms_ = alarms;
+  if (dialog_ != nullptr) delete dialog_;
+  if (loggers_ != nullptr) delete loggers_;
 }
 
 void ArchiveBrowser::AuditTrail1Click() {
@@ -114,7 +121,8 @@ void ArchiveBrowser::Readouts1Click() {
             .notepad = notepad_,
             .date_order = date_order_,
             .withdrawal = withdrawal_,
-            .registry = registry_},
+            .registry = registry_,
+            .alarms = alarms_},
         &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

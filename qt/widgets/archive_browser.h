@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/dialogue/record_reply.h"
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/audit_trail.h"
 #include "core/ports/logger_registry.h"
@@ -39,6 +40,8 @@ class ArchiveBrowser {
   // The audit trail and the withdrawals of the archive when it can be written; null for
   // reading only.
   void UseAuditTrail(AuditTrail* trail, ReadoutWithdrawal* withdrawal);
+  // The alarms of the same archive and their acknowledgements; null for none.
+  void UseAlarms(AlarmAcknowledgements* alarms);
 
   // The loggers of the same archive, when a logger counts as not read for too long, and the
   // clock its marks are worked out by.
@@ -74,6 +77,7 @@ class ArchiveBrowser {
   ArchiveQueries* archive_ = nullptr;
   AuditTrail* audit_trail_ = nullptr;
   ReadoutWithdrawal* withdrawal_ = nullptr;
+  AlarmAcknowledgements* alarms_ = nullptr;
   std::string problem_ = "No archive is open.";
   QPointer<ReadoutsDialog> dialog_;
   LoggerRegistry* registry_ = nullptr;

@@ -20,6 +20,8 @@
 #include "core/records/limit_verdicts.h"
 #include "core/records/limits_settings.h"
 #include "core/records/records_text.h"
+#include "core/warnings/alarm_text.h"
+#include "qt/output_file.h"
 #include "qt/widgets/chart_export.h"
 #include "qt/widgets/message_box.h"
 #include "qt/widgets/unit_chart.h"
@@ -186,7 +188,21 @@ QWidget* ChartWindow::BuildVerdicts() {
   excursions_->horizontalHeader()->setStretchLastSection(true);
   excursions_->setMaximumHeight(160);
   layout->addWidget(excursions_);
+  alarm_states_ = PlainLabel({}, box);
+  alarm_states_->setObjectName(QStringLiteral("alarm_states"));
+  alarm_states_->setWordWrap(true);
+  alarm_states_->hide();
+  layout->addWidget(alarm_states_);
   return box;
+}
+
+void ChartWindow::ShowAlarms(const std::vector<ArchivedAlarm>& alarms) {
+  QStringList lines;
+  for (const ArchivedAlarm& alarm : alarms) {
+    lines << FromUtf8("Alarm " + AlarmIdText(alarm.id) + ": " + AcknowledgementText(alarm));
+  }
+  alarm_states_->setText(lines.join(QLatin1Char('\n')));
+  alarm_states_->setVisible(!alarms.empty());
 }
 
 void ChartWindow::CheckProfile(std::span<const ArchivedRecord> records) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/settings_file.h"
 #include "core/records/limit_profile.h"
 #include "core/records/record_set.h"
@@ -65,6 +66,9 @@ class ChartWindow : public QWidget {
   using ReadingsOfUnit = std::function<std::optional<std::vector<Sample>>(
       const std::string& unit, std::int64_t from_seconds, std::int64_t to_seconds, int columns)>;
   void FetchReadingsWith(ReadingsOfUnit fetch);
+  // The archived alarms of the read-outs charted, each with its acknowledgement or
+  // "unacknowledged", under the verdicts; none hides the line.
+  void ShowAlarms(const std::vector<ArchivedAlarm>& alarms);
 
   // Saves the charts as they are shown; returns why that failed, or nothing.
   std::optional<QString> SavePng(const QString& path);
@@ -99,6 +103,7 @@ class ChartWindow : public QWidget {
   QLabel* left_out_ = nullptr;
   QLabel* verdict_lines_ = nullptr;
   QTableWidget* excursions_ = nullptr;
+  QLabel* alarm_states_ = nullptr;
   QLineEdit* low_limit_ = nullptr;
   QLineEdit* high_limit_ = nullptr;
   QComboBox* limits_unit_ = nullptr;

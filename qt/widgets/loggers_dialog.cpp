@@ -111,7 +111,7 @@ LoggersDialog::LoggersDialog(Parts parts, QWidget* parent)
 }
 
 void LoggersDialog::Reload() {
-  if (!model_->Load(parts_.registry, parts_.clock(), parts_.settings)) {
+  if (!model_->Load(parts_.registry, parts_.clock(), parts_.settings, parts_.alarms)) {
     ShowProblem(model_->Problem());
   } else {
     ArchiveProblem->hide();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/history_readings.h"
 #include "core/ports/logger_registry.h"
@@ -39,6 +40,8 @@ class LoggersDialog : public QDialog {
     // Where a history's chart reads the range it shows at each zoom and pan; none: the
     // chart draws from the history it was given.
     HistoryReadings* readings = nullptr;
+    // Counts each logger's unacknowledged alarms; null leaves the column at 0.
+    AlarmAcknowledgements* alarms = nullptr;
   };
 
   LoggersDialog(Parts parts, QWidget* parent);

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include "core/warnings/alarm_text.h"
+
 namespace tempovik {
 namespace {
 
@@ -34,6 +36,8 @@ QVariant SortKey(const LoggerOverview& logger, LoggerColumn column) {
       return logger.clock ? logger.clock->ppm.value_or(0.0) : 0.0;
     case LoggerColumn::CalibrationDue:
       return QVariant::fromValue<qlonglong>(logger.days_until_due.value_or(INT64_MAX));
+    case LoggerColumn::UnacknowledgedAlarms:
+      return QVariant::fromValue<qlonglong>(logger.facts.unacknowledged_alarms);
     case LoggerColumn::SerialNumber:
     case LoggerColumn::Name:
     case LoggerColumn::Location:
@@ -61,11 +65,16 @@ QString ToolTip(const LoggerOverview& logger) {
 }  // namespace
 
 bool LoggersModel::Load(LoggerRegistry& registry, const ComputerTime& now,
-                        const LoggerOverviewSettings& settings) {
+                        const LoggerOverviewSettings& settings, AlarmAcknowledgements* alarms) {
   beginResetModel();
   rows_.clear();
   problem_.clear();
-  const auto listed = registry.ListLoggers();
+  auto listed = registry.ListLoggers();
+  if (listed.ok() && alarms != nullptr) {
+    if (const auto counted = CountUnacknowledgedAlarms(*alarms, listed.value())) {
+      listed = Result<std::vector<LoggerFacts>>::Failed(*counted);
+    }
+  }
   if (listed.ok()) {
     for (const LoggerFacts& facts : listed.value())
       rows_.push_back(OverviewOf(facts, now, settings));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/logger_registry.h"
 #include "core/records/logger_overview.h"
 
@@ -22,8 +23,9 @@ class LoggersModel : public QAbstractTableModel {
 
   // Lists the loggers afresh, their marks as of `now`. False, with the reason in
   // `Problem`, when the archive fails; the rows are then empty.
+  // `alarms`, when given, counts each logger's unacknowledged alarms.
   bool Load(LoggerRegistry& registry, const ComputerTime& now,
-            const LoggerOverviewSettings& settings);
+            const LoggerOverviewSettings& settings, AlarmAcknowledgements* alarms = nullptr);
   const std::string& Problem() const { return problem_; }
 
   const LoggerOverview& At(int row) const { return rows_[static_cast<std::size_t>(row)]; }

@@ -18,6 +18,10 @@
 #include "core/archive/archive_browsing.h"
 #include "core/archive/overlay_lines.h"
 #include "core/audit/audit_chain.h"
+#include "core/dialogue/text.h"
+#include "core/warnings/alarm_text.h"
+#include "qt/widgets/alarm_acknowledge_dialog.h"
+#include "qt/widgets/chart_window.h"
 #include "qt/widgets/notepad.h"
 #include "qt/widgets/readouts_model.h"
 #include "qt/widgets/record_views.h"
@@ -48,6 +52,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   filter_label->setBuddy(SerialFilter);
 
   model_ = new ReadoutsModel(parts_.archive, parts_.evidence, this);
+  model_->UseAlarms(parts_.alarms);
   ReadoutTable = new QTableView(this);
   ReadoutTable->setObjectName(QStringLiteral("ReadoutTable"));
   ReadoutTable->setModel(model_);
@@ -71,6 +76,8 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
                      "each once"));
   OpenButton = Button("OpenButton", QStringLiteral("&Open in notepad"), this);
   WithdrawButton = Button("WithdrawButton", QStringLiteral("W&ithdraw..."), this);
+  // "&Close" has the c.
+  AcknowledgeButton = Button("AcknowledgeButton", QStringLiteral("Ac&knowledge alarms..."), this);
   ShowWithdrawn = new QCheckBox(QStringLiteral("Show wi&thdrawn"), this);
   ShowWithdrawn->setObjectName(QStringLiteral("ShowWithdrawn"));
   ExportButton = Button("ExportButton", QStringLiteral("&Export CSV..."), this);
@@ -91,6 +98,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   record_row->addWidget(OpenButton);
   record_row->addWidget(WithdrawButton);
   record_row->addWidget(ShowWithdrawn);
+  record_row->addWidget(AcknowledgeButton);
   record_row->addStretch(1);
   record_row->addWidget(WholeHistory);
   record_row->addWidget(ExportButton);
@@ -111,6 +119,7 @@ ReadoutsDialog::ReadoutsDialog(Parts parts, QWidget* parent)
   connect(WholeHistory, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
   connect(OpenButton, &QPushButton::clicked, this, [this] { OpenClick(); });
   connect(WithdrawButton, &QPushButton::clicked, this, [this] { WithdrawClick(); });
+  connect(AcknowledgeButton, &QPushButton::clicked, this, [this] { AcknowledgeClick(); });
   connect(ShowWithdrawn, &QCheckBox::toggled, this, [this](bool show) {
     model_->ShowWithdrawn(show);
     Reload();
@@ -149,6 +158,7 @@ void ReadoutsDialog::UpdateButtons() {
   const std::size_t chosen = Chosen().size();
   OpenButton->setEnabled(chosen == 1);
   WithdrawButton->setEnabled(chosen >= 1 && parts_.withdrawal != nullptr);
+  AcknowledgeButton->setEnabled(chosen == 1 && parts_.alarms != nullptr);
   for (QPushButton* view : {ExportButton, ChartButton, ReportButton, OverlayButton}) {
     view->setEnabled(chosen >= 1);
   }
@@ -203,6 +213,38 @@ void ReadoutsDialog::WithdrawClick() {
   if (!withdrawn.ok()) ShowProblem(withdrawn.error());
 }
 
+void ReadoutsDialog::AcknowledgeClick() {
+  const std::vector<ReadoutSummary> chosen = Chosen();
+  if (chosen.size() != 1 || parts_.alarms == nullptr) return;
+  AlarmFilter of_readout;
+  of_readout.readout = chosen.front().id;
+  const auto alarms = parts_.alarms->ListAlarms(of_readout);
+  if (!alarms.ok()) {
+    ShowProblem(alarms.error());
+    return;
+  }
+  if (alarms.value().empty()) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("This read-out raised no alarm."), QMessageBox::Ok, this);
+    box.exec();
+    return;
+  }
+  const std::string caption = "Alarms of the read-out of Logger " +
+                              Latin1ToUtf8(chosen.front().serial_number) + " started " +
+                              StartedText(chosen.front()) + ":";
+  AlarmAcknowledgeDialog question(caption, alarms.value(), this);
+  if (question.exec() != QDialog::Accepted) return;
+  std::string failures;
+  for (const ArchivedAlarm& alarm : alarms.value()) {
+    if (alarm.acknowledged) continue;
+    if (const auto failed = parts_.alarms->Acknowledge(alarm.id, question.Comment())) {
+      failures += (failures.empty() ? "" : "\n") + failed->message;
+    }
+  }
+  Reload();
+  if (!failures.empty()) ShowProblem(failures);
+}
+
 std::optional<RecordSet> ReadoutsDialog::ChosenRecords() {
   const std::vector<ReadoutSummary> chosen = Chosen();
   if (chosen.empty()) return std::nullopt;
@@ -221,7 +263,22 @@ void ReadoutsDialog::ExportClick() {
 }
 
 void ReadoutsDialog::ChartClick() {
-  if (const auto records = ChosenRecords()) parts_.views.ShowChart(*records);
+  const auto records = ChosenRecords();
+  if (!records) return;
+  ChartWindow& chart = parts_.views.ShowChart(*records);
+  if (parts_.alarms == nullptr || WholeHistory->isChecked()) return;
+  std::vector<ArchivedAlarm> charted;
+  for (const ReadoutSummary& readout : Chosen()) {
+    AlarmFilter of_readout;
+    of_readout.readout = readout.id;
+    const auto alarms = parts_.alarms->ListAlarms(of_readout);
+    if (!alarms.ok()) {
+      ShowProblem(alarms.error());
+      return;
+    }
+    charted.insert(charted.end(), alarms.value().begin(), alarms.value().end());
+  }
+  chart.ShowAlarms(charted);
 }
 
 void ReadoutsDialog::ReportClick() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dialogue/record_reply.h"
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/audit_trail.h"
@@ -45,6 +46,8 @@ class ReadoutsDialog : public QDialog {
     ReadoutWithdrawal* withdrawal = nullptr;
     // Names the loggers in an overlay's legend; none names them by serial number.
     LoggerRegistry* registry = nullptr;
+    // Counts and acknowledges the read-outs' alarms; null leaves the column empty.
+    AlarmAcknowledgements* alarms = nullptr;
   };
 
   ReadoutsDialog(Parts parts, QWidget* parent);
@@ -54,6 +57,7 @@ class ReadoutsDialog : public QDialog {
 
   void OpenClick();
   void WithdrawClick();
+  void AcknowledgeClick();
   void ExportClick();
   void ChartClick();
   void ReportClick();
@@ -76,6 +80,7 @@ class ReadoutsDialog : public QDialog {
   QLabel* ArchiveProblem = nullptr;
   QPushButton* OpenButton = nullptr;
   QPushButton* WithdrawButton = nullptr;
+  QPushButton* AcknowledgeButton = nullptr;
   QPushButton* ExportButton = nullptr;
   QPushButton* ChartButton = nullptr;
   QPushButton* ReportButton = nullptr;

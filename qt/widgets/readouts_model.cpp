@@ -50,9 +50,24 @@ bool ReadoutsModel::Load(std::string serial_number) {
   rows_.clear();
   listed_.clear();
   seal_cells_.clear();
+  unacknowledged_alarms_.clear();
   asked_ = 0;
   all_listed_ = false;
   endResetModel();
+  if (alarms_ != nullptr) {
+    // Few alarms stay unacknowledged: one question counts them all.
+    AlarmFilter filter;
+    filter.unacknowledged_only = true;
+    filter.serial_number = serial_number_;
+    const auto unacknowledged = alarms_->ListAlarms(filter);
+    if (!unacknowledged.ok()) {
+      problem_ = unacknowledged.error();
+      return false;
+    }
+    for (const ArchivedAlarm& alarm : unacknowledged.value()) {
+      ++unacknowledged_alarms_[alarm.id.readout];
+    }
+  }
   return Fetch(kFirstPage);
 }
 
@@ -95,7 +110,8 @@ QVariant ReadoutsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const ReadoutSummary& readout = At(index.row());
   if (role == Qt::TextAlignmentRole) {
-    const bool number = index.column() == Records || index.column() == NewRecords;
+    const bool number =
+        index.column() == Records || index.column() == NewRecords || index.column() == Alarms;
     return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
   }
   if (role != Qt::DisplayRole) return {};
@@ -119,6 +135,11 @@ QVariant ReadoutsModel::data(const QModelIndex& index, int role) const {
       return FromUtf8(std::string(StateName(readout.state)));
     case Seal:
       return SealCell(readout);
+    case Alarms: {
+      const auto counted = unacknowledged_alarms_.find(readout.id);
+      if (counted == unacknowledged_alarms_.end()) return {};
+      return counted->second;
+    }
     case ColumnCount:
       break;
   }
@@ -142,6 +163,8 @@ QVariant ReadoutsModel::headerData(int section, Qt::Orientation orientation, int
       return QStringLiteral("Ended");
     case Seal:
       return QStringLiteral("Seal");
+    case Alarms:
+      return QStringLiteral("Alarms");
     case ColumnCount:
       break;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 
@@ -24,7 +25,8 @@ class ReadoutsModel : public QAbstractTableModel {
     NewRecords,
     ClockDifference,
     State,
-    Seal,  // "verified", "altered", "not sealed": checked as the row is first shown
+    Seal,    // "verified", "altered", "not sealed": checked as the row is first shown
+    Alarms,  // how many of the read-out's alarms are unacknowledged; empty for none
     ColumnCount
   };
 
@@ -35,6 +37,9 @@ class ReadoutsModel : public QAbstractTableModel {
   // Lists the read-outs of the logger `serial_number` (the logger's bytes; empty for all)
   // from the newest on. False, with the reason in `Problem`, when the archive fails.
   bool Load(std::string serial_number);
+  // Counts each read-out's unacknowledged alarms from the next Load on; without it the
+  // column stays empty.
+  void UseAlarms(AlarmAcknowledgements* alarms) { alarms_ = alarms; }
   // Whether withdrawn read-outs are listed too; takes effect at the next Load.
   void ShowWithdrawn(bool show) { show_withdrawn_ = show; }
   const std::string& Problem() const { return problem_; }
@@ -58,6 +63,8 @@ class ReadoutsModel : public QAbstractTableModel {
 
   ArchiveQueries& archive_;
   ArchiveEvidence* evidence_;
+  AlarmAcknowledgements* alarms_ = nullptr;
+  std::map<ReadoutId, int> unacknowledged_alarms_;
   mutable std::map<ReadoutId, QString> seal_cells_;
   std::string serial_number_;
   std::vector<ReadoutSummary> rows_;

@@ -79,7 +79,9 @@ TEST(WarningNotifierTest, ANotificationNamesTheLoggerWhatHappenedAndTheReadoutAs
     EXPECT_EQ(shown.body,
               "Memory 82 % full (410 of 500 records): clear it soon.\n"
               "Alarm of limit profile &lt;b&gt;Fridge&lt;/b&gt; &amp; co: alarm above 8 C.\n"
-              "Read-out 42 of 2026-05-04 10:30 on /dev/ttyUSB0.");
+              "Read-out 42 of 2026-05-04 10:30 on /dev/ttyUSB0.\n"
+              "The alarm stays unacknowledged until somebody acknowledges it with a comment: "
+              "Archive &gt; Read-outs..., or tempovik-cli archive acknowledge.");
     EXPECT_TRUE(
         bench.JournalHas(c.journal + " full (410 of 500 records): clear it soon. (read-out 42)"));
   }

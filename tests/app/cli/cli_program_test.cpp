@@ -560,7 +560,8 @@ TEST_F(CliProgramTest, LoggersAreNamedCalibratedAndListedWithTheirCertificateKep
   ASSERT_EQ(rows.size(), 3) << listed.out.data();
   EXPECT_EQ(rows[0],
             "serial-number,name,location,last-readout,since-last-readout,records,"
-            "memory-used-percent,clock-offset-s,clock-drift-ppm,calibration-due,marks\r");
+            "memory-used-percent,clock-offset-s,clock-drift-ppm,calibration-due,marks,"
+            "unacknowledged-alarms\r");
   EXPECT_THAT(rows[1].toStdString(), StartsWith("417,Fridge 2,Pharmacy,"));
   EXPECT_THAT(rows[1].toStdString(), HasSubstr(",3,"));  // the records held
   EXPECT_THAT(rows[1].toStdString(), HasSubstr(",2099-01-10 (in "));

@@ -22,6 +22,7 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -38,12 +39,14 @@
 #include <string_view>
 
 #include "core/archive/readout_archiver.h"
+#include "qt/sql_alarm_acknowledgements.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_audit_trail.h"
 #include "qt/sql_logger_registry.h"
 #include "qt/widgets/audit_trail_dialog.h"
 #include "qt/widgets/chart_window.h"
 #include "qt/widgets/overlay_window.h"
+#include "qt/widgets/readouts_model.h"
 #include "tests/support/archive_fakes.h"
 #include "tests/support/window_bench.h"
 
@@ -73,6 +76,8 @@ class ReadoutsDialogTest : public ::testing::Test {
     bench.program.archive_browser().UseArchive(archive.get(), "");
     trail = std::make_unique<SqlAuditTrail>(*archive);
     bench.program.archive_browser().UseAuditTrail(trail.get(), trail.get());
+    alarms = std::make_unique<SqlAlarmAcknowledgements>(*archive, *trail);
+    bench.program.archive_browser().UseAlarms(alarms.get());
   }
 
   QString ArchiveFile() const { return folder.filePath(QStringLiteral("archive.sqlite")); }
@@ -120,6 +125,7 @@ class ReadoutsDialogTest : public ::testing::Test {
   std::unique_ptr<SqlArchive> archive;
   std::unique_ptr<ReadoutArchiver> archiver;
   std::unique_ptr<SqlAuditTrail> trail;
+  std::unique_ptr<SqlAlarmAcknowledgements> alarms;
 };
 
 TEST_F(ReadoutsDialogTest, ListsNewestFirstAndFiltersBySerialNumber) {
@@ -488,6 +494,87 @@ TEST_F(ReadoutsDialogTest, WithoutAnArchiveTheMenuSaysWhy) {
   EXPECT_EQ(said, QStringLiteral("The archive is not open."));
   EXPECT_EQ(detail, QStringLiteral("the archive file /x is damaged"));
   EXPECT_EQ(bench.program.archive_browser().Dialog(), nullptr);
+}
+
+TEST_F(ReadoutsDialogTest, CountsUnacknowledgedAlarmsAndAcknowledgesThemOnlyWithAComment) {
+  ReadOut("417", {kLogger417[0]});
+  ReadOut("512", {"08:00 02/01/05 04.0C\r\n"});
+  const auto of_512 = archive->ListReadouts(
+      ReadoutFilter{.serial_number = "512", .limit = std::nullopt, .include_withdrawn = false});
+  ASSERT_TRUE(of_512.ok() && of_512.value().size() == 1U);
+  const std::vector<ReadoutWarning> warnings = {
+      {WarningKind::ClockOffset, "Clock 21 years off."},
+      {WarningKind::LimitAlarm, "Alarm of limit profile Fridge: alarm above 2 C instant."},
+  };
+  ASSERT_TRUE(archive->AddReadoutWarnings(of_512.value().front().id, warnings).ok());
+
+  ReadoutsDialog& dialog = OpenDialog();
+  ASSERT_EQ(Cell(dialog, 0, 0), "512");
+  EXPECT_EQ(Cell(dialog, 0, ReadoutsModel::Alarms), "1");
+  EXPECT_EQ(Cell(dialog, 1, ReadoutsModel::Alarms), "");
+  const QString alarm_id = QString::number(of_512.value().front().id) + ".2";
+  // The chart of the read-out says so too, until it is acknowledged.
+  const auto charted_alarms = [&] {
+    Click(dialog, "ChartButton");
+    const auto charts = bench.window.findChildren<ChartWindow*>();
+    EXPECT_FALSE(charts.isEmpty());
+    return charts.isEmpty()
+               ? QString()
+               : charts.last()->findChild<QLabel*>(QStringLiteral("alarm_states"))->text();
+  };
+  EXPECT_EQ(charted_alarms(), "Alarm " + alarm_id + ": unacknowledged");
+
+  // A blank comment is refused in the dialog, which stays open; a comment acknowledges.
+  QStringList shown;
+  QString refusal;
+  AnswerNextModal<QDialog>([&](QDialog& question) {
+    auto* list = question.findChild<QTableWidget*>(QStringLiteral("AlarmList"));
+    for (int column = 0; column < list->columnCount(); ++column) {
+      shown << list->item(0, column)->text();
+    }
+    auto* comment = question.findChild<QPlainTextEdit*>(QStringLiteral("AlarmComment"));
+    auto* acknowledge = question.findChild<QPushButton*>(QStringLiteral("AcknowledgeButton"));
+    comment->setPlainText(QStringLiteral(" \n\t "));
+    acknowledge->click();
+    refusal = question.findChild<QLabel*>(QStringLiteral("CommentRefused"))->text();
+    EXPECT_TRUE(question.isVisible());
+    comment->setPlainText(QStringLiteral("Fridge door was open; stock checked."));
+    acknowledge->click();
+  });
+  Click(dialog, "AcknowledgeButton");
+  EXPECT_EQ(shown, (QStringList{QString::number(of_512.value().front().id) + ".2",
+                                "Alarm of limit profile Fridge: alarm above 2 C instant.",
+                                "unacknowledged"}));
+  EXPECT_TRUE(refusal.startsWith(QStringLiteral("An acknowledgement needs a comment")))
+      << refusal.toStdString();
+  EXPECT_EQ(Cell(dialog, 0, ReadoutsModel::Alarms), "");
+  const auto listed = alarms->ListAlarms({});
+  ASSERT_TRUE(listed.ok() && listed.value().size() == 1U);
+  ASSERT_TRUE(listed.value().front().acknowledged);
+  EXPECT_EQ(listed.value().front().acknowledged->comment, "Fridge door was open; stock checked.");
+  AuditFilter acknowledgements;
+  acknowledgements.action = AuditAction::AlarmAcknowledged;
+  EXPECT_EQ(trail->List(acknowledgements).value().size(), 1U);
+  EXPECT_TRUE(trail->VerifyChain().value().empty());
+
+  // Shown again, it says who acknowledged it, and nothing is left to acknowledge.
+  bool can_acknowledge = true;
+  AnswerNextModal<QDialog>([&](QDialog& question) {
+    shown = {question.findChild<QTableWidget*>(QStringLiteral("AlarmList"))->item(0, 2)->text()};
+    can_acknowledge =
+        question.findChild<QPushButton*>(QStringLiteral("AcknowledgeButton"))->isEnabled();
+    question.reject();
+  });
+  Click(dialog, "AcknowledgeButton");
+  EXPECT_TRUE(shown.front().startsWith(QStringLiteral("acknowledged by ")));
+  EXPECT_FALSE(can_acknowledge);
+  EXPECT_TRUE(charted_alarms().startsWith("Alarm " + alarm_id + ": acknowledged by "));
+
+  QString said;
+  Table(dialog).selectRow(1);
+  AnswerNextBox(QMessageBox::Ok, said);
+  Click(dialog, "AcknowledgeButton");
+  EXPECT_EQ(said, QStringLiteral("This read-out raised no alarm."));
 }
 
 }  // namespace
