@@ -104,13 +104,13 @@ TEST(LoggerTableTest, TheLabsTextCannotActOnATerminalNorSplitARow) {
     return table.substr(start);
   };
   EXPECT_EQ(second_line(LoggerTable(loggers, LoggerTableFormat::Text, ListingOutput::Terminal)),
-            "4\\x9b17\tFridge\\x1b[2J \"2\", top\tRoom\\t1\\nB\t\t\t0\t\t\t\t\tnever read\n");
+            "4\\x9b17\tFridge\\x1b[2J \"2\", top\tRoom\\t1\\nB\t\t\t0\t\t\t\t\tnever read\t0\n");
   EXPECT_EQ(second_line(LoggerTable(loggers, LoggerTableFormat::Text, ListingOutput::FileOrPipe)),
             "4\x9b"
-            "17\tFridge\x1b[2J \"2\", top\tRoom\\t1\\nB\t\t\t0\t\t\t\t\tnever read\n");
+            "17\tFridge\x1b[2J \"2\", top\tRoom\\t1\\nB\t\t\t0\t\t\t\t\tnever read\t0\n");
   EXPECT_EQ(second_line(LoggerTable(loggers, LoggerTableFormat::Csv, ListingOutput::FileOrPipe)),
             "4\x9b"
-            "17,\"Fridge\x1b[2J \"\"2\"\", top\",\"Room\t1\nB\",,,0,,,,,never read\r\n");
+            "17,\"Fridge\x1b[2J \"\"2\"\", top\",\"Room\t1\nB\",,,0,,,,,never read,0\r\n");
 }
 
 }  // namespace
