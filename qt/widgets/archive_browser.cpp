@@ -122,7 +122,8 @@ void ArchiveBrowser::Readouts1Click() {
             .date_order = date_order_,
             .withdrawal = withdrawal_,
             .registry = registry_,
-            .alarms = alarms_},
+            .alarms = alarms_,
+            .readings = readings_},
         &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
   } else {

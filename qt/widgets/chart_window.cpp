@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "core/records/corrected_values.h"
+#include "core/records/decimation.h"
 #include "core/records/limit_profile_settings.h"
 #include "core/records/limit_verdicts.h"
 #include "core/records/limits_settings.h"
@@ -323,6 +324,16 @@ void ChartWindow::FetchReadingsWith(ReadingsOfUnit fetch) {
     static_cast<UnitChart*>(views_[i]->chart())
         ->FetchReadingsWith(FetchOf(fetch_, split_.series[i].unit));
   }
+}
+
+void ChartWindow::FetchHistoryFrom(HistoryReadings& readings, std::string serial_number) {
+  FetchReadingsWith([&readings, serial = std::move(serial_number)](
+                        const std::string& unit, std::int64_t from_seconds, std::int64_t to_seconds,
+                        int columns) -> std::optional<std::vector<Sample>> {
+    auto drawn = DecimatedReadings(readings, serial, unit, from_seconds, to_seconds, columns);
+    if (!drawn.ok()) return std::nullopt;
+    return std::move(drawn).value();
+  });
 }
 
 void ChartWindow::SetLimitsClick() {

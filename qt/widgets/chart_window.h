@@ -6,9 +6,11 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/ports/alarm_acknowledgements.h"
+#include "core/ports/history_readings.h"
 #include "core/ports/settings_file.h"
 #include "core/records/limit_profile.h"
 #include "core/records/record_set.h"
@@ -66,6 +68,8 @@ class ChartWindow : public QWidget {
   using ReadingsOfUnit = std::function<std::optional<std::vector<Sample>>(
       const std::string& unit, std::int64_t from_seconds, std::int64_t to_seconds, int columns)>;
   void FetchReadingsWith(ReadingsOfUnit fetch);
+  // FetchReadingsWith the archive's readings of the logger that `serial_number` names.
+  void FetchHistoryFrom(HistoryReadings& readings, std::string serial_number);
   // The archived alarms of the read-outs charted, each with its acknowledgement or
   // "unacknowledged", under the verdicts; none hides the line.
   void ShowAlarms(const std::vector<ArchivedAlarm>& alarms);

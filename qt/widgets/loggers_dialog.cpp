@@ -15,7 +15,6 @@
 
 #include "core/archive/archive_browsing.h"
 #include "core/archive/overlay_lines.h"
-#include "core/records/decimation.h"
 #include "qt/widgets/loggers_model.h"
 #include "qt/widgets/record_views.h"
 
@@ -151,14 +150,7 @@ void LoggersDialog::ChartClick() {
   const auto serial_number = CommonSerialNumber(records->records);
   if (parts_.readings == nullptr || !serial_number) return;
   // Each zoom and pan reads the range shown from the archive again.
-  chart.FetchReadingsWith([readings = parts_.readings, serial = *serial_number](
-                              const std::string& unit, std::int64_t from_seconds,
-                              std::int64_t to_seconds,
-                              int columns) -> std::optional<std::vector<Sample>> {
-    auto drawn = DecimatedReadings(*readings, serial, unit, from_seconds, to_seconds, columns);
-    if (!drawn.ok()) return std::nullopt;
-    return std::move(drawn).value();
-  });
+  chart.FetchHistoryFrom(*parts_.readings, *serial_number);
 }
 
 void LoggersDialog::ReportClick() {

@@ -266,7 +266,15 @@ void ReadoutsDialog::ChartClick() {
   const auto records = ChosenRecords();
   if (!records) return;
   ChartWindow& chart = parts_.views.ShowChart(*records);
-  if (parts_.alarms == nullptr || WholeHistory->isChecked()) return;
+  if (WholeHistory->isChecked()) {
+    // A history's zooms and pans read the range shown from the archive again.
+    if (const auto serial_number = CommonSerialNumber(records->records);
+        serial_number && parts_.readings != nullptr) {
+      chart.FetchHistoryFrom(*parts_.readings, *serial_number);
+    }
+    return;
+  }
+  if (parts_.alarms == nullptr) return;
   std::vector<ArchivedAlarm> charted;
   for (const ReadoutSummary& readout : Chosen()) {
     AlarmFilter of_readout;

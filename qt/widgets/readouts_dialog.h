@@ -11,6 +11,7 @@
 #include "core/ports/archive_evidence.h"
 #include "core/ports/archive_store.h"
 #include "core/ports/audit_trail.h"
+#include "core/ports/history_readings.h"
 #include "core/ports/logger_registry.h"
 #include "core/ports/result.h"
 #include "core/records/record_set.h"
@@ -48,6 +49,9 @@ class ReadoutsDialog : public QDialog {
     LoggerRegistry* registry = nullptr;
     // Counts and acknowledges the read-outs' alarms; null leaves the column empty.
     AlarmAcknowledgements* alarms = nullptr;
+    // Where a whole history's chart reads the range it shows at each zoom and pan; none:
+    // the chart draws from the history it was given.
+    HistoryReadings* readings = nullptr;
   };
 
   ReadoutsDialog(Parts parts, QWidget* parent);

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,14 +41,17 @@
 #include <string_view>
 
 #include "core/archive/readout_archiver.h"
+#include "core/dialogue/date_time.h"
 #include "qt/sql_alarm_acknowledgements.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_audit_trail.h"
+#include "qt/sql_history_readings.h"
 #include "qt/sql_logger_registry.h"
 #include "qt/widgets/audit_trail_dialog.h"
 #include "qt/widgets/chart_window.h"
 #include "qt/widgets/overlay_window.h"
 #include "qt/widgets/readouts_model.h"
+#include "qt/widgets/unit_chart.h"
 #include "tests/support/archive_fakes.h"
 #include "tests/support/window_bench.h"
 
@@ -294,6 +299,61 @@ TEST_F(ReadoutsDialogTest, ExportsChosenReadOutsOrTheLoggersHistoryEachRecordOnc
   ASSERT_NE(chart, nullptr);
   EXPECT_TRUE(chart->windowTitle().contains(QStringLiteral("Logger 417")))
       << chart->windowTitle().toStdString();
+}
+
+// A logger's whole history is charted from what the archive holds at each zoom and pan, as
+// from the Loggers window: a reading archived after the chart opened is drawn once zoomed.
+TEST_F(ReadoutsDialogTest, AWholeHistoryChartReadsEachZoomFromTheArchive) {
+  SqlHistoryReadings readings(*archive);
+  bench.program.archive_browser().UseHistoryReadings(&readings);
+  ReadOut("417",
+          {"14:05 21/03/04 21.5C\r\n", "14:35 21/03/04 22.0C\r\n", "15:05 21/03/04 21.0C\r\n"});
+  ReadoutsDialog& dialog = OpenDialog();
+  Table(dialog).selectRow(0);
+  dialog.findChild<QCheckBox*>(QStringLiteral("WholeHistory"))->setChecked(true);
+  Click(dialog, "ChartButton");
+  auto* window = bench.window.findChild<ChartWindow*>();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto* view = window->findChild<ZoomableChartView*>();
+  ASSERT_NE(view, nullptr);
+  QChart& chart = *view->chart();
+  auto* time_axis = chart.findChild<QCategoryAxis*>(QStringLiteral("time axis"));
+  ASSERT_NE(time_axis, nullptr);
+  QLineSeries* line = nullptr;
+  for (QAbstractSeries* series : chart.series()) {
+    if (series->name() == QStringLiteral("Run 1")) line = qobject_cast<QLineSeries*>(series);
+  }
+  ASSERT_NE(line, nullptr);
+
+  // Another read-out of the same logger, written behind the chart's back.
+  const std::int64_t added_at = SecondsSinceEpoch({2004, 3, 21, 14, 20, 0});
+  {
+    const auto database = archive->SharedConnection();
+    ASSERT_TRUE(database.ok());
+    QSqlQuery query(database.value());
+    ASSERT_TRUE(query.exec(
+        "INSERT INTO readouts (id, logger_id, started_by, started_utc_ms, started_local, "
+        "device_path, workstation, records_read, new_records, ended_how, ended_utc_ms) "
+        "SELECT 99, id, 'read-start', 0, '2004-03-22T00:00:00', '/dev/ttyUSB0', 'lab', 1, 1, "
+        "'complete', 0 FROM loggers WHERE serial_number = '417'"));
+    ASSERT_TRUE(query.exec(
+        "INSERT INTO records (id, logger_id, taken_at, temperature_text, temperature, unit, "
+        "fourth_field, time_word, day_word, month_word, year_word) "
+        "SELECT 999, id, '2004-03-21T14:20:00', '-40.0', -40.0, 'C', '', '', '', '', '' "
+        "FROM loggers WHERE serial_number = '417'"));
+    ASSERT_TRUE(query.exec("INSERT INTO readout_records VALUES (99, 1, 999, 1, 0)"));
+  }
+  const auto drawn_at = [&line](std::int64_t seconds) {
+    const QList<QPointF> points = line->points();
+    return std::any_of(points.begin(), points.end(), [seconds](const QPointF& point) {
+      return point.x() == static_cast<double>(seconds) * 1000.0 && point.y() == -40.0;
+    });
+  };
+  EXPECT_FALSE(drawn_at(added_at)) << "the whole is drawn from the history given";
+  const double at_ms = static_cast<double>(added_at) * 1000.0;
+  time_axis->setRange(at_ms - 600'000.0, at_ms + 600'000.0);
+  EXPECT_TRUE(drawn_at(added_at));
 }
 
 // Each chosen read-out a line, or each of their loggers' whole history, named in the legend by
