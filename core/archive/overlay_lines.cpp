@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "core/archive/archive_browsing.h"
 #include "core/dialogue/text.h"
+#include "core/records/corrected_values.h"
 #include "core/records/records_text.h"
 
 namespace tempovik {
@@ -21,37 +23,58 @@ std::string SerialName(std::string_view serial_number) {
   return serial_number.empty() ? std::string("unknown logger") : Latin1ToUtf8(serial_number);
 }
 
+// What a logger's lines are called and corrected by.
+struct LineSource {
+  std::string name;
+  std::optional<double> offset;  // its newest calibration's, when it has one
+};
+
+LineSource SourceOf(const LoggerFacts& logger) {
+  return {.name = LegendName(logger),
+          .offset = logger.calibration ? std::optional(logger.calibration->offset) : std::nullopt};
+}
+
 // Adds `records`' readings as one line per unit, named `name` (with the unit when there are
-// several).
-void AddLines(OverlaySet& set, const std::string& name, std::span<const ArchivedRecord> records) {
+// several), each followed by its corrected line when the logger has an offset.
+void AddLines(OverlaySet& set, const LineSource& source, std::span<const ArchivedRecord> records) {
   SeriesByUnit split = SplitByUnit(records);
   set.without_timestamp += split.without_timestamp;
   set.without_temperature += split.without_temperature;
   const bool several_units = split.series.size() > 1;
   for (UnitSeries& series : split.series) {
-    std::string line_name = name;
+    std::string line_name = source.name;
     if (several_units) line_name += " (" + UnitSymbol(series.unit) + ")";
+    std::optional<OverlayLine> corrected;
+    if (source.offset) {
+      corrected = OverlayLine{.name = line_name + ", corrected by " + OffsetText(*source.offset),
+                              .series = CorrectedSeries(series, *source.offset),
+                              .corrected = true};
+    }
     set.lines.push_back({.name = std::move(line_name), .series = std::move(series)});
+    // After the stored line, so that it is drawn over it.
+    if (corrected) set.lines.push_back(std::move(*corrected));
   }
 }
 
-using NamesBySerial = std::map<std::string, std::string, std::less<>>;
+using SourcesBySerial = std::map<std::string, LineSource, std::less<>>;
 
-// Each logger's legend name by its serial number; none without a registry.
-Result<NamesBySerial> LegendNames(LoggerRegistry* registry) {
-  NamesBySerial names;
-  if (registry == nullptr) return names;
+// Each logger's legend name and offset by its serial number; none without a registry.
+Result<SourcesBySerial> LineSources(LoggerRegistry* registry) {
+  SourcesBySerial sources;
+  if (registry == nullptr) return sources;
   const Result<std::vector<LoggerFacts>> loggers = registry->ListLoggers();
-  if (!loggers.ok()) return Result<NamesBySerial>::Failed(loggers.error());
+  if (!loggers.ok()) return Result<SourcesBySerial>::Failed(loggers.error());
   for (const LoggerFacts& logger : loggers.value()) {
-    names.emplace(logger.serial_number, LegendName(logger));
+    sources.emplace(logger.serial_number, SourceOf(logger));
   }
-  return names;
+  return sources;
 }
 
-std::string NameIn(const NamesBySerial& names, std::string_view serial_number) {
-  const auto named = names.find(serial_number);
-  return named != names.end() ? named->second : SerialName(serial_number);
+LineSource SourceIn(const SourcesBySerial& sources, std::string_view serial_number) {
+  const auto known = sources.find(serial_number);
+  return known != sources.end()
+             ? known->second
+             : LineSource{.name = SerialName(serial_number), .offset = std::nullopt};
 }
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -81,32 +104,32 @@ Result<OverlaySet> LoggersOverlay(ArchiveQueries& archive, std::span<const Logge
   for (const LoggerFacts& logger : loggers) {
     const Result<RecordSet> history = LoggerHistorySet(archive, logger.serial_number);
     if (!history.ok()) return Result<OverlaySet>::Failed(history.error());
-    AddLines(set, LegendName(logger), history.value().records);
+    AddLines(set, SourceOf(logger), history.value().records);
   }
   return set;
 }
 
 Result<OverlaySet> ReadoutsOverlay(ArchiveQueries& archive, LoggerRegistry* registry,
                                    std::span<const ReadoutSummary> readouts) {
-  const Result<NamesBySerial> names = LegendNames(registry);
-  if (!names.ok()) return Result<OverlaySet>::Failed(names.error());
+  const Result<SourcesBySerial> sources = LineSources(registry);
+  if (!sources.ok()) return Result<OverlaySet>::Failed(sources.error());
   OverlaySet set;
   set.title = Counted(readouts.size(), "read-out", "read-outs");
   for (const ReadoutSummary& readout : readouts) {
     const Result<RecordSet> records = RecordsOfReadouts(archive, std::span(&readout, 1));
     if (!records.ok()) return Result<OverlaySet>::Failed(records.error());
-    AddLines(set,
-             NameIn(names.value(), readout.serial_number) + ", read-out " +
-                 std::to_string(readout.id) + ", " + StartedText(readout).substr(0, 16),
-             records.value().records);
+    LineSource source = SourceIn(sources.value(), readout.serial_number);
+    source.name +=
+        ", read-out " + std::to_string(readout.id) + ", " + StartedText(readout).substr(0, 16);
+    AddLines(set, source, records.value().records);
   }
   return set;
 }
 
 Result<OverlaySet> ReadoutLoggersOverlay(ArchiveQueries& archive, LoggerRegistry* registry,
                                          std::span<const ReadoutSummary> readouts) {
-  const Result<NamesBySerial> names = LegendNames(registry);
-  if (!names.ok()) return Result<OverlaySet>::Failed(names.error());
+  const Result<SourcesBySerial> sources = LineSources(registry);
+  if (!sources.ok()) return Result<OverlaySet>::Failed(sources.error());
   std::vector<std::string> serial_numbers;
   for (const ReadoutSummary& readout : readouts) {
     if (std::find(serial_numbers.begin(), serial_numbers.end(), readout.serial_number) ==
@@ -119,7 +142,7 @@ Result<OverlaySet> ReadoutLoggersOverlay(ArchiveQueries& archive, LoggerRegistry
   for (const std::string& serial_number : serial_numbers) {
     const Result<RecordSet> history = LoggerHistorySet(archive, serial_number);
     if (!history.ok()) return Result<OverlaySet>::Failed(history.error());
-    AddLines(set, NameIn(names.value(), serial_number), history.value().records);
+    AddLines(set, SourceIn(sources.value(), serial_number), history.value().records);
   }
   return set;
 }

@@ -22,6 +22,9 @@ struct OverlayLine {
   // read-out adds its number and start; a source with records in several units adds the unit.
   std::string name;
   UnitSeries series;
+  // The stored readings with the logger's calibration offset added, drawn dashed beside
+  // them; the stored records never change.
+  bool corrected = false;
 };
 
 struct OverlaySet {
@@ -41,16 +44,18 @@ std::vector<std::string> OverlayUnits(const OverlaySet& set);
 // or blank.
 std::string LegendName(const LoggerFacts& logger);
 
-// Each logger's whole history, each record once, as lines.
+// Each logger's whole history, each record once, as lines; a logger with a calibration
+// also gets its corrected lines, named "<name>, corrected by <offset>".
 Result<OverlaySet> LoggersOverlay(ArchiveQueries& archive, std::span<const LoggerFacts> loggers);
 
 // Each read-out's records as lines named "<logger>, read-out <number>, <start>", the logger
-// by its name in `registry` (when given and it has one), else by its serial number.
+// by its name in `registry` (when given and it has one), else by its serial number; with
+// corrected lines as in LoggersOverlay.
 Result<OverlaySet> ReadoutsOverlay(ArchiveQueries& archive, LoggerRegistry* registry,
                                    std::span<const ReadoutSummary> readouts);
 
 // The whole history of each logger the read-outs come from, each logger once, in the order
-// first met, named as in ReadoutsOverlay.
+// first met, named as in ReadoutsOverlay, with corrected lines as in LoggersOverlay.
 Result<OverlaySet> ReadoutLoggersOverlay(ArchiveQueries& archive, LoggerRegistry* registry,
                                          std::span<const ReadoutSummary> readouts);
 

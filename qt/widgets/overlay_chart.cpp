@@ -64,7 +64,10 @@ OverlayChart::OverlayChart(const OverlaySet& set) {
     value_axis.lowest = std::min(value_axis.lowest, lowest->value);
     value_axis.highest = std::max(value_axis.highest, highest->value);
 
-    const QPen pen(kLineColours[colour++ % std::size(kLineColours)], 1.5);
+    // A corrected line is dashed, in the colour of the stored line before it.
+    if (line.corrected && colour > 0) --colour;
+    const QPen pen(kLineColours[colour++ % std::size(kLineColours)], 1.5,
+                   line.corrected ? Qt::DashLine : Qt::SolidLine);
     const QString name =
         QString::fromUtf8(line.name.data(), static_cast<qsizetype>(line.name.size()));
     bool first_run = true;

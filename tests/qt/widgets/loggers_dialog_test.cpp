@@ -27,6 +27,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -337,6 +338,49 @@ TEST_F(LoggersDialogTest, OverlaysTheChosenLoggersWithOneValueAxisPerUnit) {
   for (const char* shown : {"3 loggers overlaid", "Fridge 2", "512", "Freezer", "\u00B0F"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << " in " << text.toStdString();
   }
+}
+
+// A calibrated logger's line is followed by its corrected line, dashed in the same colour,
+// on the same axis; the stored readings stay as they were.
+TEST_F(LoggersDialogTest, AnOverlayDrawsACalibratedLoggersCorrectedLineBesideItsStoredOne) {
+  ReadOut("417", {"14:05 21/03/04 21.5C\r\n", "14:35 21/03/04 22.0C\r\n"});
+  ReadOut("600", {"10:00 22/03/04 -18.5C\r\n", "10:30 22/03/04 -18.0C\r\n"});
+  NewCalibration added;
+  added.calibration.certificate_number = "C-1";
+  added.calibration.calibrated = CalendarDate{2004, 1, 10};
+  added.calibration.due = CalendarDate{2005, 1, 10};
+  added.calibration.offset = 0.3;
+  added.calibration.entered_by = "tech@lab";
+  ASSERT_TRUE(registry->AddCalibration("417", added).ok());
+
+  LoggersDialog& dialog = OpenDialog();
+  dialog.Table().selectAll();
+  dialog.findChild<QPushButton*>(QStringLiteral("OverlayButton"))->click();
+  auto* window = bench.window.findChild<OverlayWindow*>();
+  ASSERT_NE(window, nullptr);
+  QCoreApplication::processEvents();
+  QChart& chart = *window->findChild<QChartView*>()->chart();
+  EXPECT_EQ(LegendNames(chart), (QStringList{"417", "417, corrected by +0.30", "600"}));
+  std::map<QString, QLineSeries*> lines;
+  for (QAbstractSeries* series : chart.series()) {
+    lines[series->name()] = qobject_cast<QLineSeries*>(series);
+  }
+  QLineSeries* stored = lines["417"];
+  QLineSeries* corrected = lines["417, corrected by +0.30"];
+  ASSERT_NE(stored, nullptr);
+  ASSERT_NE(corrected, nullptr);
+  ASSERT_EQ(stored->count(), 2);
+  ASSERT_EQ(corrected->count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(corrected->at(i).x(), stored->at(i).x());
+    EXPECT_DOUBLE_EQ(corrected->at(i).y(), stored->at(i).y() + 0.3);
+  }
+  EXPECT_DOUBLE_EQ(stored->at(0).y(), 21.5);
+  EXPECT_EQ(corrected->pen().style(), Qt::DashLine);
+  EXPECT_EQ(stored->pen().style(), Qt::SolidLine);
+  EXPECT_EQ(corrected->pen().color(), stored->pen().color());
+  EXPECT_EQ(SeriesOnAxis(chart, QStringLiteral("\u00B0C")),
+            (QStringList{"417", "417, corrected by +0.30", "600"}));
 }
 
 TEST_F(LoggersDialogTest, EachControlHasAnAccessLetterOfItsOwn) {
