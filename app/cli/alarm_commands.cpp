@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/archive/archive_settings.h"
+#include "app/cli/command_plumbing.h"
 #include "core/cli/alarm_command.h"
 #include "core/cli/console_text.h"
 #include "core/cli/run_result.h"
@@ -34,33 +34,6 @@ constexpr const char* kDescription =
     "      acknowledges alarm ID as the user running this program; the acknowledgement\n"
     "      and its audit entry are kept for good. A blank comment, an unknown alarm and\n"
     "      one acknowledged already are refused.";
-
-int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
-
-void WriteProblem(std::string_view problem) {
-  std::fprintf(stderr, "%s: %s\n", kCliProgramName.data(), PrintableText(problem).c_str());
-}
-
-bool WriteToStandardOutput(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-std::optional<std::string> ValueOf(const QCommandLineParser& parser,
-                                   const QCommandLineOption& option) {
-  if (!parser.isSet(option)) return std::nullopt;
-  return parser.value(option).toStdString();
-}
-
-Result<std::unique_ptr<SqlArchive>> OpenArchive(SettingsFile& settings, bool writing) {
-  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
-  if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
-  return writing ? SqlArchive::Open(where.value()) : SqlArchive::OpenForReading(where.value());
-}
 
 int ListAlarms(const ListAlarmsRequest& request, SettingsFile& settings) {
   auto opened = OpenArchive(settings, false);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "app/cli/command_plumbing.h"
 #include "app/cli/record_outputs.h"
-#include "core/archive/archive_settings.h"
 #include "core/audit/audit_notes.h"
 #include "core/audit/audit_text.h"
 #include "core/cli/console_text.h"
@@ -29,18 +29,6 @@ void WriteLine(int fd, const std::string& text) {
   }
 }
 
-void WriteProblem(std::string_view problem) {
-  WriteLine(STDERR_FILENO, std::string(kCliProgramName) + ": " + PrintableText(problem));
-}
-
-int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
-
-Result<std::unique_ptr<SqlArchive>> OpenForReading(SettingsFile& settings) {
-  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
-  if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
-  return SqlArchive::OpenForReading(where.value());
-}
-
 // One entry as a line of the listing: its fields separated by TAB, none holding a TAB or
 // line break, and on a terminal no control character.
 std::string AuditListLine(const AuditEntry& entry, bool terminal) {
@@ -56,7 +44,7 @@ std::string AuditListLine(const AuditEntry& entry, bool terminal) {
 }  // namespace
 
 int RunArchiveAudit(const CliRequest& request, SettingsFile& settings) {
-  auto opened = OpenForReading(settings);
+  auto opened = OpenArchive(settings, false);
   if (!opened.ok()) {
     WriteProblem(opened.error());
     return Exit(RunEnd::ArchiveUnreadable);
@@ -124,7 +112,7 @@ int RunVerifyExport(const CliRequest& request, SettingsFile& settings) {
     WriteProblem("cannot read " + sha256.error());
     return Exit(RunEnd::NoSuchDevice);
   }
-  auto opened = OpenForReading(settings);
+  auto opened = OpenArchive(settings, false);
   if (!opened.ok()) {
     WriteProblem(opened.error());
     return Exit(RunEnd::ArchiveUnreadable);

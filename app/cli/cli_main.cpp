@@ -15,6 +15,7 @@
 #include "app/cli/alarm_commands.h"
 #include "app/cli/archive_audit_commands.h"
 #include "app/cli/cli_program.h"
+#include "app/cli/command_plumbing.h"
 #include "app/cli/evidence_commands.h"
 #include "app/cli/logger_commands.h"
 #include "app/cli/shared_archive_commands.h"
@@ -148,12 +149,6 @@ struct Options {
                              "(default 10).",
                              "seconds"};
 };
-
-std::optional<std::string> ValueOf(const QCommandLineParser& parser,
-                                   const QCommandLineOption& option) {
-  if (!parser.isSet(option)) return std::nullopt;
-  return parser.value(option).toStdString();
-}
 
 int UsageFailure(const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kCliProgramName.data(), message.c_str(),

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/command_plumbing.h"
 #include "app/cli/record_outputs.h"
 #include "app/cli/templated_output.h"
 #include "app/cli/terminal_console.h"
@@ -66,37 +67,7 @@ void WriteToStandardError(const std::string& text) {
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-void WriteProblem(std::string_view problem) {
-  WriteToStandardError(std::string(kCliProgramName) + ": " + PrintableText(problem));
-}
-
 bool StandardOutputIsATerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
-bool WriteToStandardOutput(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
-
-// The archive that the settings name, for reading only; the error names it and says why it
-// cannot be opened.
-Result<std::unique_ptr<SqlArchive>> OpenArchiveForReading(SettingsFile& settings) {
-  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
-  if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
-  return SqlArchive::OpenForReading(where.value());
-}
-
-// The same archive for writing, for an entry in its audit trail.
-Result<std::unique_ptr<SqlArchive>> OpenArchiveForWriting(SettingsFile& settings) {
-  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
-  if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
-  return SqlArchive::Open(where.value());
-}
 
 // What archiving tells: kept to be said after the summary, so that the summary stays the
 // first line a script reads.
@@ -471,7 +442,7 @@ int RunLoggerCommand(const CliRequest& request, SettingsFile& settings,
 }
 
 int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
-  auto opened = OpenArchiveForReading(settings);
+  auto opened = OpenArchive(settings, false);
   if (!opened.ok()) {
     WriteProblem(opened.error());
     return Exit(RunEnd::ArchiveUnreadable);
@@ -562,7 +533,7 @@ int RunArchiveCommand(const CliRequest& request, SettingsFile& settings) {
   if (file != nullptr && !file->Finish(true)) return failed_output();
   if (file != nullptr && exports) {
     // Listing and exporting need no write access; the export's entry does.
-    auto writable = OpenArchiveForWriting(settings);
+    auto writable = OpenArchive(settings, true);
     if (!writable.ok()) {
       WriteProblem(request.output +
                    " is written but not recorded in the audit trail: " + writable.error());

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/cli/command_plumbing.h"
 #include "core/archive/archive_settings.h"
 #include "core/cli/console_text.h"
 #include "qt/sql_archive.h"
@@ -23,21 +24,10 @@ void WriteLine(int descriptor, const std::string& text) {
   }
 }
 
-void WriteProblem(std::string_view problem) {
-  WriteLine(STDERR_FILENO, std::string(kCliProgramName) + ": " + PrintableText(problem));
-}
-
-int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
-
 }  // namespace
 
 int RunArchiveVerify(const EvidenceRequest& request, SettingsFile& settings) {
-  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
-  if (!where.ok()) {
-    WriteProblem(where.error());
-    return Exit(RunEnd::ArchiveUnreadable);
-  }
-  auto opened = SqlArchive::OpenForReading(where.value());
+  auto opened = OpenArchive(settings, false);
   if (!opened.ok()) {
     WriteProblem(opened.error());
     return Exit(RunEnd::ArchiveUnreadable);

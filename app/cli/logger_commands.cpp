@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/archive/archive_settings.h"
+#include "app/cli/command_plumbing.h"
 #include "core/cli/console_text.h"
 #include "core/cli/logger_command.h"
 #include "core/cli/run_result.h"
@@ -47,38 +47,11 @@ constexpr const char* kDescription =
     "      entry, the ones before kept; the newest counts. Its offset, in the logger's\n"
     "      unit, is added to a reading to correct it; the stored records never change.";
 
-int Exit(RunEnd end) { return ExitCode(RunResult{.end = end, .signal_number = 0, .records = 0}); }
-
-void WriteProblem(std::string_view problem) {
-  std::fprintf(stderr, "%s: %s\n", kCliProgramName.data(), PrintableText(problem).c_str());
-}
-
-bool WriteToStandardOutput(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-std::optional<std::string> ValueOf(const QCommandLineParser& parser,
-                                   const QCommandLineOption& option) {
-  if (!parser.isSet(option)) return std::nullopt;
-  return parser.value(option).toStdString();
-}
-
 // "user@computer", as the calibration's entry names who made it.
 std::string EnteredBy() {
   const passwd* user = ::getpwuid(::getuid());
   const std::string name = user != nullptr ? user->pw_name : std::to_string(::getuid());
   return name + "@" + QSysInfo::machineHostName().toStdString();
-}
-
-Result<std::unique_ptr<SqlArchive>> OpenArchive(SettingsFile& settings, bool writing) {
-  auto where = ReadArchiveSettings(settings, SqlArchive::DefaultFile());
-  if (!where.ok()) return Result<std::unique_ptr<SqlArchive>>::Failed(where.error());
-  return writing ? SqlArchive::Open(where.value()) : SqlArchive::OpenForReading(where.value());
 }
 
 // The certificate's bytes, or why the file cannot be kept, naming it.
