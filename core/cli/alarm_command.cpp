@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/audit/audit_text.h"
+#include "core/cli/command_words.h"
 #include "core/cli/console_text.h"
 #include "core/warnings/alarm_text.h"
 
@@ -30,21 +31,7 @@ bool IsAlarmCommand(std::span<const std::string> arguments) {
       "--format",     "--serial", "--comment", "--reason",    "-p", "--port",    "--stop-bits",
       "--date-order", "-o",       "--output",  "--udev-rule", "-t", "--timeout",
   };
-  std::vector<std::string_view> words;
-  bool value_follows = false;
-  for (const std::string& argument : arguments) {
-    if (value_follows) {
-      value_follows = false;
-      continue;
-    }
-    if (argument.starts_with('-')) {
-      value_follows = std::find(std::begin(kTakingValues), std::end(kTakingValues), argument) !=
-                      std::end(kTakingValues);
-      continue;
-    }
-    words.push_back(argument);
-    if (words.size() == 2) break;
-  }
+  const std::vector<std::string_view> words = LeadingCommandWords(arguments, kTakingValues, 2);
   return words.size() == 2 && words[0] == "archive" &&
          (words[1] == "alarms" || words[1] == "acknowledge");
 }

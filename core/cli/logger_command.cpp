@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/cli/command_words.h"
 #include "core/cli/console_text.h"
 
 namespace tempovik {
@@ -56,21 +57,7 @@ bool IsLoggerCommand(std::span<const std::string> arguments) {
       "--date-order",  "-o",     "--output",   "--serial",
       "--udev-rule",   "-t",     "--timeout",
   };
-  std::vector<std::string_view> words;
-  bool value_follows = false;
-  for (const std::string& argument : arguments) {
-    if (value_follows) {
-      value_follows = false;
-      continue;
-    }
-    if (argument.starts_with('-')) {
-      value_follows = std::find(std::begin(kTakingValues), std::end(kTakingValues), argument) !=
-                      std::end(kTakingValues);
-      continue;
-    }
-    words.push_back(argument);
-    if (words.size() == 2) break;
-  }
+  const std::vector<std::string_view> words = LeadingCommandWords(arguments, kTakingValues, 2);
   return words.size() == 2 && words[0] == "archive" &&
          (words[1] == "loggers" || words[1] == "logger");
 }
