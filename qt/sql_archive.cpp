@@ -1088,33 +1088,6 @@ Result<std::optional<ReadoutSummary>> SqlArchive::LastReadoutOf(std::string_view
   return std::optional<ReadoutSummary>(std::move(newest.value().front()));
 }
 
-Result<Done> SqlArchive::DeleteReadout(ReadoutId readout) {
-  const Result<PurgedReadout> purged = PurgeReadout(readout, "deleted in the Read-outs dialog");
-  if (!purged.ok()) return Result<Done>::Failed(purged.error());
-  return Done{};
-}
-
-// A purge erases in one transaction, after the read-out has been sealed if it never was.
-Result<PurgedReadout> SqlArchive::PurgeReadout(ReadoutId readout, std::string_view reason) {
-  using Purged = Result<PurgedReadout>;
-  if (!GivesAReason(reason)) {
-    return Purged::Failed("a purge needs a reason: give --reason with words, not blanks");
-  }
-  if (access_ != Access::ReadWrite) return Purged::Failed(OpenedForReading());
-  if (!Reconnected()) return Purged::Failed(Failure());
-  const auto in_progress = ReadoutsInProgress();
-  if (!in_progress.ok()) return Purged::Failed(in_progress.error());
-  if (in_progress.value().count(readout) > 0) {
-    return Purged::Failed(Failure(QStringLiteral("read-out %1 is still being read").arg(readout)));
-  }
-  Transaction transaction(*this);
-  if (!transaction.Begun()) return Purged::Failed(Failure());
-  Purged purged = Purge(readout, reason);
-  if (!purged.ok()) return purged;
-  if (!transaction.Commit()) return Purged::Failed(Failure());
-  return purged;
-}
-
 // ---- Warnings -----------------------------------------------------------------------------
 
 Result<Done> SqlArchive::AddReadoutWarnings(ReadoutId readout,

@@ -75,12 +75,9 @@ class SqlArchive : public ArchiveWriter,
   Result<Done> VisitLoggerHistory(std::string_view serial_number,
                                   const RecordVisitor& visit) override;
   Result<std::optional<ReadoutSummary>> LastReadoutOf(std::string_view serial_number) override;
-  // Purges the read-out, giving the Read-outs dialog as the reason.
-  Result<Done> DeleteReadout(ReadoutId readout) override;
 
   Result<EvidenceCheck> CheckEvidence() override;
   Result<ReadoutEvidence> CheckReadout(ReadoutId readout) override;
-  Result<PurgedReadout> PurgeReadout(ReadoutId readout, std::string_view reason) override;
 
   // What opening did to an archive of an older version, so that the caller can say so in
   // the audit trail; none when it was new or already current.
@@ -194,6 +191,9 @@ class SqlArchive : public ArchiveWriter,
   std::vector<EvidenceFinding> CheckSealed(ReadoutId readout, const SealedContent& content,
                                            std::string_view previous_seal, std::string_view seal,
                                            SealKind kind);
+  // Erases the read-out's rows and the records no other read-out read, keeping its seal and
+  // a tombstone, within the caller's transaction: SqlAuditTrail::Purge, which writes the
+  // audit entry in the same transaction, is the only way in.
   Result<PurgedReadout> Purge(ReadoutId readout, std::string_view reason);
   // Hands each row of `sql`, run with `values`, to `visit` as a record; false when the
   // reading failed, with the reason in `error_`. Stops early, and succeeds, when `visit`

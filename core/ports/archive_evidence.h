@@ -71,9 +71,6 @@ class ArchiveEvidence {
   // Checks every seal, the chain and each read-out's records against its raw replies.
   virtual Result<EvidenceCheck> CheckEvidence() = 0;
   virtual Result<ReadoutEvidence> CheckReadout(ReadoutId readout) = 0;
-  // Erases the read-out's rows and the records no other read-out read, keeping its seal
-  // and a tombstone with `reason`; a blank reason is refused.
-  virtual Result<PurgedReadout> PurgeReadout(ReadoutId readout, std::string_view reason) = 0;
 };
 
 // True when `reason` holds more than blanks.

@@ -129,8 +129,6 @@ class ArchiveQueries {
   }
   // The newest read-out of one logger, for an estimate of how long a read-out takes.
   virtual Result<std::optional<ReadoutSummary>> LastReadoutOf(std::string_view serial_number) = 0;
-  // Removes the read-out and the records that no other read-out read.
-  virtual Result<Done> DeleteReadout(ReadoutId readout) = 0;
 
  private:
   static RecordVisitor Collector(std::vector<StoredRecord>& records) {

@@ -249,16 +249,16 @@ TEST_P(ArchiveEvidenceTest, APurgeLeavesATombstoneAndTheChainWhole) {
     ReadOutBytes(*archive, 2, kReplies);
 
     for (const char* blank : {"", "  \t "}) {
-      const auto refused = archive->PurgeReadout(2, blank);
+      const auto refused = SqlAuditTrail(*archive).Purge(2, blank);
       ASSERT_FALSE(refused.ok());
       EXPECT_NE(refused.error().find("reason"), std::string::npos) << refused.error();
     }
-    const auto purged = archive->PurgeReadout(2, "read from the wrong logger");
+    const auto purged = SqlAuditTrail(*archive).Purge(2, "read from the wrong logger");
     ASSERT_TRUE(purged.ok()) << purged.error();
     EXPECT_EQ(purged.value().records_erased, 1);
     EXPECT_EQ(purged.value().seal.size(), 64U);
     // Logger 417's records stay: read-out 3 read them too.
-    ASSERT_TRUE(archive->PurgeReadout(1, "a duplicate of read-out 3").ok());
+    ASSERT_TRUE(SqlAuditTrail(*archive).Purge(1, "a duplicate of read-out 3").ok());
     EXPECT_EQ(RecordsOf(*archive, {3}).size(), 3U);
   }
   const EvidenceCheck check = Check();

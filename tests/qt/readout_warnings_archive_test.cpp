@@ -9,6 +9,7 @@
 #include "core/archive/readout_archiver.h"
 #include "core/warnings/readout_warning_monitor.h"
 #include "core/warnings/warning_archive.h"
+#include "qt/sql_audit_trail.h"
 #include "qt/sql_logger_names.h"
 #include "qt/sql_logger_registry.h"
 #include "tests/qt/archive_fixture.h"
@@ -111,12 +112,12 @@ TEST_P(ReadoutWarningsArchiveTest, TheDriftComesFromTheLoggersEarlierReadoutInTh
   EXPECT_TRUE(notices_log.empty());
 }
 
-TEST_P(ReadoutWarningsArchiveTest, AnInterruptedReadoutKeepsItsWarningsUntilItIsDeleted) {
+TEST_P(ReadoutWarningsArchiveTest, AnInterruptedReadoutKeepsItsWarningsUntilItIsPurged) {
   auto archive = OpenArchive();
   const ReadoutId cut = ReadOutWithClock(*archive, DaysLater(0), -300, ReadoutEnd::ConnectionLost);
   EXPECT_EQ(KindsOf(*archive, cut),
             (std::vector{WarningKind::ReadoutInterrupted, WarningKind::ClockOffset}));
-  ASSERT_TRUE(archive->DeleteReadout(cut).ok());
+  ASSERT_TRUE(SqlAuditTrail(*archive).Purge(cut, "a test").ok());
   EXPECT_EQ(KindsOf(*archive, cut), std::vector<WarningKind>{});
 }
 

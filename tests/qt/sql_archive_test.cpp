@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/archive/readout_keys.h"
+#include "qt/sql_audit_trail.h"
 #include "tests/qt/archive_fixture.h"
 
 // The same tests on an SQLite file and on a PostgreSQL server.
@@ -264,7 +265,7 @@ TEST_P(SqlArchiveTest, AReadoutWithoutAnEndIsInProgressWhileWrittenAndInterrupte
     EXPECT_EQ(listed[0].state, ReadoutState::InProgress);
     EXPECT_EQ(listed[0].records, 3);
     EXPECT_EQ(listed[0].duration_ms, 2500);
-    const auto refused = archive->DeleteReadout(listed[0].id);
+    const auto refused = SqlAuditTrail(*archive).Purge(listed[0].id, "a test");
     EXPECT_FALSE(refused.ok());
     EXPECT_NE(refused.error().find("is still being read"), std::string::npos) << refused.error();
   }  // the program ends without an end for the read-out
@@ -279,7 +280,7 @@ TEST_P(SqlArchiveTest, AReadoutWithoutAnEndIsInProgressWhileWrittenAndInterrupte
   EXPECT_EQ(Times(RecordsOf(*archive, {listed[0].id})), Times(records));
 }
 
-TEST_P(SqlArchiveTest, DeletingAReadoutKeepsTheRecordsOtherReadoutsRead) {
+TEST_P(SqlArchiveTest, PurgingAReadoutKeepsTheRecordsOtherReadoutsRead) {
   auto archive = OpenArchive();
   ASSERT_TRUE(archive);
   const std::vector<RecordRead> memory = GeneratedRecords(7, kFirstRecord);
@@ -288,17 +289,17 @@ TEST_P(SqlArchiveTest, DeletingAReadoutKeepsTheRecordsOtherReadoutsRead) {
   std::vector<ReadoutSummary> listed = List(*archive);
   ASSERT_EQ(listed.size(), 2u);
 
-  ASSERT_TRUE(archive->DeleteReadout(listed[1].id).ok());
+  ASSERT_TRUE(SqlAuditTrail(*archive).Purge(listed[1].id, "a test").ok());
   const auto history = archive->LoggerHistory("417");
   ASSERT_TRUE(history.ok()) << history.error();
   EXPECT_EQ(Times(history.value()), Times(Slice(memory, 3, 7)));
   EXPECT_EQ(Times(RecordsOf(*archive, {listed[0].id})), Times(Slice(memory, 3, 7)));
   EXPECT_EQ(List(*archive).size(), 1u);
 
-  const auto again = archive->DeleteReadout(listed[1].id);
+  const auto again = SqlAuditTrail(*archive).Purge(listed[1].id, "a test");
   EXPECT_FALSE(again.ok());
   EXPECT_NE(again.error().find("is not in the archive"), std::string::npos) << again.error();
-  ASSERT_TRUE(archive->DeleteReadout(listed[0].id).ok());
+  ASSERT_TRUE(SqlAuditTrail(*archive).Purge(listed[0].id, "a test").ok());
   EXPECT_TRUE(archive->LoggerHistory("417").value().empty());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/records/logger_overview.h"
+#include "qt/sql_audit_trail.h"
 #include "tests/qt/archive_fixture.h"
 
 // The loggers and their calibrations on an SQLite file and on a PostgreSQL server.
@@ -193,14 +194,14 @@ TEST_P(SqlLoggerRegistryTest, RecordsHeldAreTheRecordsKeptAfterRereadsInterrupti
   ASSERT_TRUE(archive);
   EXPECT_EQ(listed(*archive), counted(*archive));
   // The first read-out goes; the records the second read again stay.
-  ASSERT_TRUE(archive
-                  ->PurgeReadout(List(*archive, {.serial_number = "417",
-                                                 .limit = std::nullopt,
-                                                 .include_withdrawn = false})
-                                     .back()
-                                     .id,
-                                 "a test")
-                  .ok());
+  ASSERT_TRUE(
+      SqlAuditTrail(*archive)
+          .Purge(List(*archive,
+                      {.serial_number = "417", .limit = std::nullopt, .include_withdrawn = false})
+                     .back()
+                     .id,
+                 "a test")
+          .ok());
   EXPECT_EQ(listed(*archive), (std::map<std::string, std::int64_t>{{"417", 13}, {"418", 4}}));
   EXPECT_EQ(listed(*archive), counted(*archive));
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qt/sql_archive.h"
+#include "qt/sql_audit_trail.h"
 #include "tests/qt/archive_fixture.h"
 #include "tests/support/immutable_file.h"
 
@@ -222,9 +223,9 @@ TEST(SqliteArchiveFileTest, ReadingNeedsNoWriteAccessAndChangesNoFile) {
     ASSERT_TRUE(history.ok()) << history.error();
     EXPECT_EQ(history.value().size(), 10u);
 
-    const auto deleted = archive.DeleteReadout(readout[0]);
-    ASSERT_FALSE(deleted.ok());
-    EXPECT_EQ(deleted.error(), path.toStdString() + ": opened for reading only");
+    const auto purged = SqlAuditTrail(archive).Purge(readout[0], "a test");
+    ASSERT_FALSE(purged.ok());
+    EXPECT_EQ(purged.error(), path.toStdString() + ": opened for reading only");
     opened.value().reset();
     EXPECT_EQ(Files(directory.path()), before);
   }
