@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QSysInfo>
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "core/archive/readout_keys.h"
 #include "core/archive/readout_replay.h"
+#include "qt/sha256.h"
 #include "qt/sql_archive.h"
 
 namespace tempovik {
@@ -369,10 +369,10 @@ class SqlArchive::SqliteSealedReader {
 };
 
 std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedContent& content) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  Sha256 hash;
   SealText text(previous_seal);
   const auto hand_over = [&hash, &text] {
-    hash.addData(QByteArrayView(text.Text().data(), static_cast<qsizetype>(text.Text().size())));
+    hash.Add(text.Text());
     text.Clear();
   };
   const auto hand_over_when_full = [&text, &hand_over] {
@@ -405,7 +405,7 @@ std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedConte
     hand_over_when_full();
   }
   hand_over();
-  return hash.result().toHex().toStdString();
+  return hash.HexDigest();
 }
 
 Result<std::string> SqlArchive::SealReadout(ReadoutId readout, SealKind kind,

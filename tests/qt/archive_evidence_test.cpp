@@ -351,6 +351,20 @@ TEST_P(ArchiveUpgradeTest, ReadoutsFromBeforeAreSealedAtUpgradeAndStillCaught) {
                      "record 1: temperature \"12.5\" where the logger sent \"21.5\"")}));
 }
 
+// The version-1 archive's read-out is the same rows on every run, so its seal is a known
+// answer: the one every earlier build of the program wrote. Seals already in archives hold
+// only while the canonical form and its SHA-256 stay exactly what they were.
+TEST_P(ArchiveUpgradeTest, TheSealOfAKnownReadoutIsTheOneEarlierBuildsWrote) {
+  ASSERT_TRUE(MakeVersion1Archive(QString::fromStdString(settings.file)));
+  auto archive = OpenArchive();
+  ASSERT_TRUE(archive);
+  const Result<ReadoutEvidence> evidence = archive->CheckReadout(1);
+  ASSERT_TRUE(evidence.ok()) << evidence.error();
+  EXPECT_EQ(evidence.value().seal,
+            "099fce6f8c01f329cc0ece3ced3cb31f84237b15c471209653cc835b4c364107");
+  EXPECT_EQ(evidence.value().state, ReadoutEvidence::State::Verified);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveUpgradeTest, ::testing::Values(Backend::Sqlite),
                          BackendName);
 
