@@ -191,9 +191,10 @@ class SqlArchive : public ArchiveWriter,
   class SqliteSealedReader;
   static std::string SealOf(std::string_view previous_seal, const SealedContent& content);
   // Compares one sealed read-out with its seal and its bytes: what is wrong, if anything.
-  std::vector<EvidenceFinding> CheckSealed(ReadoutId readout, const SealedContent& content,
-                                           std::string_view previous_seal, std::string_view seal,
-                                           SealKind kind);
+  // It touches nothing of the archive, so that verify's workers run it at once.
+  static std::vector<EvidenceFinding> CheckSealed(ReadoutId readout, const SealedContent& content,
+                                                  std::string_view previous_seal,
+                                                  std::string_view seal, SealKind kind);
   Result<PurgedReadout> Purge(ReadoutId readout, std::string_view reason);
   // Hands each row of `sql`, run with `values`, to `visit` as a record; false when the
   // reading failed, with the reason in `error_`. Stops early, and succeeds, when `visit`
