@@ -570,8 +570,9 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
                                      ? Result<QString>(database_.databaseName())
                                      : SqliteDatabaseName();
     if (!name.ok()) return Checked::Failed(Failure(QString::fromStdString(name.error())));
-    const std::size_t workers =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, chain.size());
+    // An SQLite built without threads in mind gets one worker.
+    const std::size_t workers = std::clamp<std::size_t>(
+        sqlite3_threadsafe() == 0 ? 1 : std::thread::hardware_concurrency(), 1, chain.size());
     // Each worker its own connection, opened here so that a file that cannot be read is
     // named before any work starts.
     std::vector<std::unique_ptr<SqliteSealedReader>> readers;
