@@ -188,9 +188,10 @@ class SqlArchive : public ArchiveWriter,
   class SqliteSealedReader;
   static std::string SealOf(std::string_view previous_seal, const SealedContent& content);
   // Compares one sealed read-out with its seal and its bytes: what is wrong, if anything.
-  std::vector<EvidenceFinding> CheckSealed(ReadoutId readout, const SealedContent& content,
-                                           std::string_view previous_seal, std::string_view seal,
-                                           SealKind kind);
+  // It touches nothing of the archive, so that verify's workers run it at once.
+  static std::vector<EvidenceFinding> CheckSealed(ReadoutId readout, const SealedContent& content,
+                                                  std::string_view previous_seal,
+                                                  std::string_view seal, SealKind kind);
   // Erases the read-out's rows and the records no other read-out read, keeping its seal and
   // a tombstone, within the caller's transaction: SqlAuditTrail::Purge, which writes the
   // audit entry in the same transaction, is the only way in.

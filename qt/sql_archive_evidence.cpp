@@ -5,16 +5,22 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QSysInfo>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <map>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/archive/readout_keys.h"
 #include "core/archive/readout_replay.h"
+#include "qt/sha256.h"
 #include "qt/sql_archive.h"
 
 namespace tempovik {
@@ -247,7 +253,9 @@ class SqlArchive::SqliteSealedReader {
   // Error(), when it cannot be read.
   bool Open(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
-    return sqlite3_open_v2(utf8.constData(), &database_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+    // One thread at a time uses a connection: SQLite need not lock it on every call.
+    return sqlite3_open_v2(utf8.constData(), &database_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                            nullptr) == SQLITE_OK &&
            sqlite3_busy_timeout(database_, 1000) == SQLITE_OK &&
            // Pages read in place from the file's mapping rather than copied into the cache.
@@ -369,10 +377,10 @@ class SqlArchive::SqliteSealedReader {
 };
 
 std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedContent& content) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  Sha256 hash;
   SealText text(previous_seal);
   const auto hand_over = [&hash, &text] {
-    hash.addData(QByteArrayView(text.Text().data(), static_cast<qsizetype>(text.Text().size())));
+    hash.Add(text.Text());
     text.Clear();
   };
   const auto hand_over_when_full = [&text, &hand_over] {
@@ -405,7 +413,7 @@ std::string SqlArchive::SealOf(std::string_view previous_seal, const SealedConte
     hand_over_when_full();
   }
   hand_over();
-  return hash.result().toHex().toStdString();
+  return hash.HexDigest();
 }
 
 Result<std::string> SqlArchive::SealReadout(ReadoutId readout, SealKind kind,
@@ -508,6 +516,12 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
     std::string seal;
     std::optional<SealKind> kind;
   };
+  struct LinkOutcome {
+    std::optional<std::string> failure;  // the link's read-out could not be read or checked
+    bool found = false;                  // its rows are there
+    std::int64_t records = 0;
+    std::vector<EvidenceFinding> findings;
+  };
   std::vector<ChainLink> chain;
   QSqlQuery* query = Run(kChain, {});
   if (query == nullptr) return Checked::Failed(Failure());
@@ -527,30 +541,96 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
   }
   query->finish();
 
-  // An SQLite file is read through SQLite itself; a server, through Qt SQL.
-  std::optional<SqliteSealedReader> sqlite_reader;
+  // What each link's read-out shows. The read-outs are independent (each seal is recomputed
+  // from the previous seal stored beside it), so on SQLite several workers read and check
+  // them at once; the findings are then reported in the chain's order, as if one had.
+  std::vector<LinkOutcome> outcomes(chain.size());
+  // `read` fills `content` with the link's read-out, as ReadSealedContent does.
+  const auto check_link = [&chain, &outcomes](std::size_t at, const auto& read,
+                                              SealedContent& content) {
+    LinkOutcome& outcome = outcomes[at];
+    const ChainLink& link = chain[at];
+    try {
+      const Result<bool> found = read(link.readout, content);
+      if (!found.ok()) {
+        outcome.failure = found.error();
+        return;
+      }
+      outcome.found = found.value();
+      if (!outcome.found) return;
+      outcome.records = static_cast<std::int64_t>(content.records.size());
+      outcome.findings = CheckSealed(link.readout, content, link.previous, link.seal,
+                                     link.kind.value_or(SealKind::AtEnd));
+    } catch (const std::exception& failure) {
+      outcome.failure = failure.what();
+    }
+  };
   if (dialect_ == SqlDialect::Sqlite && !chain.empty()) {
     const Result<QString> name = access_ == Access::ReadWrite
                                      ? Result<QString>(database_.databaseName())
                                      : SqliteDatabaseName();
     if (!name.ok()) return Checked::Failed(Failure(QString::fromStdString(name.error())));
-    sqlite_reader.emplace();
-    if (!sqlite_reader->Open(name.value())) {
-      return Checked::Failed(Failure(QString::fromStdString(sqlite_reader->Error())));
+    // An SQLite built without threads in mind gets one worker.
+    const std::size_t workers = std::clamp<std::size_t>(
+        sqlite3_threadsafe() == 0 ? 1 : std::thread::hardware_concurrency(), 1, chain.size());
+    // Each worker its own connection, opened here so that a file that cannot be read is
+    // named before any work starts.
+    std::vector<std::unique_ptr<SqliteSealedReader>> readers;
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+      readers.push_back(std::make_unique<SqliteSealedReader>());
+      if (!readers.back()->Open(name.value())) {
+        return Checked::Failed(Failure(QString::fromStdString(readers.back()->Error())));
+      }
+    }
+    // The workers share only the next link to take and the stop after a failure; each
+    // writes the outcome of the links it took, and nothing else, until they are joined.
+    std::atomic<std::size_t> next_link{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&](SqliteSealedReader& reader) {
+      SealedContent content;  // each read-out's in turn, in the same room
+      while (!stop.load(std::memory_order_relaxed)) {
+        const std::size_t at = next_link.fetch_add(1, std::memory_order_relaxed);
+        if (at >= chain.size()) return;
+        check_link(
+            at,
+            [&reader](ReadoutId readout, SealedContent& into) {
+              return reader.Read(readout, into);
+            },
+            content);
+        if (outcomes[at].failure) stop.store(true, std::memory_order_relaxed);
+      }
+    };
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t worker = 1; worker < workers; ++worker) {
+        try {
+          threads.emplace_back(work, std::ref(*readers[worker]));
+        } catch (const std::system_error&) {
+          break;  // the workers that started, this thread among them, take every link
+        }
+      }
+      work(*readers[0]);
+    }
+    for (LinkOutcome& outcome : outcomes) {
+      if (outcome.failure) outcome.failure = Failure(QString::fromStdString(*outcome.failure));
+    }
+  } else {
+    SealedContent content;
+    const auto read = [this](ReadoutId readout, SealedContent& into) {
+      return ReadSealedContent(readout, into);
+    };
+    for (std::size_t at = 0; at < chain.size(); ++at) {
+      check_link(at, read, content);
+      if (outcomes[at].failure) break;
     }
   }
-  const auto read_content = [&](ReadoutId readout, SealedContent& into) -> Result<bool> {
-    if (!sqlite_reader) return ReadSealedContent(readout, into);
-    const Result<bool> read = sqlite_reader->Read(readout, into);
-    if (!read.ok()) return Result<bool>::Failed(Failure(QString::fromStdString(read.error())));
-    return read;
-  };
 
   EvidenceCheck check;
-  SealedContent content;  // each read-out's in turn, in the same room
   std::string expected_previous;
   std::int64_t expected_position = 1;
-  for (const ChainLink& link : chain) {
+  for (std::size_t at = 0; at < chain.size(); ++at) {
+    const ChainLink& link = chain[at];
+    LinkOutcome& outcome = outcomes[at];
     ++check.seals;
     if (link.position != expected_position || link.previous != expected_previous) {
       check.findings.push_back(EvidenceFinding{
@@ -563,9 +643,8 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
     expected_previous = link.seal;
     expected_position = link.position + 1;
 
-    const auto found = read_content(link.readout, content);
-    if (!found.ok()) return Checked::Failed(found.error());
-    if (!found.value()) {
+    if (outcome.failure) return Checked::Failed(*outcome.failure);
+    if (!outcome.found) {
       const auto tombstone = tombstones.find(link.readout);
       if (tombstone != tombstones.end() && tombstone->second == link.seal) {
         ++check.purged;
@@ -579,12 +658,9 @@ Result<EvidenceCheck> SqlArchive::CheckEvidence() {
     }
     const SealKind kind = link.kind.value_or(SealKind::AtEnd);
     if (kind == SealKind::AtUpgrade) ++check.at_upgrade;
-    check.records += static_cast<std::int64_t>(content.records.size());
-    if (kind != SealKind::AtUpgrade) {
-      check.reread += static_cast<std::int64_t>(content.records.size());
-    }
-    for (EvidenceFinding& finding :
-         CheckSealed(link.readout, content, link.previous, link.seal, kind)) {
+    check.records += outcome.records;
+    if (kind != SealKind::AtUpgrade) check.reread += outcome.records;
+    for (EvidenceFinding& finding : outcome.findings) {
       check.findings.push_back(std::move(finding));
     }
   }

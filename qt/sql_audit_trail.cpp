@@ -5,13 +5,15 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QSysInfo>
+#include <array>
+#include <string_view>
 
 #include "core/archive/readout_seal.h"
 #include "core/audit/audit_chain.h"
+#include "qt/sha256.h"
 #include "qt/shared_archive_setup.h"
 #include "qt/sql_archive_transaction.h"
 
@@ -80,23 +82,23 @@ Result<std::string> FileSha256Hex(const QString& path) {
     return Result<std::string>::Failed(path.toStdString() + ": " +
                                        file.errorString().toStdString());
   }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) {
-    return Result<std::string>::Failed(path.toStdString() + ": " +
-                                       file.errorString().toStdString());
+  Sha256 hash;
+  std::array<char, std::size_t{64} * 1024> piece{};
+  for (;;) {
+    const qint64 read = file.read(piece.data(), static_cast<qint64>(piece.size()));
+    if (read < 0) {
+      return Result<std::string>::Failed(path.toStdString() + ": " +
+                                         file.errorString().toStdString());
+    }
+    if (read == 0) break;
+    hash.Add(std::string_view(piece.data(), static_cast<std::size_t>(read)));
   }
-  return hash.result().toHex().toStdString();
+  return hash.HexDigest();
 }
 
 SqlAuditTrail::SqlAuditTrail(SqlArchive& archive) : archive_(archive) {}
 
-std::string SqlAuditTrail::Sha256Hex(std::string_view bytes) {
-  return QCryptographicHash::hash(
-             QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-             QCryptographicHash::Sha256)
-      .toHex()
-      .toStdString();
-}
+std::string SqlAuditTrail::Sha256Hex(std::string_view bytes) { return Sha256::HexOf(bytes); }
 
 bool SqlAuditTrail::LockTrail() {
   if (archive_.dialect_ != SqlDialect::Postgres) return true;

@@ -15,6 +15,8 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   # verify reads an SQLite archive through SQLite's own interface
   libsqlite3-dev
+  # seals, audit entries and exports are hashed by libcrypto's SHA-256
+  libssl-dev
   # tests and benchmarks; the warnings' tests start a private session bus
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
   # fuzzing and sanitizers (clang's libFuzzer and sanitizer runtimes)

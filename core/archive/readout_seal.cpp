@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/archive/readout_seal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -26,17 +27,21 @@ std::string_view DigitsOf(std::int64_t value, std::array<char, 24>& digits) {
 }  // namespace
 
 void SealText::Value(std::string_view name, std::optional<std::string_view> value) {
-  text_.append(name);
   if (!value) {
-    text_.append(" -\n");
+    text_.append(name).append(" -\n");
     return;
   }
   std::array<char, 24> digits{};
-  text_.append(" ")
-      .append(DigitsOf(static_cast<std::int64_t>(value->size()), digits))
-      .append(":")
-      .append(*value)
-      .append("\n");
+  const std::string_view length = DigitsOf(static_cast<std::int64_t>(value->size()), digits);
+  // One growth of the text and plain copies: verify writes a dozen values per record.
+  const std::size_t at = text_.size();
+  text_.resize(at + name.size() + 1 + length.size() + 1 + value->size() + 1);
+  char* out = std::copy(name.begin(), name.end(), text_.data() + at);
+  *out++ = ' ';
+  out = std::copy(length.begin(), length.end(), out);
+  *out++ = ':';
+  out = std::copy(value->begin(), value->end(), out);
+  *out = '\n';
 }
 
 void SealText::Number(std::string_view name, std::optional<std::int64_t> value) {

@@ -210,6 +210,43 @@ TEST_P(ArchiveEvidenceTest, AChangeBehindTheProgramsBackIsNamedWithTheReadoutAnd
   }
 }
 
+// Verify checks the read-outs of an SQLite file on several threads at once: whatever their
+// timing, the findings come in the chain's order, run after run.
+TEST_P(ArchiveEvidenceTest, FindingsAmongManyReadoutsComeInTheChainsOrderEveryTime) {
+  using Kind = EvidenceFinding::Kind;
+  constexpr int kReadouts = 24;
+  {
+    auto archive = OpenArchive();
+    ASSERT_TRUE(archive);
+    for (int n = 0; n < kReadouts; ++n) ReadOutBytes(*archive, n, kReplies);
+  }
+  for (const int readout : {5, 17, 23}) {
+    EXPECT_EQ(Tamper("UPDATE raw_replies SET bytes = ? WHERE readout_id = ? AND position = 3",
+                     {QByteArray("14:05 21/03/04 27.5C\r\n"), readout}),
+              1);
+  }
+  Tamper("DELETE FROM raw_replies WHERE readout_id = 11");
+  Tamper("DELETE FROM readout_records WHERE readout_id = 11");
+  EXPECT_EQ(Tamper("DELETE FROM readouts WHERE id = 11"), 1);
+  EXPECT_EQ(Tamper("DELETE FROM readout_seals WHERE readout_id = 20"), 1);
+  const std::string changed = "record 1: temperature \"21.5\" where the logger sent \"27.5\"";
+  const std::vector<std::string> expected = {
+      Line(5, Kind::ContentChanged, changed),
+      Line(11, Kind::ReadoutDeleted, "its rows are gone and no purge left a tombstone"),
+      Line(17, Kind::ContentChanged, changed),
+      Line(21, Kind::ChainBroken, "seal 20 of the chain is missing"),
+      Line(23, Kind::ContentChanged, changed),
+      Line(20, Kind::SealMissing, "it ended, but its seal is gone"),
+  };
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    const EvidenceCheck check = Check();
+    EXPECT_EQ(Described(check), expected);
+    EXPECT_EQ(check.seals, kReadouts - 1);
+    EXPECT_EQ(check.reread, 3 * (kReadouts - 2));
+  }
+}
+
 // The logger's bytes beyond ASCII are Latin-1, kept as text; verify reads an SQLite file
 // through SQLite itself, and must give them back as the seal took them.
 TEST_P(ArchiveEvidenceTest, BytesBeyondAsciiHoldTheirSealAndAChangeOfOneIsNamed) {
@@ -349,6 +386,20 @@ TEST_P(ArchiveUpgradeTest, ReadoutsFromBeforeAreSealedAtUpgradeAndStillCaught) {
                      "its header or records are not what was sealed"),
                 Line(2, EvidenceFinding::Kind::ContentChanged,
                      "record 1: temperature \"12.5\" where the logger sent \"21.5\"")}));
+}
+
+// The version-1 archive's read-out is the same rows on every run, so its seal is a known
+// answer: the one every earlier build of the program wrote. Seals already in archives hold
+// only while the canonical form and its SHA-256 stay exactly what they were.
+TEST_P(ArchiveUpgradeTest, TheSealOfAKnownReadoutIsTheOneEarlierBuildsWrote) {
+  ASSERT_TRUE(MakeVersion1Archive(QString::fromStdString(settings.file)));
+  auto archive = OpenArchive();
+  ASSERT_TRUE(archive);
+  const Result<ReadoutEvidence> evidence = archive->CheckReadout(1);
+  ASSERT_TRUE(evidence.ok()) << evidence.error();
+  EXPECT_EQ(evidence.value().seal,
+            "099fce6f8c01f329cc0ece3ced3cb31f84237b15c471209653cc835b4c364107");
+  EXPECT_EQ(evidence.value().state, ReadoutEvidence::State::Verified);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchiveUpgradeTest, ::testing::Values(Backend::Sqlite),
