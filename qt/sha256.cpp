@@ -3,6 +3,7 @@
 
 #include <openssl/evp.h>
 
+#include <QByteArray>
 #include <array>
 #include <new>
 #include <stdexcept>
@@ -39,14 +40,10 @@ std::string Sha256::HexDigest() {
   unsigned int length = 0;
   Require(EVP_DigestFinal_ex(context_, digest.data(), &length), "cannot finish a digest");
   Start();
-  constexpr std::string_view kHexDigits = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(std::size_t{length} * 2);
-  for (unsigned int at = 0; at < length; ++at) {
-    hex.push_back(kHexDigits[digest[at] >> 4]);
-    hex.push_back(kHexDigits[digest[at] & 0x0F]);
-  }
-  return hex;
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()),
+                                 static_cast<qsizetype>(length))
+      .toHex()
+      .toStdString();
 }
 
 std::string Sha256::HexOf(std::string_view bytes) {
