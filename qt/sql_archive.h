@@ -22,6 +22,8 @@
 
 namespace tempovik {
 
+class SqliteRecordRows;
+
 // The archive on Qt SQL: an SQLite file on this computer, or a PostgreSQL database that
 // several workstations share. Every write is its own transaction, durable when it returns
 // (SQLite in WAL mode with synchronous=FULL), and outside values only ever go in as bound
@@ -197,9 +199,12 @@ class SqlArchive : public ArchiveWriter,
   Result<PurgedReadout> Purge(ReadoutId readout, std::string_view reason);
   // Hands each row of `sql`, run with `values`, to `visit` as a record; false when the
   // reading failed, with the reason in `error_`. Stops early, and succeeds, when `visit`
-  // says so.
-  bool VisitRecordRows(const char* sql, std::initializer_list<QVariant> values,
-                       const RecordVisitor& visit);
+  // says so. Read through `file_rows` when given.
+  bool VisitRecordRows(SqliteRecordRows* file_rows, const char* sql,
+                       std::initializer_list<QVariant> values, const RecordVisitor& visit);
+  // For an SQLite file, a reader of its record rows through SQLite's own interface; null for
+  // a server, or for a file not made yet. The error names the archive.
+  Result<std::unique_ptr<SqliteRecordRows>> OpenFileRows();
 
   // "the archive file <path>", or the server's database, for messages about opening.
   std::string Described() const;
