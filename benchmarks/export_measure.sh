@@ -3,8 +3,8 @@
 # The command line's CSV export of one logger's records beside sqlite3's own CSV output of
 # the same rows, from the same SQLite archive, alternating in one run: one read-out
 # (`tempovik-cli archive --format csv ID`) and the logger's history (`--history`, each record
-# once, by the program's own history query on the sqlite3 side too). For each: the whole
-# process's wall time (median of the runs) and its peak resident memory, from
+# once), the sqlite3 side running the program's own statements, taken from its source. For
+# each: the whole process's wall time (median of the runs) and its peak resident memory, from
 # /usr/bin/time. Before any figure counts, both outputs of every run must hold the same rows
 # byte for byte (the program's header row aside).
 #   benchmarks/export_measure.sh [BUILD_DIR] [RECORDS] [RUNS] [ARCHIVE]
@@ -36,27 +36,24 @@ readout=$(sqlite3 -readonly "$archive" "SELECT MIN(id) FROM readouts")
 serial=$(sqlite3 -readonly "$archive" \
   "SELECT l.serial_number FROM readouts r JOIN loggers l ON l.id = r.logger_id WHERE r.id = $readout")
 
-# The program's rows, formatted as its CSV writes them: minutes of the timestamp, the
-# temperature with the one decimal the generated records show, the read-out's UTC start.
-row="l.serial_number, substr(rec.taken_at, 1, 16), printf('%.1f', rec.temperature), rec.unit, \
-NULLIF(rec.fourth_field, ''), strftime('%Y-%m-%dT%H:%M:%SZ', started / 1000, 'unixepoch')"
-first_read="(SELECT MIN(ro.started_utc_ms) FROM readout_records rr \
-JOIN readouts ro ON ro.id = rr.readout_id WHERE rr.record_id = rec.id)"
+# The program's own statements (benchmarks/program_sql.py), their rows formatted as its CSV
+# writes them: minutes of the timestamp, the temperature with the one decimal the generated
+# records show, the read-out's UTC start.
+program_sql() { python3 benchmarks/program_sql.py qt/sql_archive.cpp "$@"; }
+row="serial_number, substr(taken_at, 1, 16), printf('%.1f', temperature), unit, \
+NULLIF(fourth_field, ''), strftime('%Y-%m-%dT%H:%M:%SZ', started / 1000, 'unixepoch')"
+# An archive that keeps withdrawals leaves out what only withdrawn read-outs gave.
+history=kLoggerHistory
+if [ -n "$(sqlite3 -readonly "$archive" \
+  "SELECT name FROM sqlite_master WHERE name = 'readout_withdrawals'")" ]; then
+  history=kStandingHistory
+fi
 cat >"$work/readout.sql" <<SQL
-SELECT ${row/started/ro.started_utc_ms}
-FROM readout_records rr JOIN records rec ON rec.id = rr.record_id
-JOIN readouts ro ON ro.id = rr.readout_id LEFT JOIN loggers l ON l.id = ro.logger_id
-WHERE rr.readout_id = $readout ORDER BY rr.position;
+SELECT ${row/started/started_utc_ms} FROM ($(program_sql kRecordsOfReadout "$readout"));
 SQL
 cat >"$work/history.sql" <<SQL
-SELECT ${row/started/first_read} FROM (
-  SELECT rec.*, $first_read AS first_read FROM loggers l JOIN records rec ON rec.logger_id = l.id
-  WHERE l.serial_number = '$serial' AND rec.taken_at IS NOT NULL
-  ORDER BY rec.taken_at, first_read, rec.id) rec JOIN loggers l ON l.id = rec.logger_id;
-SELECT ${row/started/first_read} FROM (
-  SELECT rec.*, $first_read AS first_read FROM loggers l JOIN records rec ON rec.logger_id = l.id
-  WHERE l.serial_number = '$serial' AND rec.taken_at IS NULL
-  ORDER BY first_read, rec.id) rec JOIN loggers l ON l.id = rec.logger_id;
+SELECT ${row/started/first_read} FROM ($(program_sql ${history}Timed "'${serial//\'/\'\'}'"));
+SELECT ${row/started/first_read} FROM ($(program_sql ${history}Untimed "'${serial//\'/\'\'}'"));
 SQL
 
 timed() {  # timed OUTPUT_TIMES COMMAND...: appends "seconds KiB" of the whole process
