@@ -91,7 +91,9 @@ SqliteRecordRows::~SqliteRecordRows() {
 bool SqliteRecordRows::Open(const QString& name) {
   const QByteArray utf8 = name.toUtf8();
   const bool opened =
-      sqlite3_open_v2(utf8.constData(), &database_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+      // One thread uses the connection: SQLite's own locking of it would only cost time.
+      sqlite3_open_v2(utf8.constData(), &database_,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                       nullptr) == SQLITE_OK &&
       sqlite3_busy_timeout(database_, 1000) == SQLITE_OK;
   if (!opened) error_ = database_ == nullptr ? "out of memory" : sqlite3_errmsg(database_);
