@@ -11,12 +11,15 @@
 # Defaults: build, 263000 records, 5 runs; without ARCHIVE, build/benchmarks/lab_archive
 # makes one of a single logger in $TMPDIR (/tmp), read out whole and its last 1,000 records
 # read again. An ARCHIVE given is measured on its first logger's first read-out.
+# With OTHER_CLI=PATH (an earlier build's tempovik-cli), that one runs in the same rounds too,
+# and its files must be this build's byte for byte: a before and after in one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 records=${2:-263000}
 runs=${3:-5}
 archive=${4:-}
+other_cli=${OTHER_CLI:-}
 command -v sqlite3 >/dev/null || { echo "export_measure.sh: needs sqlite3 on the PATH" >&2; exit 1; }
 cmake --build "$build_dir" --target tempovik-cli lab_archive >/dev/null
 
@@ -75,11 +78,19 @@ measure() {  # measure NAME SQL_FILE CLI_ARGUMENTS...
       echo "export_measure.sh: $name: the two outputs differ (run $run)" >&2
       exit 1
     fi
+    if [ -n "$other_cli" ]; then
+      timed "$work/$name.other.times" "$other_cli" archive --format csv "$@" \
+        -o "$work/$name.other.csv"
+      if ! cmp -s "$work/$name.other.csv" "$work/$name.tempovik.csv"; then
+        echo "export_measure.sh: $name: $other_cli wrote another file (run $run)" >&2
+        exit 1
+      fi
+    fi
   done
   python3 - "$name" "$work/$name.tempovik.times" "$work/$name.sqlite3.times" \
-    "$(($(wc -l <"$work/$name.sqlite3.csv")))" <<'PY'
-import statistics, sys
-name, ours, theirs, rows = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    "$(($(wc -l <"$work/$name.sqlite3.csv")))" "$work/$name.other.times" <<'PY'
+import os, statistics, sys
+name, ours, theirs, rows, other = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 def read(path):
     pairs = [line.split() for line in open(path) if line.strip()]
     return statistics.median(float(s) for s, _ in pairs), max(int(k) for _, k in pairs)
@@ -88,9 +99,14 @@ print(f"{name}: {rows} rows, the same in both")
 print(f"  tempovik-cli  {t_ours:6.2f} s  peak {m_ours / 1024:6.1f} MiB")
 print(f"  sqlite3 -csv  {t_theirs:6.2f} s  peak {m_theirs / 1024:6.1f} MiB")
 print(f"  ratio         {t_ours / t_theirs:6.2f}x")
+if os.path.exists(other):
+    t_other, m_other = read(other)
+    print(f"  OTHER_CLI     {t_other:6.2f} s  peak {m_other / 1024:6.1f} MiB"
+          f"  ({t_other / t_theirs:.2f}x; the same file)")
 PY
 }
 
-echo "== $archive: read-out $readout of logger $serial, $runs runs each, alternating"
+echo "== $archive: read-out $readout of logger $serial, $runs runs each, alternating" \
+  "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 measure readout "$work/readout.sql" "$readout"
 measure history "$work/history.sql" --serial "$serial" --history
