@@ -19,6 +19,7 @@
 
 #include "core/archive/readout_keys.h"
 #include "core/dialogue/date_time.h"
+#include "qt/postgres_record_rows.h"
 #include "qt/sql_archive_transaction.h"
 #include "qt/sql_audit_trail.h"
 #include "qt/sqlite_file_access.h"
@@ -1012,24 +1013,23 @@ void ReadRecordRow(const QSqlQuery& query, StoredRecord& stored) {
 
 }  // namespace
 
-Result<std::unique_ptr<SqliteRecordRows>> SqlArchive::OpenFileRows() {
-  using Opened = Result<std::unique_ptr<SqliteRecordRows>>;
-  if (dialect_ != SqlDialect::Sqlite || access_ == Access::EmptyInMemory) {
-    return std::unique_ptr<SqliteRecordRows>();
-  }
+Result<std::unique_ptr<RecordRowReader>> SqlArchive::OpenRowReader() {
+  using Opened = Result<std::unique_ptr<RecordRowReader>>;
+  if (dialect_ == SqlDialect::Postgres) return Opened(PostgresRecordRows::Of(database_));
+  if (access_ == Access::EmptyInMemory) return std::unique_ptr<RecordRowReader>();
   const Result<QString> name = SqliteDatabaseName();
   if (!name.ok()) return Opened::Failed(Failure(QString::fromStdString(name.error())));
   auto rows = std::make_unique<SqliteRecordRows>();
   if (!rows->Open(name.value())) return Opened::Failed(Failure(Utf8(rows->Error())));
-  return rows;
+  return Opened(std::move(rows));
 }
 
-bool SqlArchive::VisitRecordRows(SqliteRecordRows* file_rows, const char* sql,
+bool SqlArchive::VisitRecordRows(RecordRowReader* rows, const char* sql,
                                  std::initializer_list<QVariant> values,
                                  const RecordVisitor& visit) {
-  if (file_rows != nullptr) {
-    if (file_rows->Visit(sql, values, visit)) return true;
-    error_ = QSqlError(Utf8(file_rows->Error()), QString(), QSqlError::StatementError);
+  if (rows != nullptr) {
+    if (rows->Visit(sql, values, visit)) return true;
+    error_ = QSqlError(Utf8(rows->Error()), QString(), QSqlError::StatementError);
     return false;
   }
   QSqlQuery* query = Run(sql, values);
@@ -1054,14 +1054,14 @@ bool SqlArchive::VisitRecordRows(SqliteRecordRows* file_rows, const char* sql,
 Result<Done> SqlArchive::VisitRecordsOf(std::span<const ReadoutId> readouts,
                                         const RecordVisitor& visit) {
   if (!Reconnected()) return Result<Done>::Failed(Failure());
-  const auto file_rows = OpenFileRows();
-  if (!file_rows.ok()) return Result<Done>::Failed(file_rows.error());
+  const auto rows = OpenRowReader();
+  if (!rows.ok()) return Result<Done>::Failed(rows.error());
   bool go_on = true;
   const RecordVisitor until_stopped = [&](const StoredRecord& record) {
     return go_on = visit(record);
   };
   for (std::size_t at = 0; at < readouts.size() && go_on; ++at) {
-    if (!VisitRecordRows(file_rows.value().get(), kRecordsOfReadout, {Number(readouts[at])},
+    if (!VisitRecordRows(rows.value().get(), kRecordsOfReadout, {Number(readouts[at])},
                          until_stopped)) {
       return Result<Done>::Failed(Failure());
     }
@@ -1072,8 +1072,8 @@ Result<Done> SqlArchive::VisitRecordsOf(std::span<const ReadoutId> readouts,
 Result<Done> SqlArchive::VisitLoggerHistory(std::string_view serial_number,
                                             const RecordVisitor& visit) {
   if (!Reconnected()) return Result<Done>::Failed(Failure());
-  const auto file_rows = OpenFileRows();
-  if (!file_rows.ok()) return Result<Done>::Failed(file_rows.error());
+  const auto rows = OpenRowReader();
+  if (!rows.ok()) return Result<Done>::Failed(rows.error());
   bool go_on = true;
   const RecordVisitor until_stopped = [&](const StoredRecord& record) {
     return go_on = visit(record);
@@ -1084,7 +1084,7 @@ Result<Done> SqlArchive::VisitLoggerHistory(std::string_view serial_number,
                         : std::array{kLoggerHistoryTimed, kLoggerHistoryUntimed};
   for (const char* part : parts) {
     if (!go_on) break;
-    if (!VisitRecordRows(file_rows.value().get(), part, {Latin1(serial_number)}, until_stopped)) {
+    if (!VisitRecordRows(rows.value().get(), part, {Latin1(serial_number)}, until_stopped)) {
       return Result<Done>::Failed(Failure());
     }
   }

@@ -22,7 +22,7 @@
 
 namespace tempovik {
 
-class SqliteRecordRows;
+class RecordRowReader;
 
 // The archive on Qt SQL: an SQLite file on this computer, or a PostgreSQL database that
 // several workstations share. Every write is its own transaction, durable when it returns
@@ -199,12 +199,13 @@ class SqlArchive : public ArchiveWriter,
   Result<PurgedReadout> Purge(ReadoutId readout, std::string_view reason);
   // Hands each row of `sql`, run with `values`, to `visit` as a record; false when the
   // reading failed, with the reason in `error_`. Stops early, and succeeds, when `visit`
-  // says so. Read through `file_rows` when given.
-  bool VisitRecordRows(SqliteRecordRows* file_rows, const char* sql,
+  // says so. Read through `rows` when given.
+  bool VisitRecordRows(RecordRowReader* rows, const char* sql,
                        std::initializer_list<QVariant> values, const RecordVisitor& visit);
-  // For an SQLite file, a reader of its record rows through SQLite's own interface; null for
-  // a server, or for a file not made yet. The error names the archive.
-  Result<std::unique_ptr<SqliteRecordRows>> OpenFileRows();
+  // A reader of record rows through the database's own client interface (SQLite's, or
+  // libpq on the archive's connection); null when there is none, for an SQLite file not
+  // made yet. The error names the archive.
+  Result<std::unique_ptr<RecordRowReader>> OpenRowReader();
 
   // "the archive file <path>", or the server's database, for messages about opening.
   std::string Described() const;

@@ -25,18 +25,8 @@ bool IsNull(sqlite3_stmt* statement, int column) {
   return sqlite3_column_type(statement, column) == SQLITE_NULL;
 }
 
-// A text as the logger's bytes (Latin-1), as Qt SQL's QString gives them: nearly every text
-// is ASCII, and is taken as it is.
 void AssignLatin1(sqlite3_stmt* statement, int column, std::string& into) {
-  const std::string_view utf8 = Text(statement, column);
-  if (std::all_of(utf8.begin(), utf8.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    into.assign(utf8);
-    return;
-  }
-  const QByteArray bytes =
-      QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
-  into.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  record_row::AssignLatin1(Text(statement, column), into);
 }
 
 // Reads the row into `stored`, whose strings keep their room from one row to the next.
@@ -82,6 +72,17 @@ bool Bind(sqlite3_stmt* statement, std::initializer_list<QVariant> values) {
 }
 
 }  // namespace
+
+void record_row::AssignLatin1(std::string_view utf8, std::string& into) {
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    into.assign(utf8);
+    return;
+  }
+  const QByteArray bytes =
+      QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
+  into.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 
 SqliteRecordRows::~SqliteRecordRows() {
   for (const auto& [sql, statement] : statements_) sqlite3_finalize(statement);
