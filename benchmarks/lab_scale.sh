@@ -89,33 +89,30 @@ echo "-- one logger's readings in 2006"
 psql_do -d tempovik -c "EXPLAIN $range_sql"
 "$build_dir/benchmarks/lab_scale_measure" --rounds "$runs" --postgres "$work/pg" 5432 tempovik tempovik
 
-# The history's CSV beside psql's \copy of the program's own history query, whole processes.
+# The exports' CSV beside psql's \copy of the program's own statements (taken from its
+# source), in a session set as the program sets its own (no JIT), whole processes.
 mkdir -p "$XDG_CONFIG_HOME/tempovik"
 printf '[Archive]\nDriver=QPSQL\nHost=%s\nPort=5432\nDatabase=tempovik\nUser=tempovik\n' \
   "$work/pg" >"$XDG_CONFIG_HOME/tempovik/KVT.INI"
-first_read="(SELECT MIN(ro.started_utc_ms) FROM readout_records rr JOIN readouts ro ON \
-ro.id = rr.readout_id WHERE rr.record_id = rec.id)"
-history_sql="SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.unit, \
-rec.fourth_field, $first_read AS first_read FROM loggers l JOIN records rec ON \
-rec.logger_id = l.id WHERE l.serial_number = '$serial' AND rec.taken_at IS NOT NULL \
-ORDER BY rec.taken_at, first_read, rec.id"
+program_sql() { python3 benchmarks/program_sql.py qt/sql_archive.cpp "$@"; }
 readout=$(psql_do -d tempovik -At -c "SELECT MIN(id) FROM readouts")
-readout_sql="SELECT l.serial_number, rec.taken_at, rec.temperature_text, rec.unit, \
-rec.fourth_field, ro.started_utc_ms FROM readout_records rr JOIN records rec ON \
-rec.id = rr.record_id JOIN readouts ro ON ro.id = rr.readout_id LEFT JOIN loggers l ON \
-l.id = ro.logger_id WHERE rr.readout_id = $readout ORDER BY rr.position"
-pg_export() {  # pg_export NAME SQL CLI_ARGUMENTS...
-  local name=$1 sql=$2
-  shift 2
-  rm -f "$work/$name".*.times
+readout_sql=$(program_sql kRecordsOfReadout "$readout")
+history_sql=$(program_sql kStandingHistoryTimed "'${serial//\'/\'\'}'")
+untimed_sql=$(program_sql kStandingHistoryUntimed "'${serial//\'/\'\'}'")
+pg_export() {  # pg_export NAME SQL SECOND_SQL CLI_ARGUMENTS...: SECOND_SQL may be empty
+  local name=$1 sql=$2 second=$3
+  shift 3
+  local copies=(-c "\\copy ($sql) TO '$work/$name.psql.csv' WITH (FORMAT csv)")
+  [ -z "$second" ] ||
+    copies+=(-c "\\copy ($second) TO '$work/$name.psql.2.csv' WITH (FORMAT csv)")
+  rm -f "$work/$name".*.times "$work/$name.psql.2.csv"
   for run in $(seq "$runs"); do
     /usr/bin/time -o "$work/$name.tempovik.times" -a -f '%e %M' \
       "$build_dir/app/cli/tempovik-cli" archive --format csv "$@" -o "$work/$name.tempovik.csv"
-    /usr/bin/time -o "$work/$name.psql.times" -a -f '%e %M' \
-      psql -X -q -h "$work/pg" -U tempovik -d tempovik \
-      -c "\\copy ($sql) TO '$work/$name.psql.csv' WITH (FORMAT csv)"
+    PGOPTIONS="-c jit=off" /usr/bin/time -o "$work/$name.psql.times" -a -f '%e %M' \
+      psql -X -q -h "$work/pg" -U tempovik -d tempovik "${copies[@]}"
     ours=$(($(wc -l <"$work/$name.tempovik.csv") - 1))
-    theirs=$(wc -l <"$work/$name.psql.csv")
+    theirs=$(cat "$work/$name".psql*.csv | wc -l)
     if [ "$ours" != "$theirs" ]; then
       echo "lab_scale.sh: $name: $ours rows against $theirs (run $run)" >&2
       exit 1
@@ -134,5 +131,6 @@ print(f"  psql \\copy    {t_theirs:6.2f} s  peak {m_theirs / 1024:6.1f} MiB")
 print(f"  ratio         {t_ours / t_theirs:6.2f}x")
 PY
 }
-pg_export readout "$readout_sql" "$readout"
-pg_export history "$history_sql" --serial "$serial" --history
+echo "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
+pg_export readout "$readout_sql" "" "$readout"
+pg_export history "$history_sql" "$untimed_sql" --serial "$serial" --history

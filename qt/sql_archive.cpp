@@ -19,9 +19,11 @@
 
 #include "core/archive/readout_keys.h"
 #include "core/dialogue/date_time.h"
+#include "qt/postgres_record_rows.h"
 #include "qt/sql_archive_transaction.h"
 #include "qt/sql_audit_trail.h"
 #include "qt/sqlite_file_access.h"
+#include "qt/sqlite_record_rows.h"
 
 namespace tempovik {
 namespace {
@@ -179,19 +181,7 @@ constexpr char kStandingHistoryUntimed[] =
     ") "
     "ORDER BY first_read, rec.id";
 #undef TEMPOVIK_STANDING_READ
-enum RecordColumn {
-  kRecordSerial,
-  kTakenAt,
-  kTemperatureText,
-  kTemperature,
-  kUnit,
-  kFourthField,
-  kTimeWord,
-  kDayWord,
-  kMonthWord,
-  kYearWord,
-  kReadoutStarted,
-};
+// Their columns are in the order of record_row::Column.
 
 // ---- Values ------------------------------------------------------------------------------
 
@@ -1004,27 +994,44 @@ namespace {
 // Reads a row into `stored`, whose strings keep their room from one row to the next.
 void ReadRecordRow(const QSqlQuery& query, StoredRecord& stored) {
   ArchivedRecord& record = stored.record;
-  AssignLatin1(record.serial_number, query.value(kRecordSerial));
-  const QVariant taken_at = query.value(kTakenAt);
+  AssignLatin1(record.serial_number, query.value(record_row::kSerial));
+  const QVariant taken_at = query.value(record_row::kTakenAt);
   record.timestamp.reset();
   if (!taken_at.isNull()) record.timestamp = FromIso(taken_at.toString().toStdString());
-  AssignLatin1(record.temperature_text, query.value(kTemperatureText));
-  const QVariant temperature = query.value(kTemperature);
+  AssignLatin1(record.temperature_text, query.value(record_row::kTemperatureText));
+  const QVariant temperature = query.value(record_row::kTemperature);
   record.temperature.reset();
   if (!temperature.isNull()) record.temperature = temperature.toDouble();
-  AssignLatin1(record.unit, query.value(kUnit));
-  AssignLatin1(record.fourth_field, query.value(kFourthField));
-  record.readout_utc_ms = query.value(kReadoutStarted).toLongLong();
-  AssignLatin1(stored.words.time, query.value(kTimeWord));
-  AssignLatin1(stored.words.day, query.value(kDayWord));
-  AssignLatin1(stored.words.month, query.value(kMonthWord));
-  AssignLatin1(stored.words.year, query.value(kYearWord));
+  AssignLatin1(record.unit, query.value(record_row::kUnit));
+  AssignLatin1(record.fourth_field, query.value(record_row::kFourthField));
+  record.readout_utc_ms = query.value(record_row::kReadoutStarted).toLongLong();
+  AssignLatin1(stored.words.time, query.value(record_row::kTimeWord));
+  AssignLatin1(stored.words.day, query.value(record_row::kDayWord));
+  AssignLatin1(stored.words.month, query.value(record_row::kMonthWord));
+  AssignLatin1(stored.words.year, query.value(record_row::kYearWord));
 }
 
 }  // namespace
 
-bool SqlArchive::VisitRecordRows(const char* sql, std::initializer_list<QVariant> values,
+Result<std::unique_ptr<RecordRowReader>> SqlArchive::OpenRowReader() {
+  using Opened = Result<std::unique_ptr<RecordRowReader>>;
+  if (dialect_ == SqlDialect::Postgres) return Opened(PostgresRecordRows::Of(database_));
+  if (access_ == Access::EmptyInMemory) return std::unique_ptr<RecordRowReader>();
+  const Result<QString> name = SqliteDatabaseName();
+  if (!name.ok()) return Opened::Failed(Failure(QString::fromStdString(name.error())));
+  auto rows = std::make_unique<SqliteRecordRows>();
+  if (!rows->Open(name.value())) return Opened::Failed(Failure(Utf8(rows->Error())));
+  return Opened(std::move(rows));
+}
+
+bool SqlArchive::VisitRecordRows(RecordRowReader* rows, const char* sql,
+                                 std::initializer_list<QVariant> values,
                                  const RecordVisitor& visit) {
+  if (rows != nullptr) {
+    if (rows->Visit(sql, values, visit)) return true;
+    error_ = QSqlError(Utf8(rows->Error()), QString(), QSqlError::StatementError);
+    return false;
+  }
   QSqlQuery* query = Run(sql, values);
   if (query == nullptr) return false;
   StoredRecord stored;
@@ -1047,12 +1054,15 @@ bool SqlArchive::VisitRecordRows(const char* sql, std::initializer_list<QVariant
 Result<Done> SqlArchive::VisitRecordsOf(std::span<const ReadoutId> readouts,
                                         const RecordVisitor& visit) {
   if (!Reconnected()) return Result<Done>::Failed(Failure());
+  const auto rows = OpenRowReader();
+  if (!rows.ok()) return Result<Done>::Failed(rows.error());
   bool go_on = true;
   const RecordVisitor until_stopped = [&](const StoredRecord& record) {
     return go_on = visit(record);
   };
   for (std::size_t at = 0; at < readouts.size() && go_on; ++at) {
-    if (!VisitRecordRows(kRecordsOfReadout, {Number(readouts[at])}, until_stopped)) {
+    if (!VisitRecordRows(rows.value().get(), kRecordsOfReadout, {Number(readouts[at])},
+                         until_stopped)) {
       return Result<Done>::Failed(Failure());
     }
   }
@@ -1062,6 +1072,8 @@ Result<Done> SqlArchive::VisitRecordsOf(std::span<const ReadoutId> readouts,
 Result<Done> SqlArchive::VisitLoggerHistory(std::string_view serial_number,
                                             const RecordVisitor& visit) {
   if (!Reconnected()) return Result<Done>::Failed(Failure());
+  const auto rows = OpenRowReader();
+  if (!rows.ok()) return Result<Done>::Failed(rows.error());
   bool go_on = true;
   const RecordVisitor until_stopped = [&](const StoredRecord& record) {
     return go_on = visit(record);
@@ -1072,7 +1084,7 @@ Result<Done> SqlArchive::VisitLoggerHistory(std::string_view serial_number,
                         : std::array{kLoggerHistoryTimed, kLoggerHistoryUntimed};
   for (const char* part : parts) {
     if (!go_on) break;
-    if (!VisitRecordRows(part, {Latin1(serial_number)}, until_stopped)) {
+    if (!VisitRecordRows(rows.value().get(), part, {Latin1(serial_number)}, until_stopped)) {
       return Result<Done>::Failed(Failure());
     }
   }

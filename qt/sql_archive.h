@@ -22,6 +22,8 @@
 
 namespace tempovik {
 
+class RecordRowReader;
+
 // The archive on Qt SQL: an SQLite file on this computer, or a PostgreSQL database that
 // several workstations share. Every write is its own transaction, durable when it returns
 // (SQLite in WAL mode with synchronous=FULL), and outside values only ever go in as bound
@@ -198,9 +200,13 @@ class SqlArchive : public ArchiveWriter,
   Result<PurgedReadout> Purge(ReadoutId readout, std::string_view reason);
   // Hands each row of `sql`, run with `values`, to `visit` as a record; false when the
   // reading failed, with the reason in `error_`. Stops early, and succeeds, when `visit`
-  // says so.
-  bool VisitRecordRows(const char* sql, std::initializer_list<QVariant> values,
-                       const RecordVisitor& visit);
+  // says so. Read through `rows` when given.
+  bool VisitRecordRows(RecordRowReader* rows, const char* sql,
+                       std::initializer_list<QVariant> values, const RecordVisitor& visit);
+  // A reader of record rows through the database's own client interface (SQLite's, or
+  // libpq on the archive's connection); null when there is none, for an SQLite file not
+  // made yet. The error names the archive.
+  Result<std::unique_ptr<RecordRowReader>> OpenRowReader();
 
   // "the archive file <path>", or the server's database, for messages about opening.
   std::string Described() const;

@@ -13,8 +13,9 @@ packages=(
   # the archive: Qt SQL's SQLite and PostgreSQL drivers, and the PostgreSQL server its
   # tests start in a temporary folder
   libqt6sql6-sqlite libqt6sql6-psql postgresql
-  # verify reads an SQLite archive through SQLite's own interface
-  libsqlite3-dev
+  # verify and the exports read an SQLite archive through SQLite's own interface, and the
+  # exports a PostgreSQL server's rows through libpq
+  libsqlite3-dev libpq-dev
   # seals, audit entries and exports are hashed by libcrypto's SHA-256
   libssl-dev
   # tests and benchmarks; the warnings' tests start a private session bus
