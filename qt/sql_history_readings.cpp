@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/sql_history_readings.h"
 
+#include <sqlite3.h>
+
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "core/dialogue/date_time.h"
 
@@ -53,16 +59,16 @@ QString Iso(std::int64_t seconds) {
 
 // "2004-01-01T00:10:00" as the archive writes it, read digit by digit; none for a
 // text the archive would not write.
-std::optional<std::int64_t> SecondsOf(const QVariant& value) {
-  const QString text = value.toString();
-  constexpr qsizetype kIsoLength = 19;
+template <typename Char>
+std::optional<std::int64_t> SecondsOfIso(std::basic_string_view<Char> text) {
+  constexpr std::size_t kIsoLength = 19;
   if (text.size() != kIsoLength) return std::nullopt;
-  const auto number = [&](qsizetype at, qsizetype digits) -> std::optional<int> {
+  const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
     int read = 0;
-    for (qsizetype i = at; i < at + digits; ++i) {
-      const char16_t c = text[i].unicode();
-      if (c < u'0' || c > u'9') return std::nullopt;
-      read = read * 10 + (c - u'0');
+    for (std::size_t i = at; i < at + digits; ++i) {
+      const Char c = text[i];
+      if (c < Char('0') || c > Char('9')) return std::nullopt;
+      read = read * 10 + (c - Char('0'));
     }
     return read;
   };
@@ -76,6 +82,91 @@ std::optional<std::int64_t> SecondsOf(const QVariant& value) {
   const LocalDateTime time{*year, *month, *day, *hour, *minute, *second};
   if (!IsValid(time)) return std::nullopt;
   return SecondsSinceEpoch(time);
+}
+
+std::optional<std::int64_t> SecondsOf(const QVariant& value) {
+  const QString text = value.toString();
+  return SecondsOfIso(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+}
+
+constexpr double kNoTemperature = std::numeric_limits<double>::quiet_NaN();
+
+// One row of the whole history, as either reader has it: counted as left out, or handed on.
+class WholeHistoryRows {
+ public:
+  explicit WholeHistoryRows(const HistoryReadings::UnitReadingVisitor& visit) : visit_(visit) {}
+
+  // `unit_changed` when the row's unit may differ from the row before's; `unit_latin1`
+  // makes its letter, asked only then.
+  template <typename UnitLetter>
+  // A missing temperature is not a number either.
+  void Add(std::optional<std::int64_t> seconds, double temperature, UnitLetter unit_latin1) {
+    facts_.has_records = true;
+    if (!seconds) {
+      ++facts_.without_timestamp;
+      return;
+    }
+    if (!std::isfinite(temperature)) {
+      ++facts_.without_temperature;
+      return;
+    }
+    unit_latin1(unit_);
+    visit_(unit_, Sample{.seconds = *seconds, .value = temperature});
+  }
+  HistoryReadings::WholeHistoryFacts& Facts() { return facts_; }
+
+ private:
+  const HistoryReadings::UnitReadingVisitor& visit_;
+  HistoryReadings::WholeHistoryFacts facts_;
+  std::string unit_;
+};
+
+// Qt SQL makes each value a QVariant and each text UTF-16 first, which for years of
+// readings is most of the time taken; an SQLite archive's whole history is read through
+// SQLite's own interface instead, on the archive's own connection, the same statement with
+// the same bound value. None for another engine.
+sqlite3* SqliteHandleOf(const QSqlDatabase& connection) {
+  const QVariant handle = connection.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Runs kWholeHistory on `database` into `rows`; SQLite's message when it fails.
+std::optional<QString> ReadWholeHistory(sqlite3* database, const QByteArray& serial_utf8,
+                                        WholeHistoryRows& rows) {
+  sqlite3_stmt* statement = nullptr;
+  int step = sqlite3_prepare_v2(database, kWholeHistory, -1, &statement, nullptr);
+  if (step == SQLITE_OK) {
+    step = sqlite3_bind_text(statement, 1, serial_utf8.constData(),
+                             static_cast<int>(serial_utf8.size()), SQLITE_STATIC);
+  }
+  if (step == SQLITE_OK) {
+    const auto text = [statement](int column) {
+      const unsigned char* bytes = sqlite3_column_text(statement, column);
+      if (bytes == nullptr) return std::string_view();
+      return std::string_view(reinterpret_cast<const char*>(bytes),
+                              static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    };
+    std::string last_unit_utf8;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+      const double temperature = sqlite3_column_type(statement, 2) == SQLITE_NULL
+                                     ? kNoTemperature
+                                     : sqlite3_column_double(statement, 2);
+      rows.Add(SecondsOfIso(text(1)), temperature, [&](std::string& unit) {
+        const std::string_view utf8 = text(0);
+        if (utf8 == last_unit_utf8 && !unit.empty()) return;
+        last_unit_utf8 = utf8;
+        unit = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
+                   .toLatin1()
+                   .toStdString();
+      });
+    }
+  }
+  std::optional<QString> failure;
+  if (step != SQLITE_DONE) failure = QString::fromUtf8(sqlite3_errmsg(database));
+  sqlite3_finalize(statement);
+  return failure;
 }
 
 }  // namespace
@@ -129,38 +220,37 @@ Result<HistoryReadings::WholeHistoryFacts> SqlHistoryReadings::VisitWholeHistory
   auto connection = archive_.SharedConnection();
   if (!connection.ok()) return Facts::Failed(connection.error());
   const QString serial = Latin1(serial_number);
+  WholeHistoryRows rows(visit);
   QSqlQuery query(connection.value());
   query.setForwardOnly(true);
-  if (!query.prepare(QString::fromLatin1(kWholeHistory))) {
-    return Facts::Failed(archive_.FailureOf(query.lastError()));
+  if (sqlite3* database = SqliteHandleOf(connection.value())) {
+    if (const auto failed = ReadWholeHistory(database, serial.toUtf8(), rows)) {
+      return Facts::Failed(archive_.FailureOf(QSqlError(*failed, {}, QSqlError::StatementError)));
+    }
+  } else {
+    if (!query.prepare(QString::fromLatin1(kWholeHistory))) {
+      return Facts::Failed(archive_.FailureOf(query.lastError()));
+    }
+    query.bindValue(0, serial);
+    if (!query.exec()) return Facts::Failed(archive_.FailureOf(query.lastError()));
+    QString unit_read;
+    while (query.next()) {
+      const QVariant temperature = query.value(2);
+      rows.Add(SecondsOf(query.value(1)),
+               temperature.isNull() ? kNoTemperature : temperature.toDouble(),
+               [&](std::string& unit) {
+                 // A logger keeps its unit for long stretches: converted once per stretch.
+                 if (const QString letter = query.value(0).toString(); letter != unit_read) {
+                   unit_read = letter;
+                   unit = unit_read.toLatin1().toStdString();
+                 }
+               });
+    }
+    if (query.lastError().isValid()) {
+      return Facts::Failed(archive_.FailureOf(query.lastError()));
+    }
+    query.finish();
   }
-  query.bindValue(0, serial);
-  if (!query.exec()) return Facts::Failed(archive_.FailureOf(query.lastError()));
-  WholeHistoryFacts facts;
-  QString unit_read;
-  std::string unit;
-  while (query.next()) {
-    facts.has_records = true;
-    const auto seconds = SecondsOf(query.value(1));
-    if (!seconds) {
-      ++facts.without_timestamp;
-      continue;
-    }
-    const QVariant temperature = query.value(2);
-    const double value = temperature.toDouble();
-    if (temperature.isNull() || !std::isfinite(value)) {
-      ++facts.without_temperature;
-      continue;
-    }
-    // A logger keeps its unit for long stretches: its letter is converted once per stretch.
-    if (const QString letter = query.value(0).toString(); letter != unit_read) {
-      unit_read = letter;
-      unit = unit_read.toStdString();
-    }
-    visit(unit, Sample{.seconds = *seconds, .value = value});
-  }
-  if (query.lastError().isValid()) return Facts::Failed(archive_.FailureOf(query.lastError()));
-  query.finish();
 
   if (!query.prepare(QString::fromLatin1(kLatestReadout))) {
     return Facts::Failed(archive_.FailureOf(query.lastError()));
@@ -168,10 +258,10 @@ Result<HistoryReadings::WholeHistoryFacts> SqlHistoryReadings::VisitWholeHistory
   query.bindValue(0, serial);
   if (!query.exec()) return Facts::Failed(archive_.FailureOf(query.lastError()));
   if (query.next() && !query.value(0).isNull()) {
-    facts.latest_readout_utc_ms = query.value(0).toLongLong();
+    rows.Facts().latest_readout_utc_ms = query.value(0).toLongLong();
   }
   if (query.lastError().isValid()) return Facts::Failed(archive_.FailureOf(query.lastError()));
-  return facts;
+  return rows.Facts();
 }
 
 }  // namespace tempovik

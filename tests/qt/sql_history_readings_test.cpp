@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/archive/archive_browsing.h"
+#include "core/archive/history_chart.h"
 #include "core/records/decimation.h"
 #include "qt/sql_audit_trail.h"
 #include "tests/qt/archive_fixture.h"
@@ -98,6 +101,68 @@ TEST_P(SqlHistoryReadingsTest, WhatOnlyAWithdrawnReadoutGaveIsLeftOut) {
   SqlAuditTrail trail(*archive);
   ASSERT_TRUE(trail.Withdraw(List(*archive)[0].id, "probe out of its holder").ok());
   EXPECT_EQ(Minutes(Readings(*archive, "417", "C", 0, 30)), (std::vector<std::int64_t>{0, 10}));
+}
+
+// The chart of a logger's whole history is built from its readings, read in one pass; what
+// it draws and sums up must be what its records give.
+TEST_P(SqlHistoryReadingsTest, AWholeHistoryGivesTheReadingsItsRecordsGive) {
+  auto archive = OpenArchive();
+  ASSERT_TRUE(archive);
+  RecordRead no_time = MakeRecord(At(65), "06.5");
+  no_time.timestamp.reset();
+  RecordRead no_hour = MakeRecord(At(75), "07.5");
+  no_hour.time_word = "25:00";  // a time that does not exist
+  no_hour.timestamp.reset();
+  // °F first in time, then °C; out of order; read again; one not a number, two without a
+  // time; another logger's; and what only a withdrawn read-out gave.
+  ReadOut(*archive, 0, "417",
+          {MakeRecord(At(50), "05.0"), MakeRecord(At(60), "06.0"), MakeRecord(At(-5), "41.0", "F"),
+           MakeRecord(At(55), "---"), no_time, no_hour, MakeRecord(At(40), "04.0")});
+  ReadOut(*archive, 1, "417",
+          {MakeRecord(At(0), "00.0"), MakeRecord(At(10), "-01.5"), MakeRecord(At(50), "05.0"),
+           MakeRecord(At(95), "50.0", "F")});
+  ReadOut(*archive, 2, "417", {MakeRecord(At(200), "99.0")});
+  ReadOut(*archive, 3, "512", {MakeRecord(At(35), "12.0")});
+  SqlAuditTrail trail(*archive);
+  const std::vector<ReadoutSummary> listed = List(*archive);
+  const auto withdrawn = std::find_if(listed.begin(), listed.end(), [](const auto& readout) {
+    return readout.records == 1 && readout.serial_number == "417";
+  });
+  ASSERT_NE(withdrawn, listed.end());
+  ASSERT_TRUE(trail.Withdraw(withdrawn->id, "probe out of its holder").ok());
+
+  const auto records = LoggerHistorySet(*archive, "417");
+  ASSERT_TRUE(records.ok()) << records.error();
+  const SeriesByUnit expected = SplitByUnit(records.value().records);
+  SqlHistoryReadings readings(*archive);
+  const auto charted = WholeHistoryChart(readings, "417");
+  ASSERT_TRUE(charted.ok()) << charted.error();
+  const SeriesByUnit& split = charted.value().split;
+  ASSERT_EQ(split.series.size(), 2u);
+  EXPECT_EQ(split.series[0].unit, "F");
+  for (std::size_t i = 0; i < split.series.size(); ++i) {
+    SCOPED_TRACE(split.series[i].unit);
+    EXPECT_EQ(split.series[i].unit, expected.series[i].unit);
+    EXPECT_EQ(Minutes(split.series[i].samples), Minutes(expected.series[i].samples));
+    for (std::size_t at = 0; at < split.series[i].samples.size(); ++at) {
+      EXPECT_EQ(split.series[i].samples[at].value, expected.series[i].samples[at].value);
+    }
+    EXPECT_EQ(split.series[i].interval_seconds, expected.series[i].interval_seconds);
+  }
+  EXPECT_EQ(split.without_timestamp, 2);
+  EXPECT_EQ(split.without_timestamp, expected.without_timestamp);
+  EXPECT_EQ(split.without_temperature, 1);
+  EXPECT_EQ(split.without_temperature, expected.without_temperature);
+  EXPECT_EQ(charted.value().title, records.value().title);
+  EXPECT_EQ(charted.value().serial_number, std::optional<std::string>("417"));
+  // The latest read-out standing, the second: its start's date names the files saved.
+  EXPECT_EQ(charted.value().file_stem, DefaultFileStem(records.value().records));
+
+  const auto unknown = WholeHistoryChart(readings, "999");
+  ASSERT_TRUE(unknown.ok()) << unknown.error();
+  EXPECT_TRUE(unknown.value().split.series.empty());
+  EXPECT_FALSE(unknown.value().has_records);
+  EXPECT_EQ(unknown.value().serial_number, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlHistoryReadingsTest,
