@@ -5,8 +5,10 @@
 //     same window whose records held are counted record by record, as they were before;
 //   - a logger's history from "Chart" to the first paint of its chart, and one zoom step (to
 //     the middle half) to the next paint, beside one plain QLineSeries holding every reading
-//     of the same history in a bare QChartView, zoomed the same way.
-// Prints the median and the slowest of each, and checks that both sides drew the logger.
+//     of the same history, read from the archive the same way, in a bare QChartView, zoomed
+//     the same way.
+// Prints the median and the slowest of each, and checks that both sides drew the logger:
+// the chart titled with it, and as many readings in the plain series as the chart holds.
 //   build/benchmarks/lab_scale_measure [--rounds N] [--schema-only] FILE
 //   build/benchmarks/lab_scale_measure [--rounds N] [--schema-only] --postgres HOST PORT DATABASE
 //   USER
@@ -32,7 +34,6 @@
 #include <string>
 #include <vector>
 
-#include "core/archive/archive_browsing.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_history_readings.h"
 #include "qt/sql_logger_registry.h"
@@ -225,26 +226,37 @@ int main(int argc, char** argv) {
     const qreal low = time_axis->min() + quarter;
     const qreal high = time_axis->max() - quarter;
     zoom_new.ms.push_back(UntilPainted(*view->viewport(), [&] { time_axis->setRange(low, high); }));
+
+    std::size_t charted = 0;
+    for (const UnitSeries& series : window->Series().series) charted += series.samples.size();
+    const bool drew_logger = window->windowTitle().contains(QString::fromStdString(serial)) &&
+                             charted > 0 && !view->chart()->series().isEmpty();
     bench.Close(*window);
     bench.Close(dialog);
+    if (!drew_logger) {
+      std::fprintf(stderr, "lab_scale_measure: the chart did not draw logger %s\n", serial.c_str());
+      return 1;
+    }
 
-    // The plain chart: the same history read, every reading in one series.
+    // The plain chart: the same history read the same way, every reading in one series.
     QChartView* plain_view = nullptr;
     clock.restart();
     {
-      auto history = LoggerHistorySet(bench.archive, serial);
-      if (!history.ok()) {
-        std::fprintf(stderr, "lab_scale_measure: %s\n", history.error().c_str());
+      QList<QPointF> points;
+      const auto read =
+          bench.readings.VisitWholeHistory(serial, [&](std::string_view, const Sample& sample) {
+            points.append({static_cast<qreal>(sample.seconds) * 1000.0, sample.value});
+          });
+      if (!read.ok()) {
+        std::fprintf(stderr, "lab_scale_measure: %s\n", read.error().c_str());
+        return 1;
+      }
+      if (static_cast<std::size_t>(points.size()) != charted) {
+        std::fprintf(stderr, "lab_scale_measure: %lld readings plain, %zu charted\n",
+                     static_cast<long long>(points.size()), charted);
         return 1;
       }
       auto* line = new QLineSeries;
-      QList<QPointF> points;
-      points.reserve(static_cast<qsizetype>(history.value().records.size()));
-      for (const ArchivedRecord& record : history.value().records) {
-        if (!record.timestamp || !record.temperature) continue;
-        points.append({static_cast<qreal>(SecondsSinceEpoch(*record.timestamp)) * 1000.0,
-                       *record.temperature});
-      }
       line->replace(points);
       auto* chart = new QChart;
       chart->addSeries(line);
