@@ -42,14 +42,13 @@ serial=$(sqlite3 -readonly "$archive" "SELECT MIN(serial_number) FROM loggers")
 listing=$(sed -n '/^constexpr const char\* kListLoggers =/,/;$/p' qt/sql_logger_registry.cpp |
   sed -e '1d' -e 's/^ *"//' -e 's/" *;\?$//' | tr -d '\n')
 quoted() { grep -o '"[^"]*"' | sed 's/^"//; s/"$//' | tr -d '\n'; }
-standing=$(sed -n '/^#define TEMPOVIK_STANDING_RECORD/,/^#define TEMPOVIK_READINGS_OF_LOGGER/p' \
-  qt/sql_history_readings.cpp | sed '$d' | quoted)
-within=$( (sed -n '/^#define TEMPOVIK_READINGS_OF_LOGGER/,/^constexpr char kReadingBefore/p' \
-  qt/sql_history_readings.cpp; grep -A1 '^constexpr char kReadingsWithin' \
-  qt/sql_history_readings.cpp | tail -1) | sed "s/TEMPOVIK_STANDING_RECORD/\"$standing\"/" |
-  quoted)
-whole=$(sed -n '/^constexpr char kWholeHistory/,/;$/p' qt/sql_history_readings.cpp |
-  sed "s/TEMPOVIK_STANDING_RECORD/\"$standing\"/" | quoted)
+# The statements as a logger without a withdrawn read-out has them.
+constant() {
+  awk -v name="constexpr char $1[] =" 'index($0, name) == 1 { on = 1 } on { print } on && /;$/ { exit }' \
+    qt/sql_history_readings.cpp | quoted
+}
+within="$(constant kReadingsOfLogger)$(constant kWithin)"
+whole="$(constant kWholeHistoryOfLogger)$(constant kWholeHistoryOrder)"
 whole_sql=$(printf '%s' "$whole" | sed -e "s/serial_number = ?/serial_number = '$serial'/")
 range_sql=$(printf '%s' "$within" | sed -e "s/serial_number = ?/serial_number = '$serial'/" \
   -e "s/unit = ?/unit = 'C'/" -e "s/taken_at >= ?/taken_at >= '2006-01-01T00:00:00'/" \

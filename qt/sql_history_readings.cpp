@@ -7,47 +7,53 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/dialogue/date_time.h"
 
 namespace tempovik {
 namespace {
 
-// The readings as the logger's history has them: a record counts while any read-out that
-// gave it stands. Most archives have no withdrawal at all, and then the test is made once,
-// not once per record.
-#define TEMPOVIK_STANDING_RECORD                                         \
-  "(NOT EXISTS (SELECT 1 FROM readout_withdrawals) OR EXISTS (SELECT 1 " \
-  "FROM readout_records rr WHERE rr.record_id = rec.id AND NOT EXISTS "  \
-  "(SELECT 1 FROM readout_withdrawals w WHERE w.readout_id = rr.readout_id))) "
-#define TEMPOVIK_READINGS_OF_LOGGER                                               \
-  "SELECT rec.taken_at, rec.temperature FROM records rec "                        \
-  "WHERE rec.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) " \
-  "AND rec.unit = ? AND rec.temperature IS NOT NULL AND " TEMPOVIK_STANDING_RECORD
-constexpr char kReadingBefore[] =
-    TEMPOVIK_READINGS_OF_LOGGER "AND rec.taken_at < ? ORDER BY rec.taken_at DESC LIMIT 1";
-constexpr char kReadingsWithin[] =
-    TEMPOVIK_READINGS_OF_LOGGER "AND rec.taken_at >= ? AND rec.taken_at <= ? ORDER BY rec.taken_at";
-constexpr char kReadingAfter[] =
-    TEMPOVIK_READINGS_OF_LOGGER "AND rec.taken_at > ? ORDER BY rec.taken_at LIMIT 1";
-#undef TEMPOVIK_READINGS_OF_LOGGER
+// The readings of one unit as the logger's history has them. A record counts while any
+// read-out that gave it stands; most loggers never had a read-out withdrawn, and for them
+// the test is left out of the statement, which then reads the index of records by logger and
+// time alone (records_by_logger_time): on PostgreSQL, without the test's estimated cost, the
+// statement is also not compiled just in time first.
+constexpr char kReadingsOfLogger[] =
+    "SELECT rec.taken_at, rec.temperature FROM records rec "
+    "WHERE rec.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) "
+    "AND rec.unit = ? AND rec.temperature IS NOT NULL ";
+constexpr char kBefore[] = "AND rec.taken_at < ? ORDER BY rec.taken_at DESC LIMIT 1";
+constexpr char kWithin[] = "AND rec.taken_at >= ? AND rec.taken_at <= ? ORDER BY rec.taken_at";
+constexpr char kAfter[] = "AND rec.taken_at > ? ORDER BY rec.taken_at LIMIT 1";
 // Every record of the logger, those without a time or a value too, so that one pass both
 // charts and counts what it leaves out. In the index's order, the unit first, so that no
 // row is sorted: readings at the very same time (a clock set back) come lowest first.
-constexpr char kWholeHistory[] =
+constexpr char kWholeHistoryOfLogger[] =
     "SELECT rec.unit, rec.taken_at, rec.temperature FROM records rec "
-    "WHERE rec.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) "
-    "AND " TEMPOVIK_STANDING_RECORD "ORDER BY rec.unit, rec.taken_at, rec.temperature";
-#undef TEMPOVIK_STANDING_RECORD
+    "WHERE rec.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) ";
+constexpr char kWholeHistoryOrder[] = "ORDER BY rec.unit, rec.taken_at, rec.temperature";
+constexpr char kStandingRecord[] =
+    "AND EXISTS (SELECT 1 FROM readout_records rr WHERE rr.record_id = rec.id AND NOT EXISTS "
+    "(SELECT 1 FROM readout_withdrawals w WHERE w.readout_id = rr.readout_id)) ";
+constexpr char kAnyWithdrawn[] =
+    "SELECT 1 FROM readout_withdrawals w JOIN readouts ro ON ro.id = w.readout_id "
+    "WHERE ro.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) LIMIT 1";
 constexpr char kLatestReadout[] =
     "SELECT MAX(ro.started_utc_ms) FROM readouts ro "
     "WHERE ro.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) "
     "AND NOT EXISTS (SELECT 1 FROM readout_withdrawals w WHERE w.readout_id = ro.id) "
     "AND EXISTS (SELECT 1 FROM readout_records rr WHERE rr.readout_id = ro.id)";
+
+QByteArray Statement(const char* select, bool any_withdrawn, const char* rest) {
+  return QByteArray(select) + (any_withdrawn ? kStandingRecord : "") + rest;
+}
 
 QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -84,89 +90,157 @@ std::optional<std::int64_t> SecondsOfIso(std::basic_string_view<Char> text) {
   return SecondsSinceEpoch(time);
 }
 
-std::optional<std::int64_t> SecondsOf(const QVariant& value) {
-  const QString text = value.toString();
-  return SecondsOfIso(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
-}
-
+// A missing temperature is not a number either.
 constexpr double kNoTemperature = std::numeric_limits<double>::quiet_NaN();
 
-// One row of the whole history, as either reader has it: counted as left out, or handed on.
-class WholeHistoryRows {
+// One row of a statement, as either engine's reader gives it.
+class Row {
  public:
-  explicit WholeHistoryRows(const HistoryReadings::UnitReadingVisitor& visit) : visit_(visit) {}
+  virtual bool IsNull(int column) const = 0;
+  // Of an ISO time text; none for NULL or a text the archive would not write.
+  virtual std::optional<std::int64_t> Seconds(int column) const = 0;
+  virtual double Number(int column) const = 0;
+  virtual std::int64_t Integer(int column) const = 0;
+  // A text as the records keep it, Latin-1.
+  virtual std::string Latin1Text(int column) const = 0;
 
-  // `unit_changed` when the row's unit may differ from the row before's; `unit_latin1`
-  // makes its letter, asked only then.
-  template <typename UnitLetter>
-  // A missing temperature is not a number either.
-  void Add(std::optional<std::int64_t> seconds, double temperature, UnitLetter unit_latin1) {
-    facts_.has_records = true;
-    if (!seconds) {
-      ++facts_.without_timestamp;
-      return;
-    }
-    if (!std::isfinite(temperature)) {
-      ++facts_.without_temperature;
-      return;
-    }
-    unit_latin1(unit_);
-    visit_(unit_, Sample{.seconds = *seconds, .value = temperature});
+ protected:
+  ~Row() = default;
+};
+using RowVisitor = std::function<void(const Row&)>;
+
+// Runs a statement, values only ever bound, and hands on each row; why it failed, if it did.
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  virtual std::optional<std::string> Run(const QByteArray& sql, const std::vector<QString>& texts,
+                                         const RowVisitor& row) = 0;
+};
+
+// Qt SQL, for PostgreSQL.
+class QtReader : public Reader, private Row {
+ public:
+  QtReader(SqlArchive& archive, const QSqlDatabase& connection)
+      : archive_(archive), query_(connection) {
+    query_.setForwardOnly(true);
   }
-  HistoryReadings::WholeHistoryFacts& Facts() { return facts_; }
+
+  std::optional<std::string> Run(const QByteArray& sql, const std::vector<QString>& texts,
+                                 const RowVisitor& row) override {
+    if (!query_.prepare(QString::fromLatin1(sql))) return archive_.FailureOf(query_.lastError());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      query_.bindValue(static_cast<int>(i), texts[i]);
+    }
+    if (!query_.exec()) return archive_.FailureOf(query_.lastError());
+    while (query_.next()) row(*this);
+    if (query_.lastError().isValid()) return archive_.FailureOf(query_.lastError());
+    query_.finish();
+    return std::nullopt;
+  }
 
  private:
-  const HistoryReadings::UnitReadingVisitor& visit_;
-  HistoryReadings::WholeHistoryFacts facts_;
-  std::string unit_;
+  bool IsNull(int column) const override { return query_.isNull(column); }
+  std::optional<std::int64_t> Seconds(int column) const override {
+    const QString text = query_.value(column).toString();
+    return SecondsOfIso(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                            static_cast<std::size_t>(text.size())));
+  }
+  double Number(int column) const override { return query_.value(column).toDouble(); }
+  std::int64_t Integer(int column) const override { return query_.value(column).toLongLong(); }
+  std::string Latin1Text(int column) const override {
+    return query_.value(column).toString().toLatin1().toStdString();
+  }
+
+  SqlArchive& archive_;
+  QSqlQuery query_;
 };
 
 // Qt SQL makes each value a QVariant and each text UTF-16 first, which for years of
-// readings is most of the time taken; an SQLite archive's whole history is read through
-// SQLite's own interface instead, on the archive's own connection, the same statement with
-// the same bound value. None for another engine.
-sqlite3* SqliteHandleOf(const QSqlDatabase& connection) {
-  const QVariant handle = connection.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-  return *static_cast<sqlite3* const*>(handle.constData());
+// readings is most of the time taken: on an SQLite archive the same statements are run
+// through SQLite's own interface instead, on the archive's own connection.
+class SqliteReader : public Reader, private Row {
+ public:
+  SqliteReader(SqlArchive& archive, sqlite3* database) : archive_(archive), database_(database) {}
+
+  // The connection's SQLite handle; none for another engine.
+  static sqlite3* HandleOf(const QSqlDatabase& connection) {
+    const QVariant handle = connection.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+  }
+
+  std::optional<std::string> Run(const QByteArray& sql, const std::vector<QString>& texts,
+                                 const RowVisitor& row) override {
+    int step = sqlite3_prepare_v2(database_, sql.constData(), static_cast<int>(sql.size()),
+                                  &statement_, nullptr);
+    std::vector<QByteArray> utf8;
+    utf8.reserve(texts.size());
+    for (const QString& text : texts) {
+      if (step != SQLITE_OK) break;
+      utf8.push_back(text.toUtf8());
+      step = sqlite3_bind_text(statement_, static_cast<int>(utf8.size()), utf8.back().constData(),
+                               static_cast<int>(utf8.back().size()), SQLITE_STATIC);
+    }
+    if (step == SQLITE_OK) {
+      while ((step = sqlite3_step(statement_)) == SQLITE_ROW) row(*this);
+    }
+    std::optional<std::string> failure;
+    if (step != SQLITE_DONE) {
+      failure = archive_.FailureOf(
+          QSqlError(QString::fromUtf8(sqlite3_errmsg(database_)), {}, QSqlError::StatementError));
+    }
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+    return failure;
+  }
+
+ private:
+  std::string_view Utf8(int column) const {
+    const unsigned char* bytes = sqlite3_column_text(statement_, column);
+    if (bytes == nullptr) return {};
+    return {reinterpret_cast<const char*>(bytes),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+  }
+  bool IsNull(int column) const override {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+  }
+  std::optional<std::int64_t> Seconds(int column) const override {
+    return SecondsOfIso(Utf8(column));
+  }
+  double Number(int column) const override { return sqlite3_column_double(statement_, column); }
+  std::int64_t Integer(int column) const override {
+    return sqlite3_column_int64(statement_, column);
+  }
+  std::string Latin1Text(int column) const override {
+    const std::string_view utf8 = Utf8(column);
+    // ASCII, as a unit letter is, reads the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+      return std::string(utf8);
+    }
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
+        .toLatin1()
+        .toStdString();
+  }
+
+  SqlArchive& archive_;
+  sqlite3* database_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+std::unique_ptr<Reader> ReaderOf(SqlArchive& archive, const QSqlDatabase& connection) {
+  if (sqlite3* database = SqliteReader::HandleOf(connection)) {
+    return std::make_unique<SqliteReader>(archive, database);
+  }
+  return std::make_unique<QtReader>(archive, connection);
 }
 
-// Runs kWholeHistory on `database` into `rows`; SQLite's message when it fails.
-std::optional<QString> ReadWholeHistory(sqlite3* database, const QByteArray& serial_utf8,
-                                        WholeHistoryRows& rows) {
-  sqlite3_stmt* statement = nullptr;
-  int step = sqlite3_prepare_v2(database, kWholeHistory, -1, &statement, nullptr);
-  if (step == SQLITE_OK) {
-    step = sqlite3_bind_text(statement, 1, serial_utf8.constData(),
-                             static_cast<int>(serial_utf8.size()), SQLITE_STATIC);
+// Whether a read-out of the logger was withdrawn; none, with why, when that cannot be read.
+Result<bool> AnyWithdrawn(Reader& reader, const QString& serial) {
+  bool withdrawn = false;
+  if (auto failed = reader.Run(kAnyWithdrawn, {serial}, [&](const Row&) { withdrawn = true; })) {
+    return Result<bool>::Failed(std::move(*failed));
   }
-  if (step == SQLITE_OK) {
-    const auto text = [statement](int column) {
-      const unsigned char* bytes = sqlite3_column_text(statement, column);
-      if (bytes == nullptr) return std::string_view();
-      return std::string_view(reinterpret_cast<const char*>(bytes),
-                              static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-    };
-    std::string last_unit_utf8;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-      const double temperature = sqlite3_column_type(statement, 2) == SQLITE_NULL
-                                     ? kNoTemperature
-                                     : sqlite3_column_double(statement, 2);
-      rows.Add(SecondsOfIso(text(1)), temperature, [&](std::string& unit) {
-        const std::string_view utf8 = text(0);
-        if (utf8 == last_unit_utf8 && !unit.empty()) return;
-        last_unit_utf8 = utf8;
-        unit = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
-                   .toLatin1()
-                   .toStdString();
-      });
-    }
-  }
-  std::optional<QString> failure;
-  if (step != SQLITE_DONE) failure = QString::fromUtf8(sqlite3_errmsg(database));
-  sqlite3_finalize(statement);
-  return failure;
+  return withdrawn;
 }
 
 }  // namespace
@@ -177,39 +251,28 @@ Result<Done> SqlHistoryReadings::VisitReadings(std::string_view serial_number,
                                                const std::function<void(const Sample&)>& visit) {
   auto connection = archive_.SharedConnection();
   if (!connection.ok()) return Result<Done>::Failed(connection.error());
+  const std::unique_ptr<Reader> reader = ReaderOf(archive_, connection.value());
   const QString serial = Latin1(serial_number);
+  const Result<bool> withdrawn = AnyWithdrawn(*reader, serial);
+  if (!withdrawn.ok()) return Result<Done>::Failed(withdrawn.error());
   const QString letter = Latin1(unit);
   const QString from = Iso(from_seconds);
   const QString to = Iso(to_seconds);
   struct Part {
-    const char* sql;
-    std::array<QString, 2> times;
-    int bound_times;
+    const char* rest;
+    std::vector<QString> texts;
   };
-  const std::array<Part, 3> parts = {Part{kReadingBefore, {from, {}}, 1},
-                                     Part{kReadingsWithin, {from, to}, 2},
-                                     Part{kReadingAfter, {to, {}}, 1}};
-  QSqlQuery query(connection.value());
-  query.setForwardOnly(true);
+  const std::array<Part, 3> parts = {Part{kBefore, {serial, letter, from}},
+                                     Part{kWithin, {serial, letter, from, to}},
+                                     Part{kAfter, {serial, letter, to}}};
   for (const Part& part : parts) {
-    if (!query.prepare(QString::fromLatin1(part.sql))) {
-      return Result<Done>::Failed(archive_.FailureOf(query.lastError()));
-    }
-    query.bindValue(0, serial);
-    query.bindValue(1, letter);
-    for (int i = 0; i < part.bound_times; ++i) {
-      query.bindValue(2 + i, part.times[static_cast<std::size_t>(i)]);
-    }
-    if (!query.exec()) return Result<Done>::Failed(archive_.FailureOf(query.lastError()));
-    while (query.next()) {
-      if (const auto seconds = SecondsOf(query.value(0))) {
-        visit(Sample{.seconds = *seconds, .value = query.value(1).toDouble()});
-      }
-    }
-    if (query.lastError().isValid()) {
-      return Result<Done>::Failed(archive_.FailureOf(query.lastError()));
-    }
-    query.finish();
+    const auto failed = reader->Run(Statement(kReadingsOfLogger, withdrawn.value(), part.rest),
+                                    part.texts, [&](const Row& row) {
+                                      if (const auto seconds = row.Seconds(0)) {
+                                        visit(Sample{.seconds = *seconds, .value = row.Number(1)});
+                                      }
+                                    });
+    if (failed) return Result<Done>::Failed(*failed);
   }
   return Done{};
 }
@@ -219,49 +282,35 @@ Result<HistoryReadings::WholeHistoryFacts> SqlHistoryReadings::VisitWholeHistory
   using Facts = Result<WholeHistoryFacts>;
   auto connection = archive_.SharedConnection();
   if (!connection.ok()) return Facts::Failed(connection.error());
+  const std::unique_ptr<Reader> reader = ReaderOf(archive_, connection.value());
   const QString serial = Latin1(serial_number);
-  WholeHistoryRows rows(visit);
-  QSqlQuery query(connection.value());
-  query.setForwardOnly(true);
-  if (sqlite3* database = SqliteHandleOf(connection.value())) {
-    if (const auto failed = ReadWholeHistory(database, serial.toUtf8(), rows)) {
-      return Facts::Failed(archive_.FailureOf(QSqlError(*failed, {}, QSqlError::StatementError)));
-    }
-  } else {
-    if (!query.prepare(QString::fromLatin1(kWholeHistory))) {
-      return Facts::Failed(archive_.FailureOf(query.lastError()));
-    }
-    query.bindValue(0, serial);
-    if (!query.exec()) return Facts::Failed(archive_.FailureOf(query.lastError()));
-    QString unit_read;
-    while (query.next()) {
-      const QVariant temperature = query.value(2);
-      rows.Add(SecondsOf(query.value(1)),
-               temperature.isNull() ? kNoTemperature : temperature.toDouble(),
-               [&](std::string& unit) {
-                 // A logger keeps its unit for long stretches: converted once per stretch.
-                 if (const QString letter = query.value(0).toString(); letter != unit_read) {
-                   unit_read = letter;
-                   unit = unit_read.toLatin1().toStdString();
-                 }
-               });
-    }
-    if (query.lastError().isValid()) {
-      return Facts::Failed(archive_.FailureOf(query.lastError()));
-    }
-    query.finish();
-  }
-
-  if (!query.prepare(QString::fromLatin1(kLatestReadout))) {
-    return Facts::Failed(archive_.FailureOf(query.lastError()));
-  }
-  query.bindValue(0, serial);
-  if (!query.exec()) return Facts::Failed(archive_.FailureOf(query.lastError()));
-  if (query.next() && !query.value(0).isNull()) {
-    rows.Facts().latest_readout_utc_ms = query.value(0).toLongLong();
-  }
-  if (query.lastError().isValid()) return Facts::Failed(archive_.FailureOf(query.lastError()));
-  return rows.Facts();
+  const Result<bool> withdrawn = AnyWithdrawn(*reader, serial);
+  if (!withdrawn.ok()) return Facts::Failed(withdrawn.error());
+  WholeHistoryFacts facts;
+  std::string unit;
+  auto failed = reader->Run(Statement(kWholeHistoryOfLogger, withdrawn.value(), kWholeHistoryOrder),
+                            {serial}, [&](const Row& row) {
+                              facts.has_records = true;
+                              const std::optional<std::int64_t> seconds = row.Seconds(1);
+                              if (!seconds) {
+                                ++facts.without_timestamp;
+                                return;
+                              }
+                              const double temperature =
+                                  row.IsNull(2) ? kNoTemperature : row.Number(2);
+                              if (!std::isfinite(temperature)) {
+                                ++facts.without_temperature;
+                                return;
+                              }
+                              unit = row.Latin1Text(0);
+                              visit(unit, Sample{.seconds = *seconds, .value = temperature});
+                            });
+  if (failed) return Facts::Failed(std::move(*failed));
+  failed = reader->Run(kLatestReadout, {serial}, [&](const Row& row) {
+    if (!row.IsNull(0)) facts.latest_readout_utc_ms = row.Integer(0);
+  });
+  if (failed) return Facts::Failed(std::move(*failed));
+  return facts;
 }
 
 }  // namespace tempovik
