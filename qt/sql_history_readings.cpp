@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/sql_history_readings.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QSqlDriver>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -23,8 +25,7 @@ namespace {
 // The readings of one unit as the logger's history has them. A record counts while any
 // read-out that gave it stands; most loggers never had a read-out withdrawn, and for them
 // the test is left out of the statement, which then reads the index of records by logger and
-// time alone (records_by_logger_time): on PostgreSQL, without the test's estimated cost, the
-// statement is also not compiled just in time first.
+// time alone (records_by_logger_time), on PostgreSQL too.
 constexpr char kReadingsOfLogger[] =
     "SELECT rec.taken_at, rec.temperature FROM records rec "
     "WHERE rec.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) "
@@ -117,7 +118,7 @@ class Reader {
                                          const RowVisitor& row) = 0;
 };
 
-// Qt SQL, for PostgreSQL.
+// Qt SQL, for an engine without a reader of its own.
 class QtReader : public Reader, private Row {
  public:
   QtReader(SqlArchive& archive, const QSqlDatabase& connection)
@@ -155,9 +156,20 @@ class QtReader : public Reader, private Row {
   QSqlQuery query_;
 };
 
+// A text the engine gives in UTF-8 as the records keep it, Latin-1.
+std::string Latin1OfUtf8(std::string_view utf8) {
+  // ASCII, as a unit letter is, reads the same in both.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return std::string(utf8);
+  }
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
+      .toLatin1()
+      .toStdString();
+}
+
 // Qt SQL makes each value a QVariant and each text UTF-16 first, which for years of
-// readings is most of the time taken: on an SQLite archive the same statements are run
-// through SQLite's own interface instead, on the archive's own connection.
+// readings is most of the time taken: the same statements are run through the engine's own
+// interface instead, on the archive's own connection, values only ever bound. SQLite's:
 class SqliteReader : public Reader, private Row {
  public:
   SqliteReader(SqlArchive& archive, sqlite3* database) : archive_(archive), database_(database) {}
@@ -211,25 +223,98 @@ class SqliteReader : public Reader, private Row {
   std::int64_t Integer(int column) const override {
     return sqlite3_column_int64(statement_, column);
   }
-  std::string Latin1Text(int column) const override {
-    const std::string_view utf8 = Utf8(column);
-    // ASCII, as a unit letter is, reads the same in both.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
-      return std::string(utf8);
-    }
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
-        .toLatin1()
-        .toStdString();
-  }
+  std::string Latin1Text(int column) const override { return Latin1OfUtf8(Utf8(column)); }
 
   SqlArchive& archive_;
   sqlite3* database_;
   sqlite3_stmt* statement_ = nullptr;
 };
 
+// PostgreSQL's, each row's texts read where libpq holds them.
+class PostgresReader : public Reader, private Row {
+ public:
+  PostgresReader(SqlArchive& archive, PGconn* server) : archive_(archive), server_(server) {}
+
+  // The connection's libpq handle; none for another engine.
+  static PGconn* HandleOf(const QSqlDatabase& connection) {
+    const QVariant handle = connection.driver()->handle();
+    // Named by the type libpq's PGconn stands for.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
+                              qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
+      return nullptr;
+    }
+    return *static_cast<PGconn* const*>(handle.constData());
+  }
+
+  std::optional<std::string> Run(const QByteArray& sql, const std::vector<QString>& texts,
+                                 const RowVisitor& row) override {
+    // The statements' placeholders are their only question marks: numbered as libpq wants.
+    QByteArray numbered;
+    int placeholder = 0;
+    for (const char c : sql) {
+      if (c == '?') {
+        numbered += '$' + QByteArray::number(++placeholder);
+      } else {
+        numbered += c;
+      }
+    }
+    std::vector<QByteArray> utf8;
+    std::vector<const char*> values;
+    for (const QString& text : texts) utf8.push_back(text.toUtf8());
+    for (const QByteArray& text : utf8) values.push_back(text.constData());
+    result_ = PQexecParams(server_, numbered.constData(), static_cast<int>(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0);
+    std::optional<std::string> failure;
+    if (PQresultStatus(result_) == PGRES_TUPLES_OK) {
+      const int rows = PQntuples(result_);
+      for (row_ = 0; row_ < rows; ++row_) row(*this);
+    } else {
+      failure = archive_.FailureOf(QSqlError(QString::fromUtf8(PQerrorMessage(server_)).trimmed(),
+                                             {}, QSqlError::StatementError));
+    }
+    PQclear(result_);
+    result_ = nullptr;
+    return failure;
+  }
+
+ private:
+  std::string_view Utf8(int column) const {
+    return {PQgetvalue(result_, row_, column),
+            static_cast<std::size_t>(PQgetlength(result_, row_, column))};
+  }
+  bool IsNull(int column) const override { return PQgetisnull(result_, row_, column) != 0; }
+  std::optional<std::int64_t> Seconds(int column) const override {
+    return SecondsOfIso(Utf8(column));
+  }
+  // Not a number for a text that is not one, "NaN" and "Infinity" among them.
+  double Number(int column) const override {
+    const std::string_view text = Utf8(column);
+    double value = kNoTemperature;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
+      return kNoTemperature;
+    }
+    return value;
+  }
+  std::int64_t Integer(int column) const override {
+    const std::string_view text = Utf8(column);
+    std::int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  }
+  std::string Latin1Text(int column) const override { return Latin1OfUtf8(Utf8(column)); }
+
+  SqlArchive& archive_;
+  PGconn* server_;
+  PGresult* result_ = nullptr;
+  int row_ = 0;
+};
+
 std::unique_ptr<Reader> ReaderOf(SqlArchive& archive, const QSqlDatabase& connection) {
   if (sqlite3* database = SqliteReader::HandleOf(connection)) {
     return std::make_unique<SqliteReader>(archive, database);
+  }
+  if (PGconn* server = PostgresReader::HandleOf(connection)) {
+    return std::make_unique<PostgresReader>(archive, server);
   }
   return std::make_unique<QtReader>(archive, connection);
 }

@@ -13,8 +13,9 @@ packages=(
   # the archive: Qt SQL's SQLite and PostgreSQL drivers, and the PostgreSQL server its
   # tests start in a temporary folder
   libqt6sql6-sqlite libqt6sql6-psql postgresql
-  # verify reads an SQLite archive through SQLite's own interface
-  libsqlite3-dev
+  # verify reads an SQLite archive through SQLite's own interface; a history's chart reads
+  # its readings through SQLite's and libpq's
+  libsqlite3-dev libpq-dev
   # tests and benchmarks; the warnings' tests start a private session bus
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
   # fuzzing and sanitizers (clang's libFuzzer and sanitizer runtimes)
