@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <algorithm>
 #include <array>
@@ -15,9 +16,11 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dialogue/date_time.h"
+#include "core/records/decimation.h"
 
 namespace tempovik {
 namespace {
@@ -30,9 +33,13 @@ constexpr char kReadingsOfLogger[] =
     "SELECT rec.taken_at, rec.temperature FROM records rec "
     "WHERE rec.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) "
     "AND rec.unit = ? AND rec.temperature IS NOT NULL ";
-constexpr char kBefore[] = "AND rec.taken_at < ? ORDER BY rec.taken_at DESC LIMIT 1";
-constexpr char kWithin[] = "AND rec.taken_at >= ? AND rec.taken_at <= ? ORDER BY rec.taken_at";
-constexpr char kAfter[] = "AND rec.taken_at > ? ORDER BY rec.taken_at LIMIT 1";
+// Readings at the very same time come in the index's order, lowest first, so that the
+// decimation on the server and in the program see them alike.
+constexpr char kBefore[] =
+    "AND rec.taken_at < ? ORDER BY rec.taken_at DESC, rec.temperature DESC LIMIT 1";
+constexpr char kWithin[] =
+    "AND rec.taken_at >= ? AND rec.taken_at <= ? ORDER BY rec.taken_at, rec.temperature";
+constexpr char kAfter[] = "AND rec.taken_at > ? ORDER BY rec.taken_at, rec.temperature LIMIT 1";
 // Every record of the logger, those without a time or a value too, so that one pass both
 // charts and counts what it leaves out. In the index's order, the unit first, so that no
 // row is sorted: readings at the very same time (a clock set back) come lowest first.
@@ -51,6 +58,37 @@ constexpr char kLatestReadout[] =
     "WHERE ro.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = ?) "
     "AND NOT EXISTS (SELECT 1 FROM readout_withdrawals w WHERE w.readout_id = ro.id) "
     "AND EXISTS (SELECT 1 FROM readout_records rr WHERE rr.readout_id = ro.id)";
+
+// Whether a range holds more than $4 readings, read no further than that.
+constexpr char kMoreWithinThan[] =
+    "SELECT COUNT(*) > CAST($4 AS bigint) FROM (SELECT 1 FROM records rec "
+    "WHERE rec.logger_id = (SELECT l.id FROM loggers l WHERE l.serial_number = $1) "
+    "AND rec.unit = $2 AND rec.temperature IS NOT NULL AND rec.taken_at >= $3 "
+    "AND rec.taken_at <= $5 ";
+constexpr char kMoreWithinThanEnd[] = "LIMIT CAST($4 AS bigint) + 1) enough";
+// Each pixel column's lowest and highest reading, picked on a PostgreSQL server: $1 the
+// columns' first moments as the records write them, and the moment after the last column;
+// each column's readings found by their range of the index, the extremes in one pass and
+// then the first reading of each (the first in time of equal ones, as ColumnDecimator keeps
+// them). $2 serial number, $3 unit. Empty columns give no row.
+constexpr char kColumnExtremes[] =
+    "WITH bounds AS (SELECT n AS column_index, b AS low, lead(b) OVER (ORDER BY n) AS high "
+    "FROM unnest(CAST($1 AS text[])) WITH ORDINALITY AS t(b, n)), "
+    "logger AS (SELECT l.id FROM loggers l WHERE l.serial_number = $2), "
+    "extremes AS (SELECT bo.column_index, bo.low, bo.high, a.lowest, a.highest FROM bounds bo, "
+    "LATERAL (SELECT MIN(rec.temperature) AS lowest, MAX(rec.temperature) AS highest "
+    "FROM records rec WHERE rec.logger_id = (SELECT id FROM logger) AND rec.unit = $3 "
+    "AND rec.temperature IS NOT NULL AND rec.taken_at >= bo.low AND rec.taken_at < bo.high ";
+constexpr char kColumnExtremesPicked[] =
+    ") a WHERE bo.high IS NOT NULL AND a.lowest IS NOT NULL) "
+    "SELECT x.lowest, (SELECT MIN(rec.taken_at) FROM records rec "
+    "WHERE rec.logger_id = (SELECT id FROM logger) AND rec.unit = $3 "
+    "AND rec.taken_at >= x.low AND rec.taken_at < x.high AND rec.temperature = x.lowest ";
+constexpr char kColumnExtremesHighest[] =
+    "), x.highest, (SELECT MIN(rec.taken_at) FROM records rec "
+    "WHERE rec.logger_id = (SELECT id FROM logger) AND rec.unit = $3 "
+    "AND rec.taken_at >= x.low AND rec.taken_at < x.high AND rec.temperature = x.highest ";
+constexpr char kColumnExtremesOrder[] = ") FROM extremes x ORDER BY x.column_index";
 
 QByteArray Statement(const char* select, bool any_withdrawn, const char* rest) {
   return QByteArray(select) + (any_withdrawn ? kStandingRecord : "") + rest;
@@ -359,6 +397,84 @@ Result<Done> SqlHistoryReadings::VisitReadings(std::string_view serial_number,
                                     });
     if (failed) return Result<Done>::Failed(*failed);
   }
+  return Done{};
+}
+
+Result<Done> SqlHistoryReadings::VisitDrawnReadings(
+    std::string_view serial_number, std::string_view unit, std::int64_t from_seconds,
+    std::int64_t to_seconds, int columns, const std::function<void(const Sample&)>& visit) {
+  auto connection = archive_.SharedConnection();
+  if (!connection.ok()) return Result<Done>::Failed(connection.error());
+  PGconn* server = PostgresReader::HandleOf(connection.value());
+  // SQLite reads a range from its own file about as fast as it could pick from it; an empty
+  // or reversed range is drawn whole.
+  if (server == nullptr || to_seconds <= from_seconds) {
+    return VisitReadings(serial_number, unit, from_seconds, to_seconds, visit);
+  }
+  const std::int64_t width = std::max(columns, 1);
+  const std::int64_t span = to_seconds - from_seconds;
+  PostgresReader reader(archive_, server);
+  const QString serial = Latin1(serial_number);
+  const QString letter = Latin1(unit);
+  const QString from = Iso(from_seconds);
+  const QString to = Iso(to_seconds);
+  const Result<bool> withdrawn = AnyWithdrawn(reader, serial);
+  if (!withdrawn.ok()) return Result<Done>::Failed(withdrawn.error());
+  const char* standing = withdrawn.value() ? kStandingRecord : "";
+  // A range the columns draw whole, or nearly, is read whole: only one with more readings
+  // than that is certain to be decimated, whatever the readings either side.
+  bool more = false;
+  auto failed =
+      reader.Run(QByteArray(kMoreWithinThan) + standing + kMoreWithinThanEnd,
+                 {serial, letter, from, QString::number(width * kSamplesPerColumnDrawnWhole), to},
+                 [&](const Row& row) { more = row.Latin1Text(0) == "t"; });
+  if (failed) return Result<Done>::Failed(*failed);
+  ColumnDecimator decimator(from_seconds, to_seconds, columns);
+  if (!more) {
+    const Result<Done> read =
+        VisitReadings(serial_number, unit, from_seconds, to_seconds,
+                      [&decimator](const Sample& sample) { decimator.Add(sample); });
+    if (!read.ok()) return read;
+    for (const Sample& sample : decimator.Drawn()) visit(sample);
+    return Done{};
+  }
+
+  // Each column's first moment as ColumnDecimator places the seconds, and one past the end.
+  QStringList bounds;
+  for (std::int64_t column = 0; column < width; ++column) {
+    bounds.append(Iso(from_seconds + (column * span + width - 1) / width));
+  }
+  bounds.append(Iso(to_seconds + 1));
+  decimator.Decimate();
+  const auto add_reading = [&](const Row& row) {
+    if (const auto seconds = row.Seconds(0)) {
+      decimator.Add(Sample{.seconds = *seconds, .value = row.Number(1)});
+    }
+  };
+  // The readings either side go to the first and the last column, as they would come.
+  failed = reader.Run(Statement(kReadingsOfLogger, withdrawn.value(), kBefore),
+                      {serial, letter, from}, add_reading);
+  if (failed) return Result<Done>::Failed(*failed);
+  failed = reader.Run(
+      QByteArray(kColumnExtremes) + standing + kColumnExtremesPicked + standing +
+          kColumnExtremesHighest + standing + kColumnExtremesOrder,
+      {QLatin1Char('{') + bounds.join(QLatin1Char(',')) + QLatin1Char('}'), serial, letter},
+      [&](const Row& row) {
+        const auto lowest_at = row.Seconds(1);
+        const auto highest_at = row.Seconds(3);
+        if (!lowest_at || !highest_at) return;
+        Sample lowest{.seconds = *lowest_at, .value = row.Number(0)};
+        Sample highest{.seconds = *highest_at, .value = row.Number(2)};
+        // In the order they came: by time, and lowest first at the very same time.
+        if (highest.seconds < lowest.seconds) std::swap(lowest, highest);
+        decimator.Add(lowest);
+        decimator.Add(highest);
+      });
+  if (failed) return Result<Done>::Failed(*failed);
+  failed = reader.Run(Statement(kReadingsOfLogger, withdrawn.value(), kAfter), {serial, letter, to},
+                      add_reading);
+  if (failed) return Result<Done>::Failed(*failed);
+  for (const Sample& sample : decimator.Drawn()) visit(sample);
   return Done{};
 }
 

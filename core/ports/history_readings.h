@@ -27,6 +27,17 @@ class HistoryReadings {
                                      std::int64_t from_seconds, std::int64_t to_seconds,
                                      const std::function<void(const Sample&)>& visit) = 0;
 
+  // Of the readings VisitReadings hands over, those that DecimatedForColumns
+  // (core/records/decimation.h) draws on `columns` pixel columns, in the same order: an
+  // archive that can pick them where the readings are kept sends a chart's width, not its
+  // years. By default every reading, for the caller to decimate.
+  virtual Result<Done> VisitDrawnReadings(std::string_view serial_number, std::string_view unit,
+                                          std::int64_t from_seconds, std::int64_t to_seconds,
+                                          int /*columns*/,
+                                          const std::function<void(const Sample&)>& visit) {
+    return VisitReadings(serial_number, unit, from_seconds, to_seconds, visit);
+  }
+
   // What a whole history says beside its readings.
   struct WholeHistoryFacts {
     bool has_records = false;  // any record at all, charted or left out
