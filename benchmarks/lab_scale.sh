@@ -41,10 +41,15 @@ print(f'{r:,} records, {b / 1e6:,.0f} MB: {b / r * 1e6 / 1e6:,.1f} MB per millio
 serial=$(sqlite3 -readonly "$archive" "SELECT MIN(serial_number) FROM loggers")
 listing=$(sed -n '/^constexpr const char\* kListLoggers =/,/;$/p' qt/sql_logger_registry.cpp |
   sed -e '1d' -e 's/^ *"//' -e 's/" *;\?$//' | tr -d '\n')
-within=$( (sed -n '/^#define TEMPOVIK_READINGS_OF_LOGGER/,/^constexpr char kReadingBefore/p' \
-  qt/sql_history_readings.cpp; grep -A1 '^constexpr char kReadingsWithin' \
-  qt/sql_history_readings.cpp | tail -1) | grep -o '"[^"]*"' | sed 's/^"//; s/"$//' |
-  tr -d '\n')
+quoted() { grep -o '"[^"]*"' | sed 's/^"//; s/"$//' | tr -d '\n'; }
+# The statements as a logger without a withdrawn read-out has them.
+constant() {
+  awk -v name="constexpr char $1[] =" 'index($0, name) == 1 { on = 1 } on { print } on && /;$/ { exit }' \
+    qt/sql_history_readings.cpp | quoted
+}
+within="$(constant kReadingsOfLogger)$(constant kWithin)"
+whole="$(constant kWholeHistoryOfLogger)$(constant kWholeHistoryOrder)"
+whole_sql=$(printf '%s' "$whole" | sed -e "s/serial_number = ?/serial_number = '$serial'/")
 range_sql=$(printf '%s' "$within" | sed -e "s/serial_number = ?/serial_number = '$serial'/" \
   -e "s/unit = ?/unit = 'C'/" -e "s/taken_at >= ?/taken_at >= '2006-01-01T00:00:00'/" \
   -e "s/taken_at <= ?/taken_at <= '2006-12-31T23:50:00'/")
@@ -52,6 +57,8 @@ echo "-- the Loggers window's listing"
 sqlite3 -readonly "$archive" "EXPLAIN QUERY PLAN $listing"
 echo "-- one logger's readings in 2006"
 sqlite3 -readonly "$archive" "EXPLAIN QUERY PLAN $range_sql"
+echo "-- one logger's whole history, as its chart first reads it"
+sqlite3 -readonly "$archive" "EXPLAIN QUERY PLAN $whole_sql"
 "$build_dir/benchmarks/lab_scale_measure" --rounds "$runs" "$archive"
 benchmarks/export_measure.sh "$build_dir" 0 "$runs" "$archive"
 
@@ -87,6 +94,8 @@ echo "-- the Loggers window's listing"
 psql_do -d tempovik -c "EXPLAIN $listing"
 echo "-- one logger's readings in 2006"
 psql_do -d tempovik -c "EXPLAIN $range_sql"
+echo "-- one logger's whole history, as its chart first reads it"
+psql_do -d tempovik -c "EXPLAIN $whole_sql"
 "$build_dir/benchmarks/lab_scale_measure" --rounds "$runs" --postgres "$work/pg" 5432 tempovik tempovik
 
 # The exports' CSV beside psql's \copy of the program's own statements (taken from its

@@ -5,8 +5,10 @@
 //     same window whose records held are counted record by record, as they were before;
 //   - a logger's history from "Chart" to the first paint of its chart, and one zoom step (to
 //     the middle half) to the next paint, beside one plain QLineSeries holding every reading
-//     of the same history in a bare QChartView, zoomed the same way.
-// Prints the median and the slowest of each, and checks that both sides drew the logger.
+//     of the same history, read from the archive the same way, in a bare QChartView, zoomed
+//     the same way.
+// Prints the median and the slowest of each, and checks that both sides drew the logger:
+// the chart titled with it, and as many readings in the plain series as the chart holds.
 //   build/benchmarks/lab_scale_measure [--rounds N] [--schema-only] FILE
 //   build/benchmarks/lab_scale_measure [--rounds N] [--schema-only] --postgres HOST PORT DATABASE
 //   USER
@@ -25,6 +27,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QValueAxis>
+#include <QXYSeries>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "core/archive/archive_browsing.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_history_readings.h"
 #include "qt/sql_logger_registry.h"
@@ -112,6 +114,31 @@ class CountingRegistry : public LoggerRegistry {
   LoggerRegistry& listing_;
 };
 
+// The archive read as before for a zoom: every reading of the range sent, and decimated in
+// the program.
+class EveryReading : public HistoryReadings {
+ public:
+  explicit EveryReading(HistoryReadings& readings) : readings_(readings) {}
+  Result<Done> VisitReadings(std::string_view serial_number, std::string_view unit,
+                             std::int64_t from_seconds, std::int64_t to_seconds,
+                             const std::function<void(const Sample&)>& visit) override {
+    return readings_.VisitReadings(serial_number, unit, from_seconds, to_seconds, visit);
+  }
+  Result<WholeHistoryFacts> VisitWholeHistory(std::string_view serial_number,
+                                              const UnitReadingVisitor& visit) override {
+    return readings_.VisitWholeHistory(serial_number, visit);
+  }
+
+ private:
+  HistoryReadings& readings_;
+};
+
+// The points the chart's first series draws.
+qsizetype PointsDrawn(QChartView& view) {
+  auto* line = qobject_cast<QXYSeries*>(view.chart()->series().front());
+  return line == nullptr ? -1 : line->count();
+}
+
 struct Times {
   std::vector<double> ms;
   void Report(const char* name) {
@@ -129,6 +156,7 @@ struct Bench {
   SqlLoggerRegistry registry{archive};
   CountingRegistry counting{archive, registry};
   SqlHistoryReadings readings{archive};
+  EveryReading every_reading{readings};
 
   LoggersDialog& OpenLoggers(LoggerRegistry& listing, double& ms) {
     window.program.archive_browser().UseArchive(&archive, "");
@@ -194,6 +222,7 @@ int main(int argc, char** argv) {
   Times chart_plain;
   Times zoom_new;
   Times zoom_plain;
+  Times zoom_every_reading;
   std::string serial;
   for (int round = 0; round < rounds; ++round) {
     double ms = 0;
@@ -224,27 +253,62 @@ int main(int argc, char** argv) {
     const qreal quarter = (time_axis->max() - time_axis->min()) / 4;
     const qreal low = time_axis->min() + quarter;
     const qreal high = time_axis->max() - quarter;
-    zoom_new.ms.push_back(UntilPainted(*view->viewport(), [&] { time_axis->setRange(low, high); }));
+    const qreal whole_min = time_axis->min();
+    const qreal whole_max = time_axis->max();
+    // The same zoom with every reading of the range sent and decimated in the program, first
+    // or second in turn; the whole shown again between the two.
+    const auto zoom_reading = [&](HistoryReadings& readings, Times& times) {
+      window->FetchHistoryFrom(readings, serial);
+      UntilPainted(*view->viewport(), [&] { time_axis->setRange(whole_min, whole_max); });
+      times.ms.push_back(UntilPainted(*view->viewport(), [&] { time_axis->setRange(low, high); }));
+      return PointsDrawn(*view);
+    };
+    qsizetype drawn_picked = 0;
+    qsizetype drawn_every = 0;
+    if (round % 2 == 0) {
+      drawn_picked = zoom_reading(bench.readings, zoom_new);
+      drawn_every = zoom_reading(bench.every_reading, zoom_every_reading);
+    } else {
+      drawn_every = zoom_reading(bench.every_reading, zoom_every_reading);
+      drawn_picked = zoom_reading(bench.readings, zoom_new);
+    }
+    if (drawn_picked != drawn_every || drawn_picked <= 0) {
+      std::fprintf(stderr,
+                   "lab_scale_measure: the zoom drew %lld points, %lld from every reading\n",
+                   static_cast<long long>(drawn_picked), static_cast<long long>(drawn_every));
+      return 1;
+    }
+
+    std::size_t charted = 0;
+    for (const UnitSeries& series : window->Series().series) charted += series.samples.size();
+    const bool drew_logger = window->windowTitle().contains(QString::fromStdString(serial)) &&
+                             charted > 0 && !view->chart()->series().isEmpty();
     bench.Close(*window);
     bench.Close(dialog);
+    if (!drew_logger) {
+      std::fprintf(stderr, "lab_scale_measure: the chart did not draw logger %s\n", serial.c_str());
+      return 1;
+    }
 
-    // The plain chart: the same history read, every reading in one series.
+    // The plain chart: the same history read the same way, every reading in one series.
     QChartView* plain_view = nullptr;
     clock.restart();
     {
-      auto history = LoggerHistorySet(bench.archive, serial);
-      if (!history.ok()) {
-        std::fprintf(stderr, "lab_scale_measure: %s\n", history.error().c_str());
+      QList<QPointF> points;
+      const auto read =
+          bench.readings.VisitWholeHistory(serial, [&](std::string_view, const Sample& sample) {
+            points.append({static_cast<qreal>(sample.seconds) * 1000.0, sample.value});
+          });
+      if (!read.ok()) {
+        std::fprintf(stderr, "lab_scale_measure: %s\n", read.error().c_str());
+        return 1;
+      }
+      if (static_cast<std::size_t>(points.size()) != charted) {
+        std::fprintf(stderr, "lab_scale_measure: %lld readings plain, %zu charted\n",
+                     static_cast<long long>(points.size()), charted);
         return 1;
       }
       auto* line = new QLineSeries;
-      QList<QPointF> points;
-      points.reserve(static_cast<qsizetype>(history.value().records.size()));
-      for (const ArchivedRecord& record : history.value().records) {
-        if (!record.timestamp || !record.temperature) continue;
-        points.append({static_cast<qreal>(SecondsSinceEpoch(*record.timestamp)) * 1000.0,
-                       *record.temperature});
-      }
       line->replace(points);
       auto* chart = new QChart;
       chart->addSeries(line);
@@ -275,6 +339,7 @@ int main(int argc, char** argv) {
   chart_new.Report("history chart, Chart to first paint:");
   chart_plain.Report("plain QLineSeries of every reading, first paint:");
   zoom_new.Report("history chart, zoom step (range read again):");
+  zoom_every_reading.Report("history chart, zoom step, every reading sent:");
   zoom_plain.Report("plain QLineSeries, zoom step:");
   return 0;
 }

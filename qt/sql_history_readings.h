@@ -17,6 +17,15 @@ class SqlHistoryReadings : public HistoryReadings {
   Result<Done> VisitReadings(std::string_view serial_number, std::string_view unit,
                              std::int64_t from_seconds, std::int64_t to_seconds,
                              const std::function<void(const Sample&)>& visit) override;
+  // On PostgreSQL, picked on the server: a zoom into years receives a few rows per pixel
+  // column instead of every reading.
+  Result<Done> VisitDrawnReadings(std::string_view serial_number, std::string_view unit,
+                                  std::int64_t from_seconds, std::int64_t to_seconds, int columns,
+                                  const std::function<void(const Sample&)>& visit) override;
+  // One range of the same index for the whole history, every unit and the records left out
+  // with it, in the index's order.
+  Result<WholeHistoryFacts> VisitWholeHistory(std::string_view serial_number,
+                                              const UnitReadingVisitor& visit) override;
 
  private:
   SqlArchive& archive_;

@@ -13,8 +13,8 @@ packages=(
   # the archive: Qt SQL's SQLite and PostgreSQL drivers, and the PostgreSQL server its
   # tests start in a temporary folder
   libqt6sql6-sqlite libqt6sql6-psql postgresql
-  # verify and the exports read an SQLite archive through SQLite's own interface, and the
-  # exports a PostgreSQL server's rows through libpq
+  # verify, the exports and a history's chart read an SQLite archive through SQLite's own
+  # interface, and the exports and the chart a PostgreSQL server's rows through libpq
   libsqlite3-dev libpq-dev
   # seals, audit entries and exports are hashed by libcrypto's SHA-256
   libssl-dev

@@ -9,12 +9,13 @@
 #include "core/records/records_text.h"
 
 namespace tempovik {
-namespace {
 
 std::string LoggerName(std::string_view serial_number) {
   return serial_number.empty() ? std::string("unknown logger")
                                : "Logger " + Latin1ToUtf8(serial_number);
 }
+
+namespace {
 
 ArchivedRecord WithoutWords(StoredRecord&& stored) { return std::move(stored.record); }
 
@@ -118,11 +119,15 @@ Result<RecordSet> RecordsOfReadouts(ArchiveQueries& archive,
   return set;
 }
 
+std::string HistoryTitle(std::string_view serial_number) {
+  return LoggerName(serial_number) + ", every archived record";
+}
+
 Result<RecordSet> LoggerHistorySet(ArchiveQueries& archive, std::string_view serial_number) {
   auto stored = archive.LoggerHistory(serial_number);
   if (!stored.ok()) return Result<RecordSet>::Failed(stored.error());
   RecordSet set;
-  set.title = LoggerName(serial_number) + ", every archived record";
+  set.title = HistoryTitle(serial_number);
   set.records.reserve(stored.value().size());
   for (StoredRecord& record : stored.value())
     set.records.push_back(WithoutWords(std::move(record)));

@@ -25,6 +25,11 @@
 
 namespace tempovik {
 
+// "Logger 417" (its bytes as Latin-1), "unknown logger" without a serial number.
+std::string LoggerName(std::string_view serial_number);
+// "Logger 417, every archived record": the title of a logger's history.
+std::string HistoryTitle(std::string_view serial_number);
+
 // "complete", "interrupted", "in progress".
 std::string_view StateName(ReadoutState state);
 

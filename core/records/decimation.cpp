@@ -39,11 +39,12 @@ void ColumnDecimator::Add(const Sample& sample) {
     return;
   }
   whole_.push_back(sample);
+  if (static_cast<std::int64_t>(whole_.size()) > width_ * kSamplesPerColumnDrawnWhole) Decimate();
+}
+
+void ColumnDecimator::Decimate() {
   // An empty or reversed range draws whatever it is given.
-  if (span_seconds_ <= 0 ||
-      static_cast<std::int64_t>(whole_.size()) <= width_ * kSamplesPerColumnDrawnWhole) {
-    return;
-  }
+  if (decimating_ || span_seconds_ <= 0) return;
   decimating_ = true;
   drawn_.reserve(static_cast<std::size_t>(width_) * 2 + 2);
   for (const Sample& held : whole_) AddToColumn(held);
@@ -98,8 +99,8 @@ Result<std::vector<Sample>> DecimatedReadings(HistoryReadings& readings,
                                               int columns) {
   ColumnDecimator decimator(from_seconds, to_seconds, columns);
   const Result<Done> read =
-      readings.VisitReadings(serial_number, unit, from_seconds, to_seconds,
-                             [&decimator](const Sample& sample) { decimator.Add(sample); });
+      readings.VisitDrawnReadings(serial_number, unit, from_seconds, to_seconds, columns,
+                                  [&decimator](const Sample& sample) { decimator.Add(sample); });
   if (!read.ok()) return Result<std::vector<Sample>>::Failed(read.error());
   return decimator.Drawn();
 }

@@ -35,6 +35,10 @@ class ColumnDecimator {
   ColumnDecimator(std::int64_t from_seconds, std::int64_t to_seconds, int columns);
 
   void Add(const Sample& sample);
+  // Each column's lowest and highest from now on, however few the samples: for samples
+  // already known to be more than the columns draw whole, of which each column's extremes
+  // were picked elsewhere (by an archive's server).
+  void Decimate();
   // What DecimatedForColumns gives for the samples added.
   std::vector<Sample> Drawn();
 

@@ -31,20 +31,27 @@ std::optional<std::string> CommonSerialNumber(std::span<const ArchivedRecord> re
   return first;
 }
 
-std::string DefaultFileStem(std::span<const ArchivedRecord> records) {
+std::string FileStem(const std::optional<std::string>& serial_number,
+                     std::optional<std::int64_t> latest_readout_utc_ms) {
   std::string stem;
-  if (const std::optional<std::string> serial = CommonSerialNumber(records)) {
-    for (const char c : *serial) stem.push_back(IsSafeInFileName(c) ? c : '_');
+  if (serial_number) {
+    for (const char c : *serial_number) stem.push_back(IsSafeInFileName(c) ? c : '_');
   }
   if (stem.empty()) stem = "records";
-  if (!records.empty()) {
-    const auto latest = std::max_element(records.begin(), records.end(),
-                                         [](const ArchivedRecord& a, const ArchivedRecord& b) {
-                                           return a.readout_utc_ms < b.readout_utc_ms;
-                                         });
-    stem += "_" + UtcDate(latest->readout_utc_ms);
-  }
+  if (latest_readout_utc_ms) stem += "_" + UtcDate(*latest_readout_utc_ms);
   return stem;
+}
+
+std::string DefaultFileStem(std::span<const ArchivedRecord> records) {
+  std::optional<std::int64_t> latest;
+  if (!records.empty()) {
+    latest = std::max_element(records.begin(), records.end(),
+                              [](const ArchivedRecord& a, const ArchivedRecord& b) {
+                                return a.readout_utc_ms < b.readout_utc_ms;
+                              })
+                 ->readout_utc_ms;
+  }
+  return FileStem(CommonSerialNumber(records), latest);
 }
 
 }  // namespace tempovik

@@ -42,5 +42,9 @@ std::optional<std::string> CommonSerialNumber(std::span<const ArchivedRecord> re
 // number when the records come from several loggers or none. Only letters, digits, '-' and
 // '_' are kept, so that the logger's bytes never name another folder.
 std::string DefaultFileStem(std::span<const ArchivedRecord> records);
+// The same from what it is made of: the serial number (none for several loggers or none) and
+// the start of the latest read-out in UTC milliseconds (none leaves the date out).
+std::string FileStem(const std::optional<std::string>& serial_number,
+                     std::optional<std::int64_t> latest_readout_utc_ms);
 
 }  // namespace tempovik

@@ -72,19 +72,26 @@ UnitChart::ReadingsFetch FetchOf(const ChartWindow::ReadingsOfUnit& fetch,
 }  // namespace
 
 ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent)
+    : ChartWindow(ChartContentOf(records), &records.records, settings, parent) {}
+
+ChartWindow::ChartWindow(ChartContent content, SettingsFile& settings, QWidget* parent)
+    : ChartWindow(std::move(content), nullptr, settings, parent) {}
+
+ChartWindow::ChartWindow(ChartContent content, const std::vector<ArchivedRecord>* records,
+                         SettingsFile& settings, QWidget* parent)
     : QWidget(parent, Qt::Window),
       settings_(settings),
-      serial_number_(CommonSerialNumber(records.records)),
-      has_records_(!records.records.empty()),
-      file_stem_(DefaultFileStem(records.records)),
-      split_(SplitByUnit(records.records)) {
-  if (records.calibration) {
-    offset_ = records.calibration->offset;
-    correction_ = CorrectionStatement(*records.calibration);
+      serial_number_(std::move(content.serial_number)),
+      has_records_(content.has_records),
+      file_stem_(std::move(content.file_stem)),
+      split_(std::move(content.split)) {
+  if (content.calibration) {
+    offset_ = content.calibration->offset;
+    correction_ = CorrectionStatement(*content.calibration);
   }
   setObjectName(QStringLiteral("ChartWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(FromUtf8(records.title));
+  setWindowTitle(FromUtf8(content.title));
   options_.activation_energy_kj_per_mol = LoadActivationEnergy(settings_);
   if (serial_number_) options_.limits = LoadLimits(settings_, *serial_number_);
 
@@ -132,7 +139,11 @@ ChartWindow::ChartWindow(const RecordSet& records, SettingsFile& settings, QWidg
   auto* columns = new QHBoxLayout(this);
   columns->addLayout(main_column, 1);
   columns->addWidget(side, 0);
-  CheckProfile(records.records);
+  if (records != nullptr) {
+    CheckProfile(*records);
+  } else {
+    CheckProfileOfReadings();
+  }
   Rebuild();
   resize(1100, 650);
 }
@@ -206,12 +217,19 @@ void ChartWindow::ShowAlarms(const std::vector<ArchivedAlarm>& alarms) {
   alarm_states_->setVisible(!alarms.empty());
 }
 
-void ChartWindow::CheckProfile(std::span<const ArchivedRecord> records) {
+bool ChartWindow::LoadProfile() {
   options_.profile.reset();
   outcome_ = {};
-  if (!serial_number_) return;
-  options_.profile = LoadLoggerProfile(settings_, *serial_number_).profile;
-  if (options_.profile) outcome_ = tempovik::CheckProfile(records, *options_.profile);
+  if (serial_number_) options_.profile = LoadLoggerProfile(settings_, *serial_number_).profile;
+  return options_.profile.has_value();
+}
+
+void ChartWindow::CheckProfile(std::span<const ArchivedRecord> records) {
+  if (LoadProfile()) outcome_ = tempovik::CheckProfile(records, *options_.profile);
+}
+
+void ChartWindow::CheckProfileOfReadings() {
+  if (LoadProfile()) outcome_ = tempovik::CheckProfile(ChartedReadings(), *options_.profile);
 }
 
 // The readings charted as records again, for a check after the window was opened: it keeps
@@ -360,7 +378,7 @@ void ChartWindow::SetLimitsClick() {
   const TemperatureLimits before = options_.limits;
   options_.limits = *limits;
   // Without a profile of its own the logger's limits are its profile, which has now changed.
-  CheckProfile(ChartedReadings());
+  CheckProfileOfReadings();
   if (limits_saved_) limits_saved_(*serial_number_, before, *limits);
   Rebuild();
 }

@@ -12,6 +12,7 @@
 #include "core/ports/alarm_acknowledgements.h"
 #include "core/ports/history_readings.h"
 #include "core/ports/settings_file.h"
+#include "core/records/chart_content.h"
 #include "core/records/limit_profile.h"
 #include "core/records/record_set.h"
 #include "core/records/rule_excursions.h"
@@ -42,12 +43,13 @@ class ZoomableChartView;
 // number, and can be set only when all the records come from one logger.
 //
 // The window keeps the readings it charts, not the records: a long read-out is not held
-// twice.
+// twice, and a logger's whole history is given to it as readings (WholeHistoryChart).
 class ChartWindow : public QWidget {
   Q_OBJECT
 
  public:
   ChartWindow(const RecordSet& records, SettingsFile& settings, QWidget* parent = nullptr);
+  ChartWindow(ChartContent content, SettingsFile& settings, QWidget* parent = nullptr);
 
   const SeriesByUnit& Series() const { return split_; }
   // The calibration's offset the corrected lines and statistics add; none without one.
@@ -81,8 +83,16 @@ class ChartWindow : public QWidget {
  private:
   QWidget* BuildLimitsEditor();
   QWidget* BuildVerdicts();
+  // The profile is checked against `records` when given, otherwise against the readings.
+  ChartWindow(ChartContent content, const std::vector<ArchivedRecord>* records,
+              SettingsFile& settings, QWidget* parent);
+  // The logger's profile loaded again, the outcome of the last check forgotten; whether the
+  // logger has one.
+  bool LoadProfile();
   // The logger's profile, loaded again, against `records`.
   void CheckProfile(std::span<const ArchivedRecord> records);
+  // The same against the readings charted, made into records only when there is a profile.
+  void CheckProfileOfReadings();
   std::vector<ArchivedRecord> ChartedReadings() const;
   void FillVerdicts();
   void Rebuild();

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "core/archive/archive_browsing.h"
+#include "core/archive/history_chart.h"
 #include "core/archive/overlay_lines.h"
 #include "qt/widgets/loggers_model.h"
 #include "qt/widgets/record_views.h"
@@ -129,10 +130,16 @@ std::vector<LoggerFacts> LoggersDialog::ChosenLoggers() const {
   return loggers;
 }
 
-std::optional<RecordSet> LoggersDialog::ChosenHistory() {
+const LoggerOverview* LoggersDialog::ChosenLogger() const {
   const QModelIndexList chosen = LoggerTable->selectionModel()->selectedRows();
-  if (chosen.size() != 1) return std::nullopt;
-  const LoggerOverview& logger = model_->At(sorted_->mapToSource(chosen.front()).row());
+  if (chosen.size() != 1) return nullptr;
+  return &model_->At(sorted_->mapToSource(chosen.front()).row());
+}
+
+std::optional<RecordSet> LoggersDialog::ChosenHistory() {
+  const LoggerOverview* chosen = ChosenLogger();
+  if (chosen == nullptr) return std::nullopt;
+  const LoggerOverview& logger = *chosen;
   auto records = LoggerHistorySet(parts_.archive, logger.facts.serial_number);
   if (!records.ok()) {
     ShowProblem(records.error());
@@ -144,13 +151,22 @@ std::optional<RecordSet> LoggersDialog::ChosenHistory() {
 }
 
 void LoggersDialog::ChartClick() {
-  const auto records = ChosenHistory();
-  if (!records) return;
-  ChartWindow& chart = parts_.views.ShowChart(*records);
-  const auto serial_number = CommonSerialNumber(records->records);
-  if (parts_.readings == nullptr || !serial_number) return;
+  if (parts_.readings == nullptr) {
+    if (const auto records = ChosenHistory()) parts_.views.ShowChart(*records);
+    return;
+  }
+  const LoggerOverview* logger = ChosenLogger();
+  if (logger == nullptr) return;
+  // The chart needs the readings only, read in one pass, not the records around them.
+  auto history = WholeHistoryChart(*parts_.readings, logger->facts.serial_number);
+  if (!history.ok()) {
+    ShowProblem(history.error());
+    return;
+  }
+  history.value().calibration = logger->facts.calibration;
+  ChartWindow& chart = parts_.views.ShowChart(std::move(history).value());
   // Each zoom and pan reads the range shown from the archive again.
-  chart.FetchHistoryFrom(*parts_.readings, *serial_number);
+  chart.FetchHistoryFrom(*parts_.readings, logger->facts.serial_number);
 }
 
 void LoggersDialog::ReportClick() {

@@ -60,6 +60,8 @@ class LoggersDialog : public QDialog {
  private:
   // The chosen logger's whole history; none, after saying why, when no logger is chosen
   // or the archive fails.
+  // The one logger chosen; none for none or several.
+  const LoggerOverview* ChosenLogger() const;
   std::optional<RecordSet> ChosenHistory();
   // The chosen loggers, in the table's order.
   std::vector<LoggerFacts> ChosenLoggers() const;

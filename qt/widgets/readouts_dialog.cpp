@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "core/archive/archive_browsing.h"
+#include "core/archive/history_chart.h"
 #include "core/archive/overlay_lines.h"
 #include "core/audit/audit_chain.h"
 #include "core/dialogue/text.h"
@@ -263,17 +264,14 @@ void ReadoutsDialog::ExportClick() {
 }
 
 void ReadoutsDialog::ChartClick() {
+  if (WholeHistory->isChecked() && parts_.readings != nullptr) {
+    ChartHistoryReadings();
+    return;
+  }
   const auto records = ChosenRecords();
   if (!records) return;
   ChartWindow& chart = parts_.views.ShowChart(*records);
-  if (WholeHistory->isChecked()) {
-    // A history's zooms and pans read the range shown from the archive again.
-    if (const auto serial_number = CommonSerialNumber(records->records);
-        serial_number && parts_.readings != nullptr) {
-      chart.FetchHistoryFrom(*parts_.readings, *serial_number);
-    }
-    return;
-  }
+  if (WholeHistory->isChecked()) return;
   if (parts_.alarms == nullptr) return;
   std::vector<ArchivedAlarm> charted;
   for (const ReadoutSummary& readout : Chosen()) {
@@ -287,6 +285,21 @@ void ReadoutsDialog::ChartClick() {
     charted.insert(charted.end(), alarms.value().begin(), alarms.value().end());
   }
   chart.ShowAlarms(charted);
+}
+
+void ReadoutsDialog::ChartHistoryReadings() {
+  const std::vector<ReadoutSummary> chosen = Chosen();
+  if (chosen.empty()) return;
+  const std::string& serial_number = chosen.front().serial_number;
+  // The chart needs the readings only, read in one pass, not the records around them.
+  auto history = WholeHistoryChart(*parts_.readings, serial_number);
+  if (!history.ok()) {
+    ShowProblem(history.error());
+    return;
+  }
+  ChartWindow& chart = parts_.views.ShowChart(std::move(history).value());
+  // A history's zooms and pans read the range shown from the archive again.
+  chart.FetchHistoryFrom(*parts_.readings, serial_number);
 }
 
 void ReadoutsDialog::ReportClick() {

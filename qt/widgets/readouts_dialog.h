@@ -72,6 +72,8 @@ class ReadoutsDialog : public QDialog {
   // The chosen read-outs' records, or the whole history of the first one's logger when that
   // is asked for; none, after saying why, when nothing is chosen or the archive fails.
   std::optional<RecordSet> ChosenRecords();
+  // The chosen logger's whole history charted from its readings.
+  void ChartHistoryReadings();
   void UpdateButtons();
   void ShowProblem(const std::string& text);
 

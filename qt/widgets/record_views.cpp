@@ -91,7 +91,16 @@ void RecordViews::ExportCsv(const RecordSet& set) {
 
 ChartWindow& RecordViews::ShowChart(const RecordSet& set) {
   if (chart_ != nullptr) chart_->close();
-  chart_ = new ChartWindow(set, settings_, &dialog_parent_);
+  return Shown(new ChartWindow(set, settings_, &dialog_parent_));
+}
+
+ChartWindow& RecordViews::ShowChart(ChartContent content) {
+  if (chart_ != nullptr) chart_->close();
+  return Shown(new ChartWindow(std::move(content), settings_, &dialog_parent_));
+}
+
+ChartWindow& RecordViews::Shown(ChartWindow* chart) {
+  chart_ = chart;
   chart_->OnLimitsSaved([this](const std::string& serial_number, const TemperatureLimits& before,
                                const TemperatureLimits& after) {
     Audit(LimitsChangedNote(serial_number, before, after), QStringLiteral("The limits are saved"));

@@ -36,6 +36,8 @@ class RecordViews {
   void ExportCsv(const RecordSet& set);
   // Opens a chart window on `set`, in place of the one opened before.
   ChartWindow& ShowChart(const RecordSet& set);
+  // The same on readings given as they are, as a logger's whole history is.
+  ChartWindow& ShowChart(ChartContent content);
   // Opens an overlay chart of `set`'s lines, in place of the one opened before.
   OverlayWindow& ShowOverlay(OverlaySet set);
   // Prints the report of `set` through the print dialog, to a printer or a PDF file.
@@ -46,6 +48,8 @@ class RecordViews {
   void UseAuditTrail(AuditTrail* trail) { audit_trail_ = trail; }
 
  private:
+  // Keeps `chart` as the one shown, its limits audited, and shows it.
+  ChartWindow& Shown(ChartWindow* chart);
   void ShowMessage(bool error, const QString& text);
   // Writes `note` to the audit trail; a failure is shown, saying what was done all the same.
   void Audit(const AuditNote& note, const QString& done);

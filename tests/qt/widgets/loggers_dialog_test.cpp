@@ -12,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtTest/QTest>
@@ -32,8 +34,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/archive/archive_browsing.h"
 #include "core/archive/readout_archiver.h"
 #include "core/records/decimation.h"
+#include "core/records/limits_settings.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_history_readings.h"
 #include "qt/sql_logger_registry.h"
@@ -337,6 +341,61 @@ TEST_F(LoggersDialogTest, OverlaysTheChosenLoggersWithOneValueAxisPerUnit) {
   const QString text = testing::PdfRows(pdf).join(u' ');
   for (const char* shown : {"3 loggers overlaid", "Fridge 2", "512", "Freezer", "\u00B0F"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << " in " << text.toStdString();
+  }
+}
+
+// What a chart window says: its title, every label (statistics, corrected statistics,
+// correction, left out, verdicts) and every cell of its excursions, in order.
+QStringList WindowTexts(ChartWindow& window) {
+  QStringList texts{window.windowTitle()};
+  for (const QGroupBox* box : window.findChildren<QGroupBox*>()) texts << box->title();
+  for (const QLabel* label : window.findChildren<QLabel*>()) texts << label->text();
+  const auto* excursions = window.findChild<QTableWidget*>(QStringLiteral("excursions"));
+  for (int row = 0; row < excursions->rowCount(); ++row) {
+    for (int column = 0; column < excursions->columnCount(); ++column) {
+      texts << excursions->item(row, column)->text();
+    }
+  }
+  return texts;
+}
+
+// A history's chart is given the logger's readings, not its records: it must say all that it
+// said when it was given the records, corrected statistics and limit verdicts included.
+TEST_F(LoggersDialogTest, AHistoryChartFromReadingsSaysWhatItsRecordsSay) {
+  ReadOut("417", {"14:05 21/03/04 21.5C\r\n", "14:35 21/03/04 26.0C\r\n",
+                  "15:05 21/03/04 27.5C\r\n", "15:35 21/03/04 22.0C\r\n"});
+  ReadOut("417",
+          {"15:35 21/03/04 22.0C\r\n", "16:05 21/03/04 19.5C\r\n", "16:35 21/03/04 20.0F\r\n"});
+  NewCalibration added;
+  added.calibration.certificate_number = "C-7";
+  added.calibration.calibrated = CalendarDate{2004, 1, 10};
+  added.calibration.due = CalendarDate{2005, 1, 10};
+  added.calibration.offset = -0.4;
+  added.calibration.entered_by = "tech@lab";
+  ASSERT_TRUE(registry->AddCalibration("417", added).ok());
+  const auto limits = TemperatureLimits::Make(2.0, 25.0, TemperatureUnit::Celsius);
+  ASSERT_TRUE(SaveLimits(bench.settings, "417", std::get<TemperatureLimits>(limits)));
+  SqlHistoryReadings readings(*archive);
+  bench.program.archive_browser().UseHistoryReadings(&readings);
+
+  LoggersDialog& dialog = OpenDialog();
+  dialog.Table().selectRow(0);
+  dialog.findChild<QPushButton*>(QStringLiteral("ChartButton"))->click();
+  auto* from_readings = bench.window.findChild<ChartWindow*>();
+  ASSERT_NE(from_readings, nullptr);
+  const QStringList shown = WindowTexts(*from_readings);
+
+  auto records = LoggerHistorySet(*archive, "417");
+  ASSERT_TRUE(records.ok()) << records.error();
+  records.value().calibration = added.calibration;
+  ChartWindow from_records(records.value(), bench.settings);
+  EXPECT_EQ(shown, WindowTexts(from_records));
+  // Not two empty windows alike: both units, corrected, checked against the limits.
+  const QString joined = shown.join(u'\n');
+  for (const char* expected : {"Statistics, \u00B0C corrected", "Statistics, \u00B0F", "C-7",
+                               "alarm, broken at", "27.5 \u00B0C at"}) {
+    EXPECT_TRUE(joined.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                              << joined.toStdString();
   }
 }
 
