@@ -5,13 +5,13 @@
 
 #include <QByteArray>
 #include <QMetaType>
-#include <QSqlDriver>
 #include <charconv>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/dialogue/date_time.h"
+#include "qt/native_client.h"
 
 namespace tempovik {
 namespace {
@@ -31,7 +31,7 @@ std::optional<Number> NumberIn(std::string_view text) {
 }
 
 void AssignLatin1(const PGresult* row, int column, std::string& into) {
-  record_row::AssignLatin1(Text(row, column), into);
+  tempovik::AssignLatin1(Text(row, column), into);
 }
 
 // Reads the row into `stored`, whose strings keep their room from one row to the next.
@@ -57,52 +57,18 @@ void ReadRow(const PGresult* row, StoredRecord& stored) {
   AssignLatin1(row, record_row::kYearWord, stored.words.year);
 }
 
-// The statement with its ? numbered, as the server takes its parameters. The archive's
-// statements hold no ? in a literal.
-std::string Numbered(const char* sql) {
-  std::string numbered;
-  int parameter = 0;
-  for (const char* c = sql; *c != '\0'; ++c) {
-    if (*c == '?') {
-      numbered.append("$").append(std::to_string(++parameter));
-    } else {
-      numbered.push_back(*c);
-    }
-  }
-  return numbered;
-}
-
-// The first line of what libpq says, without its line ends.
-std::string FirstLine(const char* message) {
-  const std::string_view text = message == nullptr ? std::string_view() : message;
-  return std::string(text.substr(0, text.find('\n')));
-}
-
 }  // namespace
 
 std::unique_ptr<PostgresRecordRows> PostgresRecordRows::Of(const QSqlDatabase& database) {
-  if (database.driverName() != QLatin1String("QPSQL") || database.driver() == nullptr) {
-    return nullptr;
-  }
-  const QVariant handle = database.driver()->handle();
-  // Qt SQL names the type by libpq's struct.
-  if (!handle.isValid() ||
-      (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)) {
-    return nullptr;
-  }
-  PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
-  // Only a connection that is waiting for its next statement.
-  if (connection == nullptr || PQstatus(connection) != CONNECTION_OK ||
-      PQtransactionStatus(connection) == PQTRANS_ACTIVE) {
-    return nullptr;
-  }
+  pg_conn* connection = IdlePostgresHandleOf(database);
+  if (connection == nullptr) return nullptr;
   return std::make_unique<PostgresRecordRows>(connection);
 }
 
 bool PostgresRecordRows::Visit(const char* sql, std::initializer_list<QVariant> values,
                                const RecordVisitor& visit) {
   auto numbered = numbered_.find(sql);
-  if (numbered == numbered_.end()) numbered = numbered_.emplace(sql, Numbered(sql)).first;
+  if (numbered == numbered_.end()) numbered = numbered_.emplace(sql, NumberedParameters(sql)).first;
   std::vector<QByteArray> texts;
   texts.reserve(values.size());
   std::vector<const char*> parameters;
@@ -118,7 +84,7 @@ bool PostgresRecordRows::Visit(const char* sql, std::initializer_list<QVariant> 
   if (PQsendQueryParams(connection_, numbered->second.c_str(), static_cast<int>(parameters.size()),
                         nullptr, parameters.data(), nullptr, nullptr, 0) == 0 ||
       PQsetSingleRowMode(connection_) == 0) {
-    error_ = FirstLine(PQerrorMessage(connection_));
+    error_ = FirstLineOf(PQerrorMessage(connection_));
     // Whatever the server still sends is read, so that the connection is free again.
     while (PGresult* result = PQgetResult(connection_)) PQclear(result);
     return false;
@@ -142,7 +108,7 @@ bool PostgresRecordRows::Visit(const char* sql, std::initializer_list<QVariant> 
       default:
         if (!stopped) {
           read = false;
-          error_ = FirstLine(PQresultErrorMessage(result));
+          error_ = FirstLineOf(PQresultErrorMessage(result));
         }
         break;
     }

@@ -27,10 +27,6 @@ enum Column {
   kReadoutStarted,
 };
 
-// A text the database gives in UTF-8, as the logger's bytes (Latin-1), as Qt SQL's QString
-// gives them: nearly every text is ASCII, and is taken as it is.
-void AssignLatin1(std::string_view utf8, std::string& into);
-
 }  // namespace record_row
 
 // Reads the archive's record rows through the database's own client interface. Qt SQL makes

@@ -20,6 +20,7 @@
 
 #include "core/archive/readout_keys.h"
 #include "core/archive/readout_replay.h"
+#include "qt/native_client.h"
 #include "qt/sha256.h"
 #include "qt/sql_archive.h"
 
@@ -252,17 +253,9 @@ class SqlArchive::SqliteSealedReader {
   // `name`: the file or URI the archive's own connection opened. False, with the reason in
   // Error(), when it cannot be read.
   bool Open(const QString& name) {
-    const QByteArray utf8 = name.toUtf8();
-    // One thread at a time uses a connection: SQLite need not lock it on every call.
-    return sqlite3_open_v2(utf8.constData(), &database_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                           nullptr) == SQLITE_OK &&
-           sqlite3_busy_timeout(database_, 1000) == SQLITE_OK &&
-           // Pages read in place from the file's mapping rather than copied into the cache.
-           sqlite3_exec(database_, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr) ==
-               SQLITE_OK &&
-           Prepare(kSealedHeaderRow, header_) && Prepare(kSealedReplies, replies_) &&
-           Prepare(kSealedRecords, records_);
+    std::string error;
+    return OpenSqliteForReading(name, database_, error) && Prepare(kSealedHeaderRow, header_) &&
+           Prepare(kSealedReplies, replies_) && Prepare(kSealedRecords, records_);
   }
 
   std::string Error() const {
@@ -359,15 +352,7 @@ class SqlArchive::SqliteSealedReader {
 
   // A text as the logger's bytes (Latin-1), as Qt SQL's QString gives them.
   static void Latin1(sqlite3_stmt* statement, int column, std::string& into) {
-    const std::string_view utf8 = Text(statement, column);
-    if (std::all_of(utf8.begin(), utf8.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      into.assign(utf8);
-      return;
-    }
-    const QByteArray bytes =
-        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
-    into.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    AssignLatin1(Text(statement, column), into);
   }
 
   sqlite3* database_ = nullptr;

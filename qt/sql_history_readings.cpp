@@ -4,7 +4,6 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -21,6 +20,7 @@
 
 #include "core/dialogue/date_time.h"
 #include "core/records/decimation.h"
+#include "qt/native_client.h"
 
 namespace tempovik {
 namespace {
@@ -194,30 +194,12 @@ class QtReader : public Reader, private Row {
   QSqlQuery query_;
 };
 
-// A text the engine gives in UTF-8 as the records keep it, Latin-1.
-std::string Latin1OfUtf8(std::string_view utf8) {
-  // ASCII, as a unit letter is, reads the same in both.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
-    return std::string(utf8);
-  }
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
-      .toLatin1()
-      .toStdString();
-}
-
 // Qt SQL makes each value a QVariant and each text UTF-16 first, which for years of
 // readings is most of the time taken: the same statements are run through the engine's own
 // interface instead, on the archive's own connection, values only ever bound. SQLite's:
 class SqliteReader : public Reader, private Row {
  public:
   SqliteReader(SqlArchive& archive, sqlite3* database) : archive_(archive), database_(database) {}
-
-  // The connection's SQLite handle; none for another engine.
-  static sqlite3* HandleOf(const QSqlDatabase& connection) {
-    const QVariant handle = connection.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-  }
 
   std::optional<std::string> Run(const QByteArray& sql, const std::vector<QString>& texts,
                                  const RowVisitor& row) override {
@@ -273,42 +255,24 @@ class PostgresReader : public Reader, private Row {
  public:
   PostgresReader(SqlArchive& archive, PGconn* server) : archive_(archive), server_(server) {}
 
-  // The connection's libpq handle; none for another engine.
-  static PGconn* HandleOf(const QSqlDatabase& connection) {
-    const QVariant handle = connection.driver()->handle();
-    // Named by the type libpq's PGconn stands for.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
-                              qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
-      return nullptr;
-    }
-    return *static_cast<PGconn* const*>(handle.constData());
-  }
-
   std::optional<std::string> Run(const QByteArray& sql, const std::vector<QString>& texts,
                                  const RowVisitor& row) override {
-    // The statements' placeholders are their only question marks: numbered as libpq wants.
-    QByteArray numbered;
-    int placeholder = 0;
-    for (const char c : sql) {
-      if (c == '?') {
-        numbered += '$' + QByteArray::number(++placeholder);
-      } else {
-        numbered += c;
-      }
-    }
+    const std::string numbered =
+        NumberedParameters(std::string_view(sql.constData(), static_cast<std::size_t>(sql.size())));
     std::vector<QByteArray> utf8;
     std::vector<const char*> values;
     for (const QString& text : texts) utf8.push_back(text.toUtf8());
     for (const QByteArray& text : utf8) values.push_back(text.constData());
-    result_ = PQexecParams(server_, numbered.constData(), static_cast<int>(values.size()), nullptr,
+    result_ = PQexecParams(server_, numbered.c_str(), static_cast<int>(values.size()), nullptr,
                            values.data(), nullptr, nullptr, 0);
     std::optional<std::string> failure;
     if (PQresultStatus(result_) == PGRES_TUPLES_OK) {
       const int rows = PQntuples(result_);
       for (row_ = 0; row_ < rows; ++row_) row(*this);
     } else {
-      failure = archive_.FailureOf(QSqlError(QString::fromUtf8(PQerrorMessage(server_)).trimmed(),
-                                             {}, QSqlError::StatementError));
+      failure =
+          archive_.FailureOf(QSqlError(QString::fromStdString(FirstLineOf(PQerrorMessage(server_))),
+                                       {}, QSqlError::StatementError));
     }
     PQclear(result_);
     result_ = nullptr;
@@ -348,10 +312,10 @@ class PostgresReader : public Reader, private Row {
 };
 
 std::unique_ptr<Reader> ReaderOf(SqlArchive& archive, const QSqlDatabase& connection) {
-  if (sqlite3* database = SqliteReader::HandleOf(connection)) {
+  if (sqlite3* database = SqliteHandleOf(connection)) {
     return std::make_unique<SqliteReader>(archive, database);
   }
-  if (PGconn* server = PostgresReader::HandleOf(connection)) {
+  if (PGconn* server = IdlePostgresHandleOf(connection)) {
     return std::make_unique<PostgresReader>(archive, server);
   }
   return std::make_unique<QtReader>(archive, connection);
@@ -405,7 +369,7 @@ Result<Done> SqlHistoryReadings::VisitDrawnReadings(
     std::int64_t to_seconds, int columns, const std::function<void(const Sample&)>& visit) {
   auto connection = archive_.SharedConnection();
   if (!connection.ok()) return Result<Done>::Failed(connection.error());
-  PGconn* server = PostgresReader::HandleOf(connection.value());
+  PGconn* server = IdlePostgresHandleOf(connection.value());
   // SQLite reads a range from its own file about as fast as it could pick from it; an empty
   // or reversed range is drawn whole.
   if (server == nullptr || to_seconds <= from_seconds) {

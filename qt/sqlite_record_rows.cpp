@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/dialogue/date_time.h"
+#include "qt/native_client.h"
 
 namespace tempovik {
 namespace {
@@ -26,7 +27,7 @@ bool IsNull(sqlite3_stmt* statement, int column) {
 }
 
 void AssignLatin1(sqlite3_stmt* statement, int column, std::string& into) {
-  record_row::AssignLatin1(Text(statement, column), into);
+  tempovik::AssignLatin1(Text(statement, column), into);
 }
 
 // Reads the row into `stored`, whose strings keep their room from one row to the next.
@@ -73,32 +74,13 @@ bool Bind(sqlite3_stmt* statement, std::initializer_list<QVariant> values) {
 
 }  // namespace
 
-void record_row::AssignLatin1(std::string_view utf8, std::string& into) {
-  if (std::all_of(utf8.begin(), utf8.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    into.assign(utf8);
-    return;
-  }
-  const QByteArray bytes =
-      QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toLatin1();
-  into.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 SqliteRecordRows::~SqliteRecordRows() {
   for (const auto& [sql, statement] : statements_) sqlite3_finalize(statement);
   sqlite3_close(database_);
 }
 
 bool SqliteRecordRows::Open(const QString& name) {
-  const QByteArray utf8 = name.toUtf8();
-  const bool opened =
-      // One thread uses the connection: SQLite's own locking of it would only cost time.
-      sqlite3_open_v2(utf8.constData(), &database_,
-                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                      nullptr) == SQLITE_OK &&
-      sqlite3_busy_timeout(database_, 1000) == SQLITE_OK;
-  if (!opened) error_ = database_ == nullptr ? "out of memory" : sqlite3_errmsg(database_);
-  return opened;
+  return OpenSqliteForReading(name, database_, error_);
 }
 
 std::string SqliteRecordRows::Error() const { return error_; }
