@@ -54,9 +54,7 @@ bool OpenSqliteForReading(const QString& name, sqlite3*& database, std::string& 
   const bool opened = sqlite3_open_v2(utf8.constData(), &database,
                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                       nullptr) == SQLITE_OK &&
-                      sqlite3_busy_timeout(database, 1000) == SQLITE_OK &&
-                      sqlite3_exec(database, "PRAGMA mmap_size = 4294967296", nullptr, nullptr,
-                                   nullptr) == SQLITE_OK;
+                      sqlite3_busy_timeout(database, 1000) == SQLITE_OK;
   if (!opened) error = database == nullptr ? "out of memory" : sqlite3_errmsg(database);
   return opened;
 }

@@ -25,8 +25,8 @@ std::string Latin1OfUtf8(std::string_view utf8);
 sqlite3* SqliteHandleOf(const QSqlDatabase& connection);
 
 // Opens the SQLite file or URI `name` for reading, for one thread at a time (SQLite need not
-// lock the connection on every call), its pages read in place from the file's mapping. False,
-// with the reason in `error`, when it cannot; `database` is to be closed either way.
+// lock the connection on every call). False, with the reason in `error`, when it cannot;
+// `database` is to be closed either way.
 bool OpenSqliteForReading(const QString& name, sqlite3*& database, std::string& error);
 
 // The libpq connection Qt SQL opened for `connection`, when it waits for its next statement;

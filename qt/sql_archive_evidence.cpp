@@ -254,8 +254,13 @@ class SqlArchive::SqliteSealedReader {
   // Error(), when it cannot be read.
   bool Open(const QString& name) {
     std::string error;
-    return OpenSqliteForReading(name, database_, error) && Prepare(kSealedHeaderRow, header_) &&
-           Prepare(kSealedReplies, replies_) && Prepare(kSealedRecords, records_);
+    return OpenSqliteForReading(name, database_, error) &&
+           // Pages read in place from the file's mapping rather than copied into the cache.
+           // Not for the exports: a mapped page counts in the program's memory.
+           sqlite3_exec(database_, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr) ==
+               SQLITE_OK &&
+           Prepare(kSealedHeaderRow, header_) && Prepare(kSealedReplies, replies_) &&
+           Prepare(kSealedRecords, records_);
   }
 
   std::string Error() const {
