@@ -114,6 +114,11 @@ bool ReadsRecords(Subcommand subcommand) {
   return false;
 }
 
+std::variant<Verbosity, UsageError> VerbosityOf(const CommandLineValues& values) {
+  if (values.quiet && values.verbose) return UsageError{"--quiet and --verbose exclude each other"};
+  return values.quiet ? Verbosity::Quiet : values.verbose ? Verbosity::Verbose : Verbosity::Normal;
+}
+
 std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValues& values,
                                                           const SavedLineSettings& saved,
                                                           Terminals terminals) {
@@ -130,11 +135,10 @@ std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValue
   CliRequest request;
   request.subcommand = known->subcommand;
 
-  if (values.quiet && values.verbose) return UsageError{"--quiet and --verbose exclude each other"};
+  const auto verbosity = VerbosityOf(values);
+  if (const auto* refused = std::get_if<UsageError>(&verbosity)) return *refused;
   if (values.reason) return UsageError{"--reason applies to archive purge only"};
-  request.verbosity = values.quiet     ? Verbosity::Quiet
-                      : values.verbose ? Verbosity::Verbose
-                                       : Verbosity::Normal;
+  request.verbosity = std::get<Verbosity>(verbosity);
 
   if (values.archive && values.no_archive) {
     return UsageError{"--archive and --no-archive exclude each other"};

@@ -114,6 +114,9 @@ struct UsageError {
   std::string message;
 };
 
+// --quiet, --verbose or neither; both are refused.
+std::variant<Verbosity, UsageError> VerbosityOf(const CommandLineValues& values);
+
 // Gives the command line its meaning; the saved settings supply what it leaves out.
 std::variant<CliRequest, UsageError> InterpretCommandLine(const CommandLineValues& values,
                                                           const SavedLineSettings& saved,

@@ -42,10 +42,9 @@ std::variant<EvidenceRequest, UsageError> InterpretEvidenceCommand(
     const CommandLineValues& values) {
   EvidenceRequest request;
   const std::string& action = values.positional[1];
-  if (values.quiet && values.verbose) return UsageError{"--quiet and --verbose exclude each other"};
-  request.verbosity = values.quiet     ? Verbosity::Quiet
-                      : values.verbose ? Verbosity::Verbose
-                                       : Verbosity::Normal;
+  const auto verbosity = VerbosityOf(values);
+  if (const auto* refused = std::get_if<UsageError>(&verbosity)) return *refused;
+  request.verbosity = std::get<Verbosity>(verbosity);
   const bool other_options = values.port || values.stop_bits || values.date_order ||
                              values.output || values.timeout || values.format || values.serial ||
                              values.udev_rule || values.history || values.yes || values.archive ||

@@ -13,12 +13,6 @@ constexpr std::int64_t kMsPerHour = 60 * kMsPerMinute;
 constexpr std::int64_t kMsPerDay = 24 * kMsPerHour;
 constexpr std::int32_t kLongestNotReadDays = 3650;
 
-std::string Counted(std::int64_t count, std::string_view unit) {
-  std::string text = std::to_string(count) + " " + std::string(unit);
-  if (count != 1) text += "s";
-  return text;
-}
-
 std::string Fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -99,6 +93,12 @@ std::string CalibrationDueText(const LoggerOverview& logger) {
   if (days == 0) return date + " (today)";
   if (days < 0) return date + " (overdue by " + Counted(-days, "day") + ")";
   return date + " (in " + Counted(days, "day") + ")";
+}
+
+std::string Counted(std::int64_t count, std::string_view unit) {
+  std::string text = std::to_string(count) + " " + std::string(unit);
+  if (count != 1) text += "s";
+  return text;
 }
 
 std::optional<std::string> CalibrationWarning(const LoggerOverview& logger) {

@@ -70,6 +70,9 @@ std::string CalibrationDueText(const LoggerOverview& logger);
 // retired logger or one in order.
 std::optional<std::string> CalibrationWarning(const LoggerOverview& logger);
 
+// "1 day", "3 days": the count with its unit, plural unless it is one.
+std::string Counted(std::int64_t count, std::string_view unit);
+
 // The columns of the loggers table, as the command line and the window name them.
 enum class LoggerColumn {
   SerialNumber,

@@ -2,14 +2,6 @@
 #include "core/warnings/calibration_reminders.h"
 
 namespace tempovik {
-namespace {
-
-std::string Days(std::int64_t days) {
-  return std::to_string(days) + (days == 1 ? " day" : " days");
-}
-
-}  // namespace
-
 std::optional<ReadoutWarning> CalibrationDueWarning(const LoggerOverview& logger) {
   if (logger.Retired() || !logger.facts.calibration || !logger.days_until_due) {
     return std::nullopt;
@@ -21,17 +13,18 @@ std::optional<ReadoutWarning> CalibrationDueWarning(const LoggerOverview& logger
     case CalibrationDue::InOrder:
       return std::nullopt;
     case CalibrationDue::WithinThreeMonths:
-      return ReadoutWarning{WarningKind::CalibrationDueWithinThreeMonths,
-                            "Calibration due on " + due + ", in " + Days(days) + ": book it."};
+      return ReadoutWarning{
+          WarningKind::CalibrationDueWithinThreeMonths,
+          "Calibration due on " + due + ", in " + Counted(days, "day") + ": book it."};
     case CalibrationDue::WithinOneMonth:
       return ReadoutWarning{WarningKind::CalibrationDueWithinOneMonth,
-                            "Calibration due on " + due + ", in " + Days(days) + "."};
+                            "Calibration due on " + due + ", in " + Counted(days, "day") + "."};
     case CalibrationDue::Today:
       return ReadoutWarning{WarningKind::CalibrationDueWithinOneMonth,
                             "Calibration due today, " + due + "."};
     case CalibrationDue::Overdue:
       return ReadoutWarning{WarningKind::CalibrationOverdue,
-                            "Calibration overdue since " + due + " (" + Days(-days) +
+                            "Calibration overdue since " + due + " (" + Counted(-days, "day") +
                                 "): its readings are not covered by a calibration."};
   }
   return std::nullopt;
