@@ -11,8 +11,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QEventLoop>
 #include <QLineSeries>
-#include <QTimer>
 #include <QValueAxis>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarks/first_paint.h"
 #include "benchmarks/generated_records.h"
 #include "qt/widgets/chart_window.h"
 #include "tests/support/recording_fakes.h"
@@ -42,21 +43,6 @@ double ProcessCpuMs() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
-
-// Ends the event loop once `watched` has painted.
-class FirstPaint : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);  // after this paint is done
-    }
-    return false;
-  }
-
- private:
-  bool seen_ = false;
-};
 
 // The yardstick: what anyone would write first, with none of our decorations.
 std::unique_ptr<QWidget> PlainChart(const std::vector<tempovik::ArchivedRecord>& records) {
@@ -107,7 +93,8 @@ int main(int argc, char** argv) {
   } else {
     shown = PlainChart(records);
   }
-  FirstPaint first_paint;
+  QEventLoop painted;
+  tempovik::FirstPaint first_paint(painted);
   for (QChartView* view : shown->findChildren<QChartView*>()) {
     view->viewport()->installEventFilter(&first_paint);
   }
@@ -115,7 +102,7 @@ int main(int argc, char** argv) {
     view->viewport()->installEventFilter(&first_paint);
   }
   shown->show();
-  QApplication::exec();
+  painted.exec();
   const double elapsed =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};

@@ -8,14 +8,15 @@
 //   build/benchmarks/excursion_chart_measure shaded|unshaded [records]
 #include <QApplication>
 #include <QChartView>
+#include <QEventLoop>
 #include <QTableWidget>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
+#include "benchmarks/first_paint.h"
 #include "benchmarks/generated_records.h"
 #include "qt/widgets/chart_window.h"
 #include "tests/support/recording_fakes.h"
@@ -30,21 +31,6 @@ double ProcessCpuMs() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
-
-// Ends the event loop once a chart has painted.
-class FirstPaint : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);  // after this paint is done
-    }
-    return false;
-  }
-
- private:
-  bool seen_ = false;
-};
 
 // The generated records kept between 3.5 and 6.5 °C, but for four readings at 9 °C in every
 // 200: one excursion above 8 °C in each, 500 in 100,000 records.
@@ -80,11 +66,12 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   auto window = std::make_unique<tempovik::ChartWindow>(shown_records, settings);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
-  FirstPaint first_paint;
+  QEventLoop painted;
+  tempovik::FirstPaint first_paint(painted);
   const QList<QChartView*> views = window->findChildren<QChartView*>();
   for (QChartView* view : views) view->viewport()->installEventFilter(&first_paint);
   window->show();
-  QApplication::exec();
+  painted.exec();
   const double elapsed =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const double cpu = ProcessCpuMs() - cpu_before;

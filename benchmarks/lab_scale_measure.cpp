@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
 #include <QValueAxis>
 #include <QXYSeries>
 #include <algorithm>
@@ -35,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/first_paint.h"
 #include "qt/sql_archive.h"
 #include "qt/sql_history_readings.h"
 #include "qt/sql_logger_registry.h"
@@ -45,24 +45,6 @@
 
 namespace tempovik {
 namespace {
-
-// Ends `loop` once the watched widget has painted. A loop of its own: quitting the
-// application's would close every window.
-class FirstPaint : public QObject {
- public:
-  explicit FirstPaint(QEventLoop& loop) : loop_(loop) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, &loop_, &QEventLoop::quit);  // after this paint is done
-    }
-    return false;
-  }
-
- private:
-  QEventLoop& loop_;
-  bool seen_ = false;
-};
 
 // Runs `act`, then waits for the next paint of `widget`; milliseconds from the start of `act`.
 template <typename Act>

@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/first_paint.h"
 #include "core/archive/readout_archiver.h"
 #include "qt/sql_archive.h"
 #include "qt/widgets/readouts_dialog.h"
@@ -27,24 +27,6 @@ namespace tempovik {
 namespace {
 
 constexpr int kLoggers = 40;
-
-// Ends `loop` once the watched widget has painted. A loop of its own: quitting the
-// application's would close every window.
-class FirstPaint : public QObject {
- public:
-  explicit FirstPaint(QEventLoop& loop) : loop_(loop) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, &loop_, &QEventLoop::quit);  // after this paint is done
-    }
-    return false;
-  }
-
- private:
-  QEventLoop& loop_;
-  bool seen_ = false;
-};
 
 // An archive file of `readouts` read-outs of three records each, made through the archiver.
 std::unique_ptr<SqlArchive> ArchiveOfReadouts(const QString& file, int readouts) {
